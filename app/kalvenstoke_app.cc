@@ -1,0 +1,52 @@
+// The run driver: parse the arguments, choose the pass, run its steps.
+#include "app/kalvenstoke_app.h"
+
+#include "app/arguments.h"
+#include "app/package_builder.h"
+
+int CKalvenstokeApp::StartUp(const std::string& argumentText) {
+  CPackageBuilder builder;
+  Arguments arguments = ParseArguments(argumentText);
+  bool cabinetPass = !arguments.cabinetPath.empty();
+  if (!builder.Open(arguments.documentPath, /*createPackage=*/!cabinetPass)) return 1;
+  if (cabinetPass) RunCabinetPass(builder, arguments.cabinetPath);
+  else RunBuildPass(builder);
+  return builder.failed() ? 1 : 0;
+}
+
+void CKalvenstokeApp::RunCabinetPass(CPackageBuilder& builder, const std::string& cabinetPath) {
+  (void)cabinetPath;  // EmbedCabinet(cabinetPath) comes with the cabinet room
+  builder.CommitAndClose();
+}
+
+// The build pass, one step a line, in this order: each step reads what the
+// steps before it wrote (the walk's file keys serve the registry import and
+// the launch action; components find their key paths among the File and
+// Registry rows; dialog controls add rows after all of those).
+void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
+  //  1 WriteDirectiveHeader
+  //  2 AddDirectoryTree("/KALVENSTOKE/INSTALL/DIRECTORY", "ProgramFilesFolder")
+  //  3 AddMediaRow
+  //  4 ImportRegistrationScript("/KALVENSTOKE/SUPPORTFILES/REGFILE")
+  //  5 SetLicenseText("/KALVENSTOKE/SUPPORTFILES/LICENSEFILE")
+  //  6 AddLaunchAction("/KALVENSTOKE/SUPPORTFILES/LAUNCHEXE")
+  //  7 AddIcons("/KALVENSTOKE/SUPPORTFILES")
+  //  8 AddFonts("/KALVENSTOKE/SUPPORTFILES")
+  //  9 AddComponents("/KALVENSTOKE/INSTALL")
+  // 10 AddFeatures("/KALVENSTOKE/INSTALL", "")
+  // 11 AddFeatureComponents("/KALVENSTOKE/INSTALL")
+  builder.SetPropertyFromDocument("ProductName", "/KALVENSTOKE/HEADER/NAME");
+  builder.SetPropertyFromDocument("ProductVersion", "/KALVENSTOKE/HEADER/VERSION");
+  builder.SetPropertyFromDocument("ProductCode", "/KALVENSTOKE/HEADER/PRODUCTCODE");
+  builder.SetPropertyFromDocument("Manufacturer", "/KALVENSTOKE/HEADER/MANUFACTURER");
+  builder.SetPropertyFromDocument("UpgradeCode", "/KALVENSTOKE/HEADER/UPGRADECODE");
+  builder.SetSummaryProperty(2, "/KALVENSTOKE/HEADER/TITLE");
+  builder.SetSummaryProperty(3, "/KALVENSTOKE/HEADER/DESCRIPTION");
+  builder.SetSummaryProperty(4, "/KALVENSTOKE/HEADER/MANUFACTURER");
+  builder.SetSummaryProperty(5, "/KALVENSTOKE/HEADER/KEYWORDS");
+  builder.SetSummaryProperty(6, "/KALVENSTOKE/HEADER/COMMENTS");
+  builder.SetSummaryProperty(9, "/KALVENSTOKE/HEADER/PACKAGECODE");
+  // 23 AddCustomDialogs("/KALVENSTOKE/UI")
+  // 24 LinkDialogSequence("/KALVENSTOKE/UI/DIALOGSEQUENCE")
+  builder.CommitAndClose();
+}

@@ -1,0 +1,121 @@
+// Loading and querying the description document through libxml2.
+#include "document/xml_document.h"
+
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// No entity is ever loaded from outside the document.
+xmlParserInputPtr RefuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
+
+void IgnoreParserMessage(void*, const char*, ...) {}
+
+struct XPathContextFree {
+  void operator()(xmlXPathContextPtr p) const { xmlXPathFreeContext(p); }
+};
+struct XPathObjectFree {
+  void operator()(xmlXPathObjectPtr p) const { xmlXPathFreeObject(p); }
+};
+using XPathContext = std::unique_ptr<xmlXPathContext, XPathContextFree>;
+using XPathObject = std::unique_ptr<xmlXPathObject, XPathObjectFree>;
+
+// Evaluates `path` over the document; null unless it yields a node set.
+XPathObject SelectNodes(const DocumentRef& context, const std::string& path) {
+  if (!context || !context->doc()) return nullptr;
+  XPathContext xpath(xmlXPathNewContext(context->doc()));
+  if (!xpath) return nullptr;
+  xmlSetGenericErrorFunc(nullptr, IgnoreParserMessage);
+  xmlSetStructuredErrorFunc(nullptr, nullptr);
+  XPathObject result(xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(path.c_str()), xpath.get()));
+  if (!result || result->type != XPATH_NODESET) return nullptr;
+  return result;
+}
+
+}  // namespace
+
+std::shared_ptr<XmlDocument> XmlDocument::Load(const std::string& path, std::string* reason) {
+  xmlSetExternalEntityLoader(RefuseExternalEntity);
+  xmlSetGenericErrorFunc(nullptr, IgnoreParserMessage);
+  xmlParserCtxtPtr parser = xmlNewParserCtxt();
+  if (!parser) {
+    if (reason) *reason = path + ": out of memory";
+    return nullptr;
+  }
+  // Internal entities are expanded, within libxml2's amplification limits, so
+  // a document cannot make the parser expand without bound; no DTD is loaded
+  // and nothing is fetched from the network.
+  int options = XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
+  // The document itself is read from an open file: the entity loader, which
+  // refuses everything, is never asked for it.
+  int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  xmlDocPtr doc = fd < 0 ? nullptr : xmlCtxtReadFd(parser, fd, path.c_str(), nullptr, options);
+  int openError = errno;
+  if (fd >= 0) close(fd);
+  if (!doc || !parser->wellFormed) {
+    if (reason) {
+      const xmlError* error = xmlCtxtGetLastError(parser);
+      if (path.empty()) {
+        *reason = "no document path was given";
+      } else if (fd < 0) {
+        *reason = path + ": " + std::strerror(openError);
+      } else if (error && error->message) {
+        std::string message = error->message;
+        while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+        *reason = (error->file ? std::string(error->file) : path) + ":" + std::to_string(error->line) + ":" +
+                  std::to_string(error->int2) + ": " + message;
+      } else {
+        *reason = path + ": the document could not be read";
+      }
+    }
+    if (doc) xmlFreeDoc(doc);
+    xmlFreeParserCtxt(parser);
+    return nullptr;
+  }
+  xmlFreeParserCtxt(parser);
+  return std::shared_ptr<XmlDocument>(new XmlDocument(doc));
+}
+
+XmlDocument::~XmlDocument() {
+  if (doc_) xmlFreeDoc(doc_);
+}
+
+std::string TrimBlanksAndLineBreaks(const std::string& text) {
+  auto isTrimmed = [](char c) { return c == ' ' || c == '\r' || c == '\n'; };
+  std::size_t begin = 0, end = text.size();
+  while (begin < end && isTrimmed(text[begin])) ++begin;
+  while (end > begin && isTrimmed(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+int GetNodeText(const DocumentRef& context, const std::string& path, std::string& text) {
+  DocumentRef hold = context;
+  text.clear();
+  XPathObject nodes = SelectNodes(hold, path);
+  if (!nodes || xmlXPathNodeSetIsEmpty(nodes->nodesetval)) return 1;
+  xmlXPathNodeSetSort(nodes->nodesetval);
+  xmlChar* value = xmlXPathCastNodeToString(nodes->nodesetval->nodeTab[0]);
+  if (value) {
+    text = TrimBlanksAndLineBreaks(reinterpret_cast<const char*>(value));
+    xmlFree(value);
+  }
+  return 0;
+}
+
+int CountNodes(const DocumentRef& context, const std::string& path, int& count) {
+  DocumentRef hold = context;
+  count = 0;
+  XPathObject nodes = SelectNodes(hold, path);
+  if (!nodes) return 1;
+  count = nodes->nodesetval ? nodes->nodesetval->nodeNr : 0;
+  return 0;
+}

@@ -1,0 +1,41 @@
+// The project description document, and the two queries through which every
+// value of it is read. Paths are XPath 1.0; texts are UTF-8.
+#pragma once
+
+#include <memory>
+#include <string>
+
+struct _xmlDoc;
+
+class XmlDocument {
+ public:
+  // Loads the file with whitespace preserved. The parser never reads a DTD
+  // or an external entity and never touches the network; on failure answers
+  // null and sets `reason` to the parser's account (file, line, column).
+  static std::shared_ptr<XmlDocument> Load(const std::string& path, std::string* reason);
+
+  ~XmlDocument();
+  XmlDocument(const XmlDocument&) = delete;
+  XmlDocument& operator=(const XmlDocument&) = delete;
+
+  _xmlDoc* doc() const { return doc_; }
+
+ private:
+  explicit XmlDocument(_xmlDoc* doc) : doc_(doc) {}
+  _xmlDoc* doc_;
+};
+
+using DocumentRef = std::shared_ptr<XmlDocument>;
+
+// Status 0 when the path selected a node: `text` is the string value of the
+// first selected node in document order, trimmed of blanks, carriage returns
+// and line feeds at both ends. Status 1 when it selected none or could not be
+// evaluated; `text` is then empty.
+int GetNodeText(const DocumentRef& context, const std::string& path, std::string& text);
+
+// Status 0 when the path was evaluated, with the number of selected nodes;
+// status 1 when the expression is rejected, with count 0.
+int CountNodes(const DocumentRef& context, const std::string& path, int& count);
+
+// The trim of GetNodeText.
+std::string TrimBlanksAndLineBreaks(const std::string& text);

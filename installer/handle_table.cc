@@ -1,0 +1,71 @@
+// Handle numbers and the objects they name.
+#include "installer/handle_table.h"
+
+#include <unistd.h>
+
+namespace installer {
+namespace {
+
+struct Table {
+  std::map<MSIHANDLE, Object> objects;
+  MSIHANDLE next = 1;
+};
+
+Table& TheTable() {
+  static Table table;
+  return table;
+}
+
+void IgnoreLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
+}  // namespace
+
+DatabaseObject::~DatabaseObject() {
+  if (db) g_object_unref(db);
+  // A package that was never committed leaves no trace beside its path.
+  if (!persistPath.empty()) unlink(persistPath.c_str());
+}
+
+ViewObject::~ViewObject() {
+  if (query) g_object_unref(query);
+  if (db) g_object_unref(db);
+}
+
+SummaryObject::~SummaryObject() {
+  if (info) g_object_unref(info);
+}
+
+MSIHANDLE AddObject(Object object) {
+  Table& table = TheTable();
+  if (table.next == 0) return 0;  // numbers exhausted: never hand out 0 or reuse one
+  MSIHANDLE handle = table.next++;
+  table.objects.emplace(handle, std::move(object));
+  return handle;
+}
+
+bool RemoveObject(MSIHANDLE handle) { return TheTable().objects.erase(handle) == 1; }
+
+template <typename T>
+T* Find(MSIHANDLE handle) {
+  Table& table = TheTable();
+  auto it = table.objects.find(handle);
+  if (it == table.objects.end()) return nullptr;
+  auto* owner = std::get_if<std::unique_ptr<T>>(&it->second);
+  return owner ? owner->get() : nullptr;
+}
+
+template DatabaseObject* Find<DatabaseObject>(MSIHANDLE);
+template ViewObject* Find<ViewObject>(MSIHANDLE);
+template RecordObject* Find<RecordObject>(MSIHANDLE);
+template SummaryObject* Find<SummaryObject>(MSIHANDLE);
+
+void QuietLibraryLogging() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  g_log_set_default_handler(IgnoreLog, nullptr);
+  g_log_set_handler("libmsi", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL),
+                    IgnoreLog, nullptr);
+}
+
+}  // namespace installer

@@ -1,0 +1,76 @@
+// The objects behind installer handles. A handle is a 32-bit number that
+// names one object of the table; 0 names none. Closing a handle destroys its
+// object, and numbers are never reused within a process, so a stale handle
+// fails as invalid instead of reaching another object.
+#pragma once
+
+#include <libmsi.h>
+
+#include <map>
+#include <variant>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "installer/msi_api.h"
+
+namespace installer {
+
+// One field of a record. A stream field keeps the path of the file whose
+// bytes it stands for; the bytes are read when the row is written.
+struct Field {
+  enum class Kind { Null, Integer, String, Stream };
+  Kind kind = Kind::Null;
+  int number = 0;
+  std::string text;  // the string, or the stream's file path
+};
+
+struct Column {
+  std::string name;
+  char type = 's';  // 's' text, 'i' integer, 'v' stream
+};
+
+struct DatabaseObject {
+  LibmsiDatabase* db = nullptr;
+  std::string path;         // the package
+  std::string persistPath;  // where a commit writes before the rename; empty when read-only
+  ~DatabaseObject();
+};
+
+struct ViewObject {
+  LibmsiDatabase* db = nullptr;  // own reference, so views may outlive their database handle
+  LibmsiQuery* query = nullptr;
+  std::string table;
+  std::vector<Column> columns;     // in the table's order, numbered from 1 by fields
+  std::vector<std::size_t> keys;   // 1-based field numbers of the primary key columns
+  bool executed = false;
+  ~ViewObject();
+};
+
+struct RecordObject {
+  std::vector<Field> fields;  // [0] is the platform's format field
+  // For a fetched record: the row as it was read, so that updates and
+  // deletes can find it again by its original key.
+  bool fetched = false;
+  std::vector<Field> original;
+};
+
+struct SummaryObject {
+  LibmsiSummaryInfo* info = nullptr;
+  ~SummaryObject();
+};
+
+using Object = std::variant<std::unique_ptr<DatabaseObject>, std::unique_ptr<ViewObject>,
+                            std::unique_ptr<RecordObject>, std::unique_ptr<SummaryObject>>;
+
+MSIHANDLE AddObject(Object object);
+bool RemoveObject(MSIHANDLE handle);
+
+template <typename T>
+T* Find(MSIHANDLE handle);
+
+// Silences the libraries' own warnings on standard error: our users see one
+// line per failure, written by us.
+void QuietLibraryLogging();
+
+}  // namespace installer

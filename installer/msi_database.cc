@@ -1,0 +1,95 @@
+// Opening, committing and closing a package database.
+//
+// A transacted open reads the package through libmsi and names a temporary
+// file beside it as the place a commit writes to; the commit then renames
+// that file over the package. Until then the package on disk is untouched, so
+// a failed or interrupted run never leaves a half-written package behind.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "installer/handle_table.h"
+
+using namespace installer;
+
+namespace {
+
+bool IsReadableRegularFile(const char* path) {
+  struct stat st {};
+  return stat(path, &st) == 0 && S_ISREG(st.st_mode) && access(path, R_OK) == 0;
+}
+
+std::string FolderOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Reserves a fresh name beside `path` for the commit to write to.
+std::string ReservePersistPath(const std::string& path) {
+  std::string pattern = path + ".partial-XXXXXX";
+  int fd = mkstemp(pattern.data());
+  if (fd < 0) return {};
+  close(fd);
+  return pattern;
+}
+
+mode_t DefaultFileMode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+UINT MsiOpenDatabaseA(const char* path, const char* persist, MSIHANDLE* database) {
+  QuietLibraryLogging();
+  if (!path || !database) return ERROR_INVALID_PARAMETER;
+  *database = 0;
+  if (persist != MSIDBOPEN_READONLY && persist != MSIDBOPEN_TRANSACT) return ERROR_INVALID_PARAMETER;
+  if (!IsReadableRegularFile(path)) return ERROR_OPEN_FAILED;
+
+  auto object = std::make_unique<DatabaseObject>();
+  object->path = path;
+  guint flags = LIBMSI_DB_FLAGS_READONLY;
+  const char* persistPath = nullptr;
+  if (persist == MSIDBOPEN_TRANSACT) {
+    // A package we could not replace is as good as locked.
+    if (access(path, W_OK) != 0 || access(FolderOf(path).c_str(), W_OK | X_OK) != 0)
+      return ERROR_OPEN_FAILED;
+    object->persistPath = ReservePersistPath(path);
+    if (object->persistPath.empty()) return ERROR_OPEN_FAILED;
+    flags = LIBMSI_DB_FLAGS_TRANSACT;
+    persistPath = object->persistPath.c_str();
+  }
+  GError* error = nullptr;
+  object->db = libmsi_database_new(path, flags, persistPath, &error);
+  if (error) g_error_free(error);
+  if (!object->db) return ERROR_OPEN_FAILED;
+  *database = AddObject(std::move(object));
+  return *database ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;
+}
+
+UINT MsiDatabaseCommit(MSIHANDLE database) {
+  auto* object = Find<DatabaseObject>(database);
+  if (!object) return ERROR_INVALID_HANDLE;
+  if (object->persistPath.empty()) return ERROR_SUCCESS;  // read-only: nothing to write
+  GError* error = nullptr;
+  gboolean written = libmsi_database_commit(object->db, &error);
+  if (error) g_error_free(error);
+  if (!written) return ERROR_FUNCTION_FAILED;
+  chmod(object->persistPath.c_str(), DefaultFileMode());
+  if (std::rename(object->persistPath.c_str(), object->path.c_str()) != 0) return ERROR_FUNCTION_FAILED;
+  // libmsi writes every later commit to the same name again, and the rename
+  // repeats; until then nothing stands at that name.
+  return ERROR_SUCCESS;
+}
+
+UINT MsiCloseHandle(MSIHANDLE handle) {
+  if (handle == 0) return ERROR_SUCCESS;
+  return RemoveObject(handle) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}

@@ -1,0 +1,116 @@
+// Records: numbered fields of text, integer or stream, field 0 included.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "installer/handle_table.h"
+
+using namespace installer;
+
+namespace {
+
+Field* FieldOf(MSIHANDLE record, UINT field, UINT* result) {
+  auto* object = Find<RecordObject>(record);
+  if (!object) {
+    *result = ERROR_INVALID_HANDLE;
+    return nullptr;
+  }
+  if (field >= object->fields.size()) {
+    *result = ERROR_INVALID_PARAMETER;
+    return nullptr;
+  }
+  *result = ERROR_SUCCESS;
+  return &object->fields[field];
+}
+
+}  // namespace
+
+MSIHANDLE MsiCreateRecord(UINT fieldCount) {
+  if (fieldCount > 65535) return 0;
+  auto object = std::make_unique<RecordObject>();
+  object->fields.resize(static_cast<std::size_t>(fieldCount) + 1);
+  return AddObject(std::move(object));
+}
+
+UINT MsiRecordSetStringA(MSIHANDLE record, UINT field, const char* value) {
+  UINT result;
+  Field* f = FieldOf(record, field, &result);
+  if (!f) return result;
+  *f = Field{};
+  if (value && *value) {
+    f->kind = Field::Kind::String;
+    f->text = value;
+  }
+  return ERROR_SUCCESS;
+}
+
+UINT MsiRecordSetInteger(MSIHANDLE record, UINT field, int value) {
+  UINT result;
+  Field* f = FieldOf(record, field, &result);
+  if (!f) return result;
+  *f = Field{};
+  if (value != MSI_NULL_INTEGER) {
+    f->kind = Field::Kind::Integer;
+    f->number = value;
+  }
+  return ERROR_SUCCESS;
+}
+
+UINT MsiRecordSetStreamA(MSIHANDLE record, UINT field, const char* filePath) {
+  UINT result;
+  Field* f = FieldOf(record, field, &result);
+  if (!f) return result;
+  if (field == 0 || !filePath) return ERROR_INVALID_PARAMETER;
+  int fd = open(filePath, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ERROR_OPEN_FAILED;
+  close(fd);
+  *f = Field{Field::Kind::Stream, 0, filePath};
+  return ERROR_SUCCESS;
+}
+
+UINT MsiRecordGetStringA(MSIHANDLE record, UINT field, char* buffer, DWORD* length) {
+  UINT result;
+  Field* f = FieldOf(record, field, &result);
+  if (!f) return result;
+  if (!length && buffer) return ERROR_INVALID_PARAMETER;
+  std::string text;
+  switch (f->kind) {
+    case Field::Kind::Null: break;
+    case Field::Kind::Integer: text = std::to_string(f->number); break;
+    case Field::Kind::String: text = f->text; break;
+    case Field::Kind::Stream: return ERROR_INVALID_DATATYPE;
+  }
+  if (!buffer) {
+    if (length) *length = static_cast<DWORD>(text.size());
+    return ERROR_SUCCESS;
+  }
+  DWORD capacity = *length;
+  *length = static_cast<DWORD>(text.size());
+  if (capacity <= text.size()) {
+    if (capacity > 0) {
+      std::memcpy(buffer, text.data(), capacity - 1);
+      buffer[capacity - 1] = '\0';
+    }
+    return ERROR_MORE_DATA;
+  }
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return ERROR_SUCCESS;
+}
+
+int MsiRecordGetInteger(MSIHANDLE record, UINT field) {
+  UINT result;
+  Field* f = FieldOf(record, field, &result);
+  if (!f) return MSI_NULL_INTEGER;
+  if (f->kind == Field::Kind::Integer) return f->number;
+  if (f->kind == Field::Kind::String) {
+    char* end = nullptr;
+    long value = std::strtol(f->text.c_str(), &end, 10);
+    if (end != f->text.c_str() && *end == '\0' && value >= INT32_MIN + 1 && value <= INT32_MAX)
+      return static_cast<int>(value);
+  }
+  return MSI_NULL_INTEGER;
+}

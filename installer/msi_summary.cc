@@ -1,0 +1,61 @@
+// Summary information: the property set that describes a package.
+#include "installer/handle_table.h"
+
+using namespace installer;
+
+UINT MsiGetSummaryInformationA(MSIHANDLE database, const char* /*path*/, UINT updateCount,
+                               MSIHANDLE* summary) {
+  if (!summary) return ERROR_INVALID_PARAMETER;
+  *summary = 0;
+  // The program reads summary information only of the database it has open.
+  auto* db = Find<DatabaseObject>(database);
+  if (!db) return ERROR_INVALID_HANDLE;
+  GError* error = nullptr;
+  auto object = std::make_unique<SummaryObject>();
+  object->info = libmsi_summary_info_new(db->db, updateCount, &error);
+  if (error) g_clear_error(&error);
+  if (!object->info) return ERROR_FUNCTION_FAILED;
+  *summary = AddObject(std::move(object));
+  return *summary ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;
+}
+
+UINT MsiSummaryInfoSetPropertyA(MSIHANDLE summary, UINT property, UINT type, int intValue,
+                                FILETIME* time, const char* text) {
+  auto* object = Find<SummaryObject>(summary);
+  if (!object) return ERROR_INVALID_HANDLE;
+  auto id = static_cast<LibmsiProperty>(property);
+  GError* error = nullptr;
+  gboolean done = FALSE;
+  switch (type) {
+    case VT_LPSTR:
+      if (!text) return ERROR_INVALID_PARAMETER;
+      done = libmsi_summary_info_set_string(object->info, id, text, &error);
+      break;
+    case VT_I2:
+    case VT_I4:
+      done = libmsi_summary_info_set_int(object->info, id, intValue, &error);
+      break;
+    case VT_FILETIME:
+      if (!time) return ERROR_INVALID_PARAMETER;
+      done = libmsi_summary_info_set_filetime(
+          object->info, id, (static_cast<guint64>(time->dwHighDateTime) << 32) | time->dwLowDateTime, &error);
+      break;
+    default:
+      return ERROR_DATATYPE_MISMATCH;
+  }
+  UINT result = ERROR_FUNCTION_FAILED;
+  if (error) {
+    if (error->code == LIBMSI_RESULT_DATATYPE_MISMATCH) result = ERROR_DATATYPE_MISMATCH;
+    g_clear_error(&error);
+  }
+  return done ? ERROR_SUCCESS : result;
+}
+
+UINT MsiSummaryInfoPersist(MSIHANDLE summary) {
+  auto* object = Find<SummaryObject>(summary);
+  if (!object) return ERROR_INVALID_HANDLE;
+  GError* error = nullptr;
+  gboolean done = libmsi_summary_info_persist(object->info, &error);
+  if (error) g_clear_error(&error);
+  return done ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;
+}

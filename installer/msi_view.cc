@@ -1,0 +1,361 @@
+// Views: queries over one table, executed and fetched, and the changes a
+// caller makes to a table through a view.
+//
+// libmsi answers queries but has no call that writes a record back through
+// a view, so inserts, updates and deletes are carried out as SQL statements
+// with parameter markers. Their table and column names come from the view's
+// own query and from the table's column and key information, and every value
+// travels as a parameter, so no text from a record ever becomes SQL.
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
+#include "installer/handle_table.h"
+
+using namespace installer;
+
+namespace {
+
+std::string Quoted(const std::string& name) { return "`" + name + "`"; }
+
+// The table a query reads: the name after its FROM keyword.
+std::string TableOfQuery(const std::string& query) {
+  std::string lower;
+  for (char c : query) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (std::size_t at = lower.find("from"); at != std::string::npos; at = lower.find("from", at + 1)) {
+    bool startsWord = at == 0 || std::isspace(static_cast<unsigned char>(lower[at - 1]));
+    std::size_t p = at + 4;
+    if (!startsWord || p >= lower.size() || !std::isspace(static_cast<unsigned char>(lower[p]))) continue;
+    while (p < query.size() && std::isspace(static_cast<unsigned char>(query[p]))) ++p;
+    if (p < query.size() && query[p] == '`') {
+      std::size_t end = query.find('`', p + 1);
+      if (end == std::string::npos) return {};
+      return query.substr(p + 1, end - p - 1);
+    }
+    std::size_t end = p;
+    while (end < query.size() && (std::isalnum(static_cast<unsigned char>(query[end])) || query[end] == '_' ||
+                                  query[end] == '.'))
+      ++end;
+    return query.substr(p, end - p);
+  }
+  return {};
+}
+
+char ColumnKind(const char* type) {
+  switch (std::tolower(static_cast<unsigned char>(type ? type[0] : 's'))) {
+    case 'i': return 'i';
+    case 'v': return 'v';
+    default: return 's';
+  }
+}
+
+bool ReadColumns(ViewObject& view) {
+  GError* error = nullptr;
+  LibmsiRecord* names = libmsi_query_get_column_info(view.query, LIBMSI_COL_INFO_NAMES, &error);
+  if (error) g_clear_error(&error);
+  LibmsiRecord* types = libmsi_query_get_column_info(view.query, LIBMSI_COL_INFO_TYPES, &error);
+  if (error) g_clear_error(&error);
+  bool ok = names && types;
+  if (ok) {
+    guint count = libmsi_record_get_field_count(names);
+    for (guint i = 1; i <= count; ++i) {
+      gchar* name = libmsi_record_get_string(names, i);
+      gchar* type = libmsi_record_get_string(types, i);
+      view.columns.push_back(Column{name ? name : "", ColumnKind(type)});
+      g_free(name);
+      g_free(type);
+    }
+  }
+  if (names) g_object_unref(names);
+  if (types) g_object_unref(types);
+  return ok;
+}
+
+void ReadKeys(ViewObject& view) {
+  if (view.table.empty()) return;
+  GError* error = nullptr;
+  LibmsiRecord* keys = libmsi_database_get_primary_keys(view.db, view.table.c_str(), &error);
+  if (error) g_clear_error(&error);
+  if (!keys) return;
+  guint count = libmsi_record_get_field_count(keys);
+  for (guint k = 1; k <= count; ++k) {
+    gchar* key = libmsi_record_get_string(keys, k);
+    for (std::size_t c = 0; c < view.columns.size(); ++c)
+      if (key && view.columns[c].name == key) view.keys.push_back(c + 1);
+    g_free(key);
+  }
+  g_object_unref(keys);
+}
+
+// Puts one field into a parameter record as the column's type wants it.
+UINT Bind(LibmsiRecord* parameters, guint at, const Field& field, char kind) {
+  switch (field.kind) {
+    case Field::Kind::Null:
+      return ERROR_SUCCESS;
+    case Field::Kind::Integer:
+      if (kind == 'v') return ERROR_DATATYPE_MISMATCH;
+      if (kind == 'i') libmsi_record_set_int(parameters, at, field.number);
+      else libmsi_record_set_string(parameters, at, std::to_string(field.number).c_str());
+      return ERROR_SUCCESS;
+    case Field::Kind::String:
+      if (kind == 'v') return ERROR_DATATYPE_MISMATCH;
+      if (kind == 'i') {
+        char* end = nullptr;
+        long value = std::strtol(field.text.c_str(), &end, 10);
+        if (end == field.text.c_str() || *end != '\0') return ERROR_DATATYPE_MISMATCH;
+        libmsi_record_set_int(parameters, at, static_cast<int>(value));
+      } else {
+        libmsi_record_set_string(parameters, at, field.text.c_str());
+      }
+      return ERROR_SUCCESS;
+    case Field::Kind::Stream:
+      if (kind != 'v' || field.text.empty()) return ERROR_DATATYPE_MISMATCH;
+      return libmsi_record_load_stream(parameters, at, field.text.c_str()) ? ERROR_SUCCESS : ERROR_OPEN_FAILED;
+  }
+  return ERROR_FUNCTION_FAILED;
+}
+
+struct Statement {
+  std::string sql;
+  std::vector<std::pair<const Field*, char>> values;  // parameter markers in order
+};
+
+UINT Run(LibmsiDatabase* db, const Statement& statement) {
+  LibmsiRecord* parameters = libmsi_record_new(static_cast<guint>(statement.values.size()));
+  UINT result = ERROR_SUCCESS;
+  for (std::size_t i = 0; i < statement.values.size() && result == ERROR_SUCCESS; ++i)
+    result = Bind(parameters, static_cast<guint>(i + 1), *statement.values[i].first, statement.values[i].second);
+  if (result == ERROR_SUCCESS) {
+    GError* error = nullptr;
+    LibmsiQuery* query = libmsi_query_new(db, statement.sql.c_str(), &error);
+    if (error) g_clear_error(&error);
+    if (!query) {
+      result = ERROR_BAD_QUERY_SYNTAX;
+    } else {
+      gboolean done = libmsi_query_execute(query, parameters, &error);
+      if (error) g_clear_error(&error);
+      libmsi_query_close(query, nullptr);
+      g_object_unref(query);
+      result = done ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;
+    }
+  }
+  g_object_unref(parameters);
+  return result;
+}
+
+bool IsKey(const ViewObject& view, std::size_t field) {
+  for (std::size_t k : view.keys)
+    if (k == field) return true;
+  return false;
+}
+
+void AddKeyCondition(const ViewObject& view, const std::vector<Field>& row, Statement& statement) {
+  const char* joiner = " WHERE ";
+  for (std::size_t k : view.keys) {
+    statement.sql += joiner + Quoted(view.columns[k - 1].name) + " = ?";
+    statement.values.emplace_back(&row[k], view.columns[k - 1].type);
+    joiner = " AND ";
+  }
+}
+
+UINT InsertRow(const ViewObject& view, const std::vector<Field>& row) {
+  Statement statement;
+  std::string names, markers;
+  for (std::size_t c = 1; c <= view.columns.size() && c < row.size(); ++c) {
+    if (row[c].kind == Field::Kind::Null) continue;  // absent columns are stored as null
+    if (!names.empty()) {
+      names += ", ";
+      markers += ", ";
+    }
+    names += Quoted(view.columns[c - 1].name);
+    markers += "?";
+    statement.values.emplace_back(&row[c], view.columns[c - 1].type);
+  }
+  if (statement.values.empty()) return ERROR_FUNCTION_FAILED;
+  statement.sql = "INSERT INTO " + Quoted(view.table) + " (" + names + ") VALUES (" + markers + ")";
+  return Run(view.db, statement);
+}
+
+UINT DeleteRow(const ViewObject& view, const std::vector<Field>& row) {
+  Statement statement;
+  statement.sql = "DELETE FROM " + Quoted(view.table);
+  AddKeyCondition(view, row, statement);
+  return Run(view.db, statement);
+}
+
+bool SameValue(const Field& a, const Field& b) {
+  if (a.kind == Field::Kind::Null || b.kind == Field::Kind::Null) return a.kind == b.kind;
+  auto text = [](const Field& f) { return f.kind == Field::Kind::Integer ? std::to_string(f.number) : f.text; };
+  return text(a) == text(b);
+}
+
+UINT UpdateRow(const ViewObject& view, RecordObject& record) {
+  const std::vector<Field>& row = record.fields;
+  const std::vector<Field>& before = record.original;
+  Statement statement;
+  bool clearsAColumn = false;
+  bool hasStreams = false;
+  std::string assignments;
+  for (std::size_t c = 1; c <= view.columns.size(); ++c) {
+    char kind = view.columns[c - 1].type;
+    hasStreams |= kind == 'v';
+    if (IsKey(view, c)) {
+      if (!SameValue(row[c], before[c])) return ERROR_FUNCTION_FAILED;  // keys cannot change
+      continue;
+    }
+    bool unreadStream = row[c].kind == Field::Kind::Stream && row[c].text.empty();
+    if (unreadStream) continue;
+    if (row[c].kind == Field::Kind::Null) {
+      clearsAColumn |= before[c].kind != Field::Kind::Null;
+      continue;
+    }
+    if (!assignments.empty()) assignments += ", ";
+    assignments += Quoted(view.columns[c - 1].name) + " = ?";
+    statement.values.emplace_back(&row[c], kind);
+  }
+  UINT result = ERROR_SUCCESS;
+  if (clearsAColumn) {
+    // SQL here has no way to set a column to null, so the row is written
+    // anew; should the new row be refused, the old one is put back.
+    if (hasStreams) return ERROR_FUNCTION_FAILED;
+    result = DeleteRow(view, before);
+    if (result != ERROR_SUCCESS) return result;
+    result = InsertRow(view, row);
+    if (result != ERROR_SUCCESS) {
+      InsertRow(view, before);
+      return result;
+    }
+  } else if (!assignments.empty()) {
+    statement.sql = "UPDATE " + Quoted(view.table) + " SET " + assignments;
+    AddKeyCondition(view, before, statement);
+    result = Run(view.db, statement);
+  }
+  if (result == ERROR_SUCCESS) record.original = record.fields;
+  return result;
+}
+
+RecordObject ReadFetched(const ViewObject& view, LibmsiRecord* fetched) {
+  RecordObject record;
+  guint count = libmsi_record_get_field_count(fetched);
+  record.fields.resize(count + 1);
+  for (guint i = 1; i <= count; ++i) {
+    Field& f = record.fields[i];
+    char kind = i <= view.columns.size() ? view.columns[i - 1].type : 's';
+    if (kind == 'v') {
+      f.kind = Field::Kind::Stream;  // left unread; the program never reads streams back
+    } else if (libmsi_record_is_null(fetched, i)) {
+      f.kind = Field::Kind::Null;
+    } else if (kind == 'i') {
+      f.kind = Field::Kind::Integer;
+      f.number = libmsi_record_get_int(fetched, i);
+    } else {
+      gchar* text = libmsi_record_get_string(fetched, i);
+      if (text && *text) {
+        f.kind = Field::Kind::String;
+        f.text = text;
+      }
+      g_free(text);
+    }
+  }
+  record.fetched = true;
+  record.original = record.fields;
+  return record;
+}
+
+}  // namespace
+
+UINT MsiDatabaseOpenViewA(MSIHANDLE database, const char* query, MSIHANDLE* view) {
+  if (!query || !view) return ERROR_INVALID_PARAMETER;
+  *view = 0;
+  auto* db = Find<DatabaseObject>(database);
+  if (!db) return ERROR_INVALID_HANDLE;
+  auto object = std::make_unique<ViewObject>();
+  GError* error = nullptr;
+  object->query = libmsi_query_new(db->db, query, &error);
+  UINT result = ERROR_BAD_QUERY_SYNTAX;
+  if (error) {
+    if (error->code == LIBMSI_RESULT_INVALID_TABLE) result = ERROR_INVALID_TABLE;
+    g_clear_error(&error);
+  }
+  if (!object->query) return result;
+  object->db = LIBMSI_DATABASE(g_object_ref(db->db));
+  object->table = TableOfQuery(query);
+  if (object->table.find('`') != std::string::npos) object->table.clear();
+  if (!ReadColumns(*object)) return ERROR_BAD_QUERY_SYNTAX;
+  ReadKeys(*object);
+  *view = AddObject(std::move(object));
+  return *view ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;
+}
+
+UINT MsiViewExecute(MSIHANDLE view, MSIHANDLE parameters) {
+  auto* object = Find<ViewObject>(view);
+  if (!object) return ERROR_INVALID_HANDLE;
+  LibmsiRecord* bound = nullptr;
+  if (parameters) {
+    auto* record = Find<RecordObject>(parameters);
+    if (!record) return ERROR_INVALID_HANDLE;
+    bound = libmsi_record_new(static_cast<guint>(record->fields.size() - 1));
+    for (std::size_t i = 1; i < record->fields.size(); ++i) {
+      const Field& f = record->fields[i];
+      char kind = f.kind == Field::Kind::Integer ? 'i' : f.kind == Field::Kind::Stream ? 'v' : 's';
+      if (Bind(bound, static_cast<guint>(i), f, kind) != ERROR_SUCCESS) {
+        g_object_unref(bound);
+        return ERROR_INVALID_PARAMETER;
+      }
+    }
+  }
+  GError* error = nullptr;
+  gboolean done = libmsi_query_execute(object->query, bound, &error);
+  if (error) g_clear_error(&error);
+  if (bound) g_object_unref(bound);
+  object->executed = done;
+  return done ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;
+}
+
+UINT MsiViewFetch(MSIHANDLE view, MSIHANDLE* record) {
+  if (!record) return ERROR_INVALID_PARAMETER;
+  *record = 0;
+  auto* object = Find<ViewObject>(view);
+  if (!object) return ERROR_INVALID_HANDLE;
+  if (!object->executed) return ERROR_FUNCTION_FAILED;
+  GError* error = nullptr;
+  LibmsiRecord* fetched = libmsi_query_fetch(object->query, &error);
+  bool failed = error != nullptr;
+  if (error) g_clear_error(&error);
+  if (!fetched) return failed ? ERROR_FUNCTION_FAILED : ERROR_NO_MORE_ITEMS;
+  auto result = std::make_unique<RecordObject>(ReadFetched(*object, fetched));
+  g_object_unref(fetched);
+  *record = AddObject(std::move(result));
+  return *record ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;
+}
+
+UINT MsiViewModify(MSIHANDLE view, int mode, MSIHANDLE record) {
+  auto* object = Find<ViewObject>(view);
+  auto* row = Find<RecordObject>(record);
+  if (!object || !row) return ERROR_INVALID_HANDLE;
+  if (object->table.empty()) return ERROR_FUNCTION_FAILED;
+  if (row->fields.size() - 1 < object->columns.size()) return ERROR_INVALID_DATA;
+  switch (mode) {
+    case MSIMODIFY_INSERT:
+      return InsertRow(*object, row->fields);
+    case MSIMODIFY_UPDATE:
+      if (!row->fetched || object->keys.empty()) return ERROR_FUNCTION_FAILED;
+      return UpdateRow(*object, *row);
+    case MSIMODIFY_DELETE: {
+      if (!row->fetched || object->keys.empty()) return ERROR_FUNCTION_FAILED;
+      UINT result = DeleteRow(*object, row->original);
+      if (result == ERROR_SUCCESS) row->fetched = false;
+      return result;
+    }
+    default:
+      return ERROR_INVALID_PARAMETER;
+  }
+}
+
+UINT MsiViewClose(MSIHANDLE view) {
+  auto* object = Find<ViewObject>(view);
+  if (!object) return ERROR_INVALID_HANDLE;
+  if (object->executed) libmsi_query_close(object->query, nullptr);
+  object->executed = false;
+  return ERROR_SUCCESS;
+}

@@ -1,0 +1,113 @@
+// Record and row helpers.
+#include "installer/record_helpers.h"
+
+#include <cctype>
+
+#include "app/message_box.h"
+#include "app/paths.h"
+
+std::string& StripSpaces(std::string& text) {
+  std::string kept;
+  kept.reserve(text.size());
+  for (char c : text)
+    if (c != ' ') kept += c;
+  text = std::move(kept);
+  return text;
+}
+
+std::string StripSpaces(const std::string& text) {
+  std::string copy = text;
+  return StripSpaces(copy);
+}
+
+std::string GetRecordString(MSIHANDLE record, UINT field) {
+  char empty[1] = {0};
+  DWORD length = 0;
+  UINT result = MsiRecordGetStringA(record, field, empty, &length);
+  if (result == ERROR_INVALID_HANDLE) {
+    ShowMessage("An invalid or inactive handle was supplied.");
+    return {};
+  }
+  if (result == ERROR_INVALID_PARAMETER) {
+    ShowMessage("An invalid parameter was supplied.");
+    return {};
+  }
+  if (result != ERROR_MORE_DATA) return {};
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  DWORD capacity = length + 1;
+  if (MsiRecordGetStringA(record, field, text.data(), &capacity) != ERROR_SUCCESS) return {};
+  text.resize(capacity);
+  return text;
+}
+
+void InsertStreamRow(MSIHANDLE view, const std::string& name, const std::string& folder) {
+  MsiHandle record(MsiCreateRecord(2));
+  if (!record) return;
+  MsiRecordSetStringA(record.get(), 1, StripSpaces(name).c_str());
+  MsiRecordSetStreamA(record.get(), 2, JoinPath(folder, name).c_str());
+  MsiViewModify(view, MSIMODIFY_INSERT, record.get());
+}
+
+MsiHandle OpenTableView(MSIHANDLE database, const std::string& table) {
+  MsiHandle view;
+  std::string query = "select * from `" + table + "`";
+  if (MsiDatabaseOpenViewA(database, query.c_str(), view.out()) != ERROR_SUCCESS) view.reset();
+  return view;
+}
+
+void InsertRow(MSIHANDLE view, UINT fieldCount, const std::function<void(MSIHANDLE record)>& fill) {
+  MsiHandle record(MsiCreateRecord(fieldCount));
+  if (!record) return;
+  fill(record.get());
+  MsiViewModify(view, MSIMODIFY_INSERT, record.get());
+}
+
+void FindOrAdd(MSIHANDLE database, const std::string& query, const std::vector<std::string>& keys,
+               const std::function<void(MSIHANDLE view, MSIHANDLE record)>& onFound,
+               const std::function<void(MSIHANDLE view)>& onMissing) {
+  MsiHandle view;
+  if (MsiDatabaseOpenViewA(database, query.c_str(), view.out()) != ERROR_SUCCESS) return;
+  MsiHandle parameters(MsiCreateRecord(static_cast<UINT>(keys.size())));
+  if (!parameters) return;
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    MsiRecordSetStringA(parameters.get(), static_cast<UINT>(i + 1), keys[i].c_str());
+  if (MsiViewExecute(view.get(), parameters.get()) != ERROR_SUCCESS) return;
+  MsiHandle row;
+  if (MsiViewFetch(view.get(), row.out()) == ERROR_SUCCESS) {
+    if (onFound) onFound(view.get(), row.get());
+  } else if (onMissing) {
+    onMissing(view.get());
+  }
+  row.reset();
+  MsiViewClose(view.get());
+}
+
+bool ScanTable(MSIHANDLE database, const std::string& table, const std::function<bool(MSIHANDLE record)>& visit) {
+  MsiHandle view = OpenTableView(database, table);
+  if (!view) return false;
+  if (MsiViewExecute(view.get(), 0) != ERROR_SUCCESS) return false;
+  bool found = false;
+  MsiHandle row;
+  while (!found && MsiViewFetch(view.get(), row.out()) == ERROR_SUCCESS) found = visit(row.get());
+  row.reset();
+  MsiViewClose(view.get());
+  return found;
+}
+
+std::string FindRowCaseBlind(MSIHANDLE database, const std::string& table, UINT compareField,
+                             const std::string& sought, UINT resultField) {
+  std::string result;
+  ScanTable(database, table, [&](MSIHANDLE record) {
+    if (!EqualsCaseBlind(GetRecordString(record, compareField), sought)) return false;
+    result = GetRecordString(record, resultField);
+    return true;
+  });
+  return result;
+}
+
+bool EqualsCaseBlind(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}

@@ -1,0 +1,49 @@
+// Helpers shared by every table writer, and the three ways the program
+// touches a table: inserting rows through an open view, finding a row by key
+// to update it or add it, and scanning a table for a row.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "installer/msi_handle.h"
+
+// Removes every blank (character 32); tabs and all else stay. Names become
+// keys this way.
+std::string& StripSpaces(std::string& text);
+std::string StripSpaces(const std::string& text);
+
+// The field's text, of any length; empty for a null field or a failed read.
+// An invalid handle or field shows the platform's message and answers empty.
+std::string GetRecordString(MSIHANDLE record, UINT field);
+
+// Adds one row to a two-column stream table (key, bytes): the key is the
+// name without blanks, the bytes those of folder + "/" + name.
+void InsertStreamRow(MSIHANDLE view, const std::string& name, const std::string& folder);
+
+// Opens a view on all columns of `table` for inserting rows; not executed.
+MsiHandle OpenTableView(MSIHANDLE database, const std::string& table);
+
+// Writes a record through an insert view: the record is created with one
+// field per column, `fill` sets the fields, and the insert's result is left
+// to the database's rules (a taken key keeps the first row).
+void InsertRow(MSIHANDLE view, UINT fieldCount, const std::function<void(MSIHANDLE record)>& fill);
+
+// Find by key, then update or add. `query` selects all columns of one table
+// with a parameter marker per key column; `keys` are the values, passed as
+// parameters. onFound gets the view and the fetched row; onMissing the view.
+void FindOrAdd(MSIHANDLE database, const std::string& query, const std::vector<std::string>& keys,
+               const std::function<void(MSIHANDLE view, MSIHANDLE record)>& onFound,
+               const std::function<void(MSIHANDLE view)>& onMissing);
+
+// Scans all rows of `table` in the database's order until `visit` answers
+// true for one; answers whether one did.
+bool ScanTable(MSIHANDLE database, const std::string& table, const std::function<bool(MSIHANDLE record)>& visit);
+
+// The text of column `resultField` of the first row whose column
+// `compareField` equals `sought` without regard to case; empty when none.
+std::string FindRowCaseBlind(MSIHANDLE database, const std::string& table, UINT compareField,
+                             const std::string& sought, UINT resultField);
+
+bool EqualsCaseBlind(const std::string& a, const std::string& b);

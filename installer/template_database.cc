@@ -1,0 +1,112 @@
+#include "installer/template_database.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "installer/handle_table.h"
+
+namespace {
+
+bool IsIntegerProperty(int id) { return id == 1 || id == 14 || id == 15 || id == 16 || id == 19; }
+
+bool SetSummaryValues(LibmsiDatabase* db, const std::string& file, std::string* reason) {
+  std::ifstream in(file);
+  if (!in) return true;  // no summary file: libmsi's defaults
+  GError* error = nullptr;
+  LibmsiSummaryInfo* info = libmsi_summary_info_new(db, 20, &error);
+  if (!info) {
+    *reason = file + ": summary information could not be created";
+    g_clear_error(&error);
+    return false;
+  }
+  std::string line;
+  int number = 0;
+  bool ok = true;
+  while (ok && std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    std::size_t tab = line.find('\t');
+    if (tab == std::string::npos) {
+      *reason = file + ":" + std::to_string(number) + ": expected id, tab, value";
+      ok = false;
+      break;
+    }
+    int id = std::stoi(line.substr(0, tab));
+    std::string value = line.substr(tab + 1);
+    auto property = static_cast<LibmsiProperty>(id);
+    gboolean set = IsIntegerProperty(id) ? libmsi_summary_info_set_int(info, property, std::stoi(value), &error)
+                                         : libmsi_summary_info_set_string(info, property, value.c_str(), &error);
+    if (!set) {
+      *reason = file + ":" + std::to_string(number) + ": " + (error ? error->message : "value refused");
+      ok = false;
+    }
+    g_clear_error(&error);
+  }
+  if (ok && !libmsi_summary_info_persist(info, &error)) {
+    *reason = file + ": summary information could not be stored";
+    ok = false;
+  }
+  g_clear_error(&error);
+  g_object_unref(info);
+  return ok;
+}
+
+}  // namespace
+
+bool CompileTemplateDatabase(const std::string& tableFolder, const std::string& outputPath, std::string* reason) {
+  installer::QuietLibraryLogging();
+  namespace fs = std::filesystem;
+  std::vector<std::string> tables;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(tableFolder, ec))
+    if (entry.path().extension() == ".idt") tables.push_back(entry.path().string());
+  if (ec) {
+    *reason = tableFolder + ": " + ec.message();
+    return false;
+  }
+  // The code page first, so that every table's text is stored in it.
+  std::sort(tables.begin(), tables.end(), [](const std::string& a, const std::string& b) {
+    bool aFirst = fs::path(a).filename() == "_ForceCodepage.idt";
+    bool bFirst = fs::path(b).filename() == "_ForceCodepage.idt";
+    return aFirst != bFirst ? aFirst : a < b;
+  });
+
+  std::string temporary = outputPath + ".partial";
+  unlink(temporary.c_str());
+  GError* error = nullptr;
+  LibmsiDatabase* db = libmsi_database_new(temporary.c_str(), LIBMSI_DB_FLAGS_CREATE, temporary.c_str(), &error);
+  if (!db) {
+    *reason = temporary + ": " + (error ? error->message : "could not be created");
+    g_clear_error(&error);
+    return false;
+  }
+  bool ok = true;
+  for (const std::string& table : tables) {
+    if (!libmsi_database_import(db, fs::absolute(table).c_str(), &error)) {
+      *reason = table + ": the table could not be imported" + (error ? std::string(": ") + error->message : "");
+      ok = false;
+      break;
+    }
+    g_clear_error(&error);
+  }
+  g_clear_error(&error);
+  if (ok) ok = SetSummaryValues(db, (fs::path(tableFolder) / "SummaryInformation.txt").string(), reason);
+  if (ok && !libmsi_database_commit(db, &error)) {
+    *reason = temporary + ": the database could not be written";
+    ok = false;
+  }
+  g_clear_error(&error);
+  g_object_unref(db);
+  if (ok && std::rename(temporary.c_str(), outputPath.c_str()) != 0) {
+    *reason = outputPath + ": could not be replaced";
+    ok = false;
+  }
+  if (!ok) unlink(temporary.c_str());
+  return ok;
+}
