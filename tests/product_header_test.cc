@@ -1,0 +1,124 @@
+// A build pass over a document with a full HEADER, read back with msiinfo.
+#include <gtest/gtest.h>
+
+#include "tests/scenario.h"
+
+using namespace scenario;
+
+namespace {
+
+const char* const kHeaderDocument = R"(<?xml version="1.0" encoding="UTF-8"?>
+<KALVENSTOKE>
+  <HEADER>
+    <NAME>%NAME%</NAME>
+    <VERSION>1.2</VERSION>
+    <PRODUCTCODE>{11111111-2222-3333-4444-555555555555}</PRODUCTCODE>
+    <MANUFACTURER>Acme Inc</MANUFACTURER>
+    <UPGRADECODE>{AAAAAAAA-2222-3333-4444-555555555555}</UPGRADECODE>
+    <TITLE>Acme Tool Installer</TITLE>
+    <DESCRIPTION>The tool, installed</DESCRIPTION>
+    <KEYWORDS>acme; tool</KEYWORDS>
+    <COMMENTS>Built on Linux</COMMENTS>
+    <PACKAGECODE>{BBBBBBBB-2222-3333-4444-555555555555}</PACKAGECODE>
+  </HEADER>
+</KALVENSTOKE>
+)";
+
+std::string HeaderDocument(const std::string& name) {
+  std::string text = kHeaderDocument;
+  text.replace(text.find("%NAME%"), 6, name);
+  return text;
+}
+
+TEST(ProductHeader, PropertiesAndSummaryReadBack) {
+  for (const std::string name : {"Acme Tool", "Müller Werkzeug"}) {
+    TempDir dir;
+    WriteFile(dir / "app.xml", HeaderDocument(name));
+    Result run = RunKalvenstoke({"/XML", dir / "app.xml"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+
+    auto properties = ExportTable(dir / "app.msi", "Property");
+    EXPECT_EQ(FindRow(properties, "ProductName"), (Row{"ProductName", name + " 1.2"}));
+    EXPECT_EQ(FindRow(properties, "ProductVersion"), (Row{"ProductVersion", "1.2"}));
+    EXPECT_EQ(FindRow(properties, "ProductCode"), (Row{"ProductCode", "{11111111-2222-3333-4444-555555555555}"}));
+    EXPECT_EQ(FindRow(properties, "UpgradeCode"), (Row{"UpgradeCode", "{AAAAAAAA-2222-3333-4444-555555555555}"}));
+    EXPECT_EQ(FindRow(properties, "Manufacturer"), (Row{"Manufacturer", "Acme Inc"}));
+    // The template's own rows stay.
+    EXPECT_EQ(FindRow(properties, "ProductLanguage"), (Row{"ProductLanguage", "1033"}));
+
+    Result summary = RunProgram({"msiinfo", "suminfo", dir / "app.msi"});
+    ASSERT_EQ(summary.status, 0);
+    for (const char* line : {"Title: Acme Tool Installer", "Subject: The tool, installed", "Author: Acme Inc",
+                             "Keywords: acme; tool", "Comments: Built on Linux",
+                             "Revision number (UUID): {BBBBBBBB-2222-3333-4444-555555555555}", "Template: Intel;1033"})
+      EXPECT_NE(summary.out.find(line), std::string::npos) << line << "\n" << summary.out;
+  }
+}
+
+TEST(ProductHeader, DocumentWithOnlyTheRootStillCommits) {
+  TempDir dir;
+  WriteFile(dir / "app.xml", "<KALVENSTOKE/>");
+  Result run = RunKalvenstoke({"/XML", dir / "app.xml"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  auto properties = ExportTable(dir / "app.msi", "Property");
+  // A name without a version keeps the blank in front of the missing version.
+  EXPECT_EQ(FindRow(properties, "ProductName"), (Row{"ProductName", " "}));
+}
+
+TEST(ProductHeader, TemplateHoldsEveryTableWithItsColumns) {
+  Result tables = RunProgram({"msiinfo", "tables", BuildDir() + "/Base.msi"});
+  ASSERT_EQ(tables.status, 0);
+  const std::pair<const char*, const char*> expected[] = {
+      {"Property", "Property\tValue"},
+      {"Directory", "Directory\tDirectory_Parent\tDefaultDir"},
+      {"File", "File\tComponent_\tFileName\tFileSize\tVersion\tLanguage\tAttributes\tSequence"},
+      {"Component", "Component\tComponentId\tDirectory_\tAttributes\tCondition\tKeyPath"},
+      {"CreateFolder", "Directory_\tComponent_"},
+      {"Feature", "Feature\tFeature_Parent\tTitle\tDescription\tDisplay\tLevel\tDirectory_\tAttributes"},
+      {"FeatureComponents", "Feature_\tComponent_"},
+      {"Registry", "Registry\tRoot\tKey\tName\tValue\tComponent_"},
+      {"Shortcut", "Shortcut\tDirectory_\tName\tComponent_\tTarget\tArguments\tDescription\tHotkey\tIcon_\tIconIndex\tShowCmd\tWkDir"},
+      {"RemoveFile", "FileKey\tComponent_\tFileName\tDirProperty\tInstallMode"},
+      {"SelfReg", "File_\tCost"},
+      {"Icon", "Name\tData"},
+      {"Font", "File_\tFontTitle"},
+      {"Media", "DiskId\tLastSequence\tDiskPrompt\tCabinet\tVolumeLabel\tSource"},
+      {"Binary", "Name\tData"},
+      {"CustomAction", "Action\tType\tSource\tTarget"},
+      {"Dialog", "Dialog\tHCentering\tVCentering\tWidth\tHeight\tAttributes\tTitle\tControl_First\tControl_Default\tControl_Cancel"},
+      {"Control", "Dialog_\tControl\tType\tX\tY\tWidth\tHeight\tAttributes\tProperty\tText\tControl_Next\tHelp"},
+      {"ControlEvent", "Dialog_\tControl_\tEvent\tArgument\tCondition\tOrdering"},
+      {"ComboBox", "Property\tOrder\tValue\tText"},
+      {"RadioButton", "Property\tOrder\tValue\tX\tY\tWidth\tHeight\tText\tHelp"},
+  };
+  for (const auto& [table, columns] : expected) {
+    EXPECT_NE(("\n" + tables.out).find(std::string("\n") + table + "\n"), std::string::npos) << table;
+    Result exported = RunProgram({"msiinfo", "export", BuildDir() + "/Base.msi", table});
+    EXPECT_EQ(exported.out.substr(0, exported.out.find_first_of("\r\n")), columns) << table;
+  }
+}
+
+TEST(ProductHeader, FailedOpenReportsAndExitsOne) {
+  TempDir dir;
+  WriteFile(dir / "broken.xml", "<KALVENSTOKE><HEADER></KALVENSTOKE>");
+  WriteFile(dir / "fine.xml", "<KALVENSTOKE/>");
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{"/XML", dir / "missing.xml"}, "Kalvenstoke: An error has occurred loading XML document\n"},
+      {{"/XML", dir / "broken.xml"}, "Kalvenstoke: An error has occurred loading XML document\n"},
+      {{}, "Kalvenstoke: An error has occurred loading XML document\n"},
+      // A cabinet pass needs the package of an earlier build pass.
+      {{"/XML", dir / "fine.xml", "/CAB", dir / "fine.cab"}, "Kalvenstoke: An error has occurred opening MSI file\n"},
+  };
+  for (const Case& c : cases) {
+    Result run = RunKalvenstoke(c.arguments);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
+  }
+  EXPECT_FALSE(Exists(dir / "fine.msi"));
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+// Helpers for scenario tests: a fresh folder per test, running the built
+// programs and real readers, and reading tables back with msiinfo.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace scenario {
+
+// The build folder (programs, Base.msi) and the source folder.
+std::string BuildDir();
+std::string SourceDir();
+
+// A fresh folder under the system's temporary folder, removed when the
+// object goes away (unless KALVENSTOKE_KEEP_TEST_FILES is set).
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+struct Result {
+  int status = -1;  // exit status, or -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs a program with arguments (no shell), capturing both outputs.
+// `environment` entries ("NAME=value") are added to the inherited ones.
+Result RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {});
+
+// Runs build/kalvenstoke with these arguments; the program joins them with
+// single blanks into its argument text.
+Result RunKalvenstoke(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+bool Exists(const std::string& path);
+
+// A table as msiinfo exports it: rows of tab-separated fields, without the
+// three header lines. Empty when the export fails.
+using Row = std::vector<std::string>;
+std::vector<Row> ExportTable(const std::string& package, const std::string& table);
+
+// The row whose first field is `key`, or an empty row.
+Row FindRow(const std::vector<Row>& rows, const std::string& key);
+
+}  // namespace scenario
