@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what Kalvenstoke needs on a Debian machine, then configures and
 # builds it in build/. With --for-tests it also installs the readers and the
-# installer that the test suite uses (msitools, cabextract, Wine).
+# installer that the test suite uses (msitools, cabextract, gcab, Wine;
+# Wine's silent installs need no display).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ cmake make pkg-config libmsi-dev libgcab-dev libxml2-dev libglib2.0-dev libgtest-dev msitools)
 if [[ "${1:-}" == "--for-tests" ]]; then
-  packages+=(cabextract wine wine64 xvfb)
+  packages+=(cabextract gcab wine wine64)
 fi
 
 missing=()
