@@ -30,11 +30,11 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   //  4 ImportRegistrationScript("/KALVENSTOKE/SUPPORTFILES/REGFILE")
   //  5 SetLicenseText("/KALVENSTOKE/SUPPORTFILES/LICENSEFILE")
   //  6 AddLaunchAction("/KALVENSTOKE/SUPPORTFILES/LAUNCHEXE")
-  //  7 AddIcons("/KALVENSTOKE/SUPPORTFILES")
+  builder.AddIcons("/KALVENSTOKE/SUPPORTFILES");
   //  8 AddFonts("/KALVENSTOKE/SUPPORTFILES")
-  //  9 AddComponents("/KALVENSTOKE/INSTALL")
-  // 10 AddFeatures("/KALVENSTOKE/INSTALL", "")
-  // 11 AddFeatureComponents("/KALVENSTOKE/INSTALL")
+  builder.AddComponents("/KALVENSTOKE/INSTALL");
+  builder.AddFeatures("/KALVENSTOKE/INSTALL", "");
+  builder.AddFeatureComponents("/KALVENSTOKE/INSTALL");
   builder.SetPropertyFromDocument("ProductName", "/KALVENSTOKE/HEADER/NAME");
   builder.SetPropertyFromDocument("ProductVersion", "/KALVENSTOKE/HEADER/VERSION");
   builder.SetPropertyFromDocument("ProductCode", "/KALVENSTOKE/HEADER/PRODUCTCODE");

@@ -1,0 +1,44 @@
+// Icon rows read back from the package with their bytes.
+#include <gtest/gtest.h>
+
+#include "tests/builder_fixture.h"
+
+using namespace scenario;
+
+namespace {
+
+std::string Icon(const std::string& folder, const std::string& name) {
+  return "<ICON><LOCALPATH>" + folder + "</LOCALPATH><NAME>" + name + "</NAME></ICON>";
+}
+
+std::string StreamBytes(const std::string& package, const std::string& stream) {
+  return RunProgram({"msiinfo", "extract", package, stream}).out;
+}
+
+TEST(AddIcons, OneRowPerIconWithTheFileBytes) {
+  TempDir art;
+  WriteFile(art / "App Icon.exe", std::string("MZ\0\x01icon one", 12));
+  WriteFile(art / "other/App Icon.exe", "second icon of the same name");
+  WriteFile(art / "tool.ico", "tool icon");
+  BuilderFixture package(
+      Document("", Icon(art.path(), "App Icon.exe") + Icon(art / "other", "App Icon.exe") + Icon(art.path(), "tool.ico")));
+  ASSERT_TRUE(package.opened);
+
+  package.builder.AddIcons("/KALVENSTOKE/SUPPORTFILES");
+
+  auto icons = package.Table("Icon");
+  ASSERT_EQ(icons.size(), 2u);
+  EXPECT_EQ(FindRow(icons, "AppIcon.exe").at(0), "AppIcon.exe");
+  // A repeated key keeps the first icon.
+  EXPECT_EQ(StreamBytes(package.builder.packagePath, "Icon.AppIcon.exe"), std::string("MZ\0\x01icon one", 12));
+  EXPECT_EQ(StreamBytes(package.builder.packagePath, "Icon.tool.ico"), "tool icon");
+}
+
+TEST(AddIcons, DocumentWithoutIconsWritesNothing) {
+  BuilderFixture package(Document(""));
+  ASSERT_TRUE(package.opened);
+  package.builder.AddIcons("/KALVENSTOKE/SUPPORTFILES");
+  EXPECT_TRUE(package.Table("Icon").empty());
+}
+
+}  // namespace
