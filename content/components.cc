@@ -6,6 +6,8 @@
 #include <string>
 
 #include "app/package_builder.h"
+#include "content/directory_keys.h"
+#include "content/document_values.h"
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
 
@@ -24,8 +26,12 @@ std::string LowerCase(std::string text) {
   return text;
 }
 
-// PENDING: the directory key rule arrives with the directory walk.
-std::string PendingDirectoryKey(const std::string& text) { return text; }
+// The letters a to z in upper case, as the directory key rule has them.
+std::string UpperCase(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
 
 }  // namespace
 
@@ -36,7 +42,7 @@ void CPackageBuilder::AddComponents(const std::string& path) {
   std::string listPath = path + "/COMPONENT";
   int count = Count(listPath);
   for (int i = 1; i <= count; ++i) {
-    std::string itemPath = listPath + "[" + std::to_string(i) + "]";
+    std::string itemPath = listPath + ListPosition(i);
     std::string name = Text(itemPath + "/NAME");
     std::string directory = Text(itemPath + "/DIRECTORY");
     std::string guid = Text(itemPath + "/GUID");
@@ -50,7 +56,7 @@ void CPackageBuilder::InsertComponentRow(MSIHANDLE view, const std::string& name
   InsertRow(view, 6, [&](MSIHANDLE record) {
     MsiRecordSetStringA(record, 1, StripSpaces(name).c_str());
     MsiRecordSetStringA(record, 2, guid.c_str());
-    MsiRecordSetStringA(record, 3, PendingDirectoryKey(directory).c_str());
+    MsiRecordSetStringA(record, 3, MakeDirectoryKey(directory).c_str());
     MsiRecordSetInteger(record, 4, 0);
   });
 }
@@ -81,7 +87,9 @@ void CPackageBuilder::SetComponentKeyPath(const std::string& name) {
 void CPackageBuilder::InsertCreateFolderRow(MSIHANDLE view, const std::string& directory,
                                             const std::string& component) {
   InsertRow(view, 2, [&](MSIHANDLE record) {
-    MsiRecordSetStringA(record, 1, PendingDirectoryKey(directory).c_str());
+    // Upper-cased before the rule, so even a standard folder name becomes an
+    // upper-case key.
+    MsiRecordSetStringA(record, 1, MakeDirectoryKey(UpperCase(directory)).c_str());
     MsiRecordSetStringA(record, 2, StripSpaces(component).c_str());
   });
 }

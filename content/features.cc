@@ -2,10 +2,11 @@
 // FEATURE elements, the FeatureComponents links of its FEATURECOMPONENT
 // elements, and the single link that custom dialogs make for the component
 // that holds their values.
-#include <cstdlib>
 #include <string>
 
 #include "app/package_builder.h"
+#include "content/directory_keys.h"
+#include "content/document_values.h"
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
 
@@ -15,15 +16,6 @@ namespace {
 // advertised shortcut, which names its feature by the target file's File
 // key; so the feature takes the File key of its namesake component's file.
 constexpr char kFeatureShortcutMarker[] = " [feature shortcut]";
-
-std::string Item(const std::string& listPath, int position) {
-  return listPath + "[" + std::to_string(position) + "]";
-}
-
-// PENDING: the directory key rule and the decimal reading arrive with the
-// directory walk; until then texts pass unchanged.
-std::string PendingDirectoryKey(const std::string& text) { return text; }
-int DecimalValue(const std::string& text) { return static_cast<int>(std::strtol(text.c_str(), nullptr, 10)); }
 
 }  // namespace
 
@@ -38,7 +30,7 @@ void CPackageBuilder::AddFeatureLevel(MSIHANDLE view, const std::string& path, c
   std::string levelPath = path + "/FEATURE";
   int count = Count(levelPath);
   for (int i = 1; i <= count; ++i) {
-    std::string elementPath = Item(levelPath, i);
+    std::string elementPath = levelPath + ListPosition(i);
     std::string name = Text(elementPath + "/NAME");
     std::string title = Text(elementPath + "/TITLE");
     std::string description = Text(elementPath + "/DESCRIPTION");
@@ -57,7 +49,7 @@ std::string CPackageBuilder::InsertFeatureRow(MSIHANDLE view, const std::string&
   std::string key = description.find(kFeatureShortcutMarker) != std::string::npos ? FindComponentFileKey(name) : name;
   StripSpaces(key);
   // Top-level features install into the top install directory.
-  std::string directory = parent.empty() ? PendingDirectoryKey(topInstallDirectoryPath) : std::string();
+  std::string directory = parent.empty() ? MakeDirectoryKey(topInstallDirectoryPath) : std::string();
   InsertRow(view, 8, [&](MSIHANDLE record) {
     MsiRecordSetStringA(record, 1, key.c_str());
     MsiRecordSetStringA(record, 2, StripSpaces(parent).c_str());
@@ -85,8 +77,8 @@ void CPackageBuilder::AddFeatureComponents(const std::string& path) {
   std::string listPath = path + "/FEATURECOMPONENT";
   int count = Count(listPath);
   for (int i = 1; i <= count; ++i) {
-    std::string feature = Text(Item(listPath, i) + "/FEATURE");
-    std::string component = Text(Item(listPath, i) + "/COMPONENT");
+    std::string feature = Text(listPath + ListPosition(i) + "/FEATURE");
+    std::string component = Text(listPath + ListPosition(i) + "/COMPONENT");
     InsertFeatureComponentRow(view.get(), feature, component);
   }
 }

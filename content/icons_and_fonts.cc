@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/package_builder.h"
+#include "content/document_values.h"
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
 
@@ -13,7 +14,7 @@ void CPackageBuilder::AddIcons(const std::string& path) {
   MsiHandle view = OpenTableView(database, "Icon");
   if (!view) return;
   for (int i = 1; i <= count; ++i) {
-    std::string itemPath = listPath + "[" + std::to_string(i) + "]";
+    std::string itemPath = listPath + ListPosition(i);
     std::string folder = Text(itemPath + "/LOCALPATH");
     std::string name = Text(itemPath + "/NAME");
     InsertStreamRow(view.get(), name, folder);
