@@ -31,7 +31,7 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   //  5 SetLicenseText("/KALVENSTOKE/SUPPORTFILES/LICENSEFILE")
   //  6 AddLaunchAction("/KALVENSTOKE/SUPPORTFILES/LAUNCHEXE")
   builder.AddIcons("/KALVENSTOKE/SUPPORTFILES");
-  //  8 AddFonts("/KALVENSTOKE/SUPPORTFILES")
+  builder.AddFonts("/KALVENSTOKE/SUPPORTFILES");
   builder.AddComponents("/KALVENSTOKE/INSTALL");
   builder.AddFeatures("/KALVENSTOKE/INSTALL", "");
   builder.AddFeatureComponents("/KALVENSTOKE/INSTALL");

@@ -34,6 +34,26 @@ TEST(AddIcons, OneRowPerIconWithTheFileBytes) {
   EXPECT_EQ(StreamBytes(package.builder.packagePath, "Icon.tool.ico"), "tool icon");
 }
 
+// An icon that cannot be read leaves its row without bytes, and the
+// shortcuts that show it without a picture; the run reports it and exits 1.
+TEST(AddIcons, UnreadableIconIsReported) {
+  TempDir art;
+  WriteFile(art / "folder.ico/inside", "");
+  WriteFile(art / "good.ico", "good");
+  BuilderFixture package(Document("", Icon(art.path(), "missing.ico") + Icon(art.path(), "folder.ico") +
+                                          Icon(art.path(), "good.ico")));
+  ASSERT_TRUE(package.opened);
+
+  testing::internal::CaptureStderr();
+  package.builder.AddIcons("/KALVENSTOKE/SUPPORTFILES");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Kalvenstoke: cannot read the icon " + art / "missing.ico" + ": No such file or directory\n" +
+                "Kalvenstoke: cannot read the icon " + art / "folder.ico" + ": not a regular file\n");
+  EXPECT_TRUE(package.builder.failed());
+  EXPECT_EQ(package.Table("Icon").size(), 3u);
+  EXPECT_EQ(StreamBytes(package.builder.packagePath, "Icon.good.ico"), "good");
+}
+
 TEST(AddIcons, DocumentWithoutIconsWritesNothing) {
   BuilderFixture package(Document(""));
   ASSERT_TRUE(package.opened);
