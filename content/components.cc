@@ -78,8 +78,8 @@ void CPackageBuilder::SetComponentKeyPath(const std::string& name) {
       },
       nullptr);
   if (!keyPath.empty() || key == kDialogValuesComponent) return;
-  // Without a key path the installer goes by the component's folder, which
-  // must then be created even when it stays empty.
+  // A component without a key path gets a folder to create: the directory
+  // keyed by its own name.
   MsiHandle createFolders = OpenTableView(database, "CreateFolder");
   if (createFolders) InsertCreateFolderRow(createFolders.get(), name, name);
 }

@@ -11,10 +11,6 @@ std::string Icon(const std::string& folder, const std::string& name) {
   return "<ICON><LOCALPATH>" + folder + "</LOCALPATH><NAME>" + name + "</NAME></ICON>";
 }
 
-std::string StreamBytes(const std::string& package, const std::string& stream) {
-  return RunProgram({"msiinfo", "extract", package, stream}).out;
-}
-
 TEST(AddIcons, OneRowPerIconWithTheFileBytes) {
   TempDir art;
   WriteFile(art / "App Icon.exe", std::string("MZ\0\x01icon one", 12));
@@ -26,12 +22,10 @@ TEST(AddIcons, OneRowPerIconWithTheFileBytes) {
 
   package.builder.AddIcons("/KALVENSTOKE/SUPPORTFILES");
 
-  auto icons = package.Table("Icon");
-  ASSERT_EQ(icons.size(), 2u);
-  EXPECT_EQ(FindRow(icons, "AppIcon.exe").at(0), "AppIcon.exe");
   // A repeated key keeps the first icon.
-  EXPECT_EQ(StreamBytes(package.builder.packagePath, "Icon.AppIcon.exe"), std::string("MZ\0\x01icon one", 12));
-  EXPECT_EQ(StreamBytes(package.builder.packagePath, "Icon.tool.ico"), "tool icon");
+  EXPECT_EQ(package.Stream("Icon.AppIcon.exe"), std::string("MZ\0\x01icon one", 12));
+  EXPECT_EQ(package.Stream("Icon.tool.ico"), "tool icon");
+  EXPECT_FALSE(package.builder.failed());
 }
 
 // An icon that cannot be read leaves its row without bytes, and the
@@ -50,15 +44,16 @@ TEST(AddIcons, UnreadableIconIsReported) {
             "Kalvenstoke: cannot read the icon " + art / "missing.ico" + ": No such file or directory\n" +
                 "Kalvenstoke: cannot read the icon " + art / "folder.ico" + ": not a regular file\n");
   EXPECT_TRUE(package.builder.failed());
-  EXPECT_EQ(package.Table("Icon").size(), 3u);
-  EXPECT_EQ(StreamBytes(package.builder.packagePath, "Icon.good.ico"), "good");
+  EXPECT_EQ(package.Stream("Icon.good.ico"), "good");
 }
 
 TEST(AddIcons, DocumentWithoutIconsWritesNothing) {
   BuilderFixture package(Document(""));
   ASSERT_TRUE(package.opened);
   package.builder.AddIcons("/KALVENSTOKE/SUPPORTFILES");
-  EXPECT_TRUE(package.Table("Icon").empty());
+  package.Commit();
+  Result streams = RunProgram({"msiinfo", "streams", package.builder.packagePath});
+  EXPECT_EQ(streams.out.find("Icon."), std::string::npos) << streams.out;
 }
 
 }  // namespace

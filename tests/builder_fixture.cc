@@ -21,9 +21,16 @@ void BuilderFixture::InsertRows(const std::string& table, const std::vector<Row>
     });
 }
 
+void BuilderFixture::Commit() { MsiDatabaseCommit(builder.database); }
+
 std::vector<Row> BuilderFixture::Table(const std::string& table) {
-  MsiDatabaseCommit(builder.database);
+  Commit();
   return ExportTable(builder.packagePath, table);
+}
+
+std::string BuilderFixture::Stream(const std::string& name) {
+  Commit();
+  return RunProgram({"msiinfo", "extract", builder.packagePath, name}).out;
 }
 
 std::string Document(const std::string& install, const std::string& supportFiles) {

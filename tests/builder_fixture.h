@@ -23,9 +23,17 @@ class BuilderFixture {
   // the empty text for null), through a view on the table.
   void InsertRows(const std::string& table, const std::vector<Row>& rows);
 
-  // Commits what the builder wrote so far and exports the table; the
-  // builder stays open for further steps.
+  // Commits what the builder wrote so far; the builder stays open for
+  // further steps.
+  void Commit();
+
+  // Commits and exports the table.
   std::vector<Row> Table(const std::string& table);
+
+  // Commits likewise and answers the bytes of one stream ("Icon.name"),
+  // empty when there is none. (Exporting a table of streams would write
+  // their files into the working folder.)
+  std::string Stream(const std::string& name);
 
   TempDir dir;
   CPackageBuilder builder;

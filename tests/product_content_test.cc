@@ -136,9 +136,7 @@ TEST_F(ProductContent, ComponentsFindTheirFilesAndFeaturesTheirLinks) {
                        {"Complete", "MainFiles"}, {"Complete", "Settings"}, {"ToolSet", "Tools"}, {Staged(5), "Launcher"}}));
 
   // The shortcut's icon names the Icon row.
-  auto icons = ExportTable(dir / "app.msi", "Icon");
-  ASSERT_EQ(icons.size(), 1u);
-  EXPECT_EQ(icons[0][0], "AppIcon.ico");
+  EXPECT_EQ(RunProgram({"msiinfo", "extract", dir / "app.msi", "Icon.AppIcon.ico"}).out, "icon bytes");
   auto shortcuts = ExportTable(dir / "app.msi", "Shortcut");
   EXPECT_EQ(FindRow(shortcuts, "app.exe1").at(8), "AppIcon.ico");
 }
