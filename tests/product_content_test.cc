@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "content/directory_keys.h"
+#include "content/file_staging.h"
 #include "tests/scenario.h"
 
 using namespace scenario;
@@ -82,12 +83,6 @@ class ProductContent : public testing::Test {
     run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir / "staging"});
   }
 
-  std::string Staged(int n) const {
-    char name[16];
-    std::snprintf(name, sizeof name, "_%07d.___", n);
-    return name;
-  }
-
   TempDir dir;
   std::string topKey;
   Result run;
@@ -97,24 +92,24 @@ TEST_F(ProductContent, FontsAreStagedAfterTheTree) {
   ASSERT_EQ(run.status, 0) << run.err;
   auto files = ExportTable(dir / "app.msi", "File");
   ASSERT_EQ(files.size(), 7u);
-  EXPECT_EQ(FindRow(files, Staged(6)), (Row{Staged(6), "Font", "SAMPSANS.TTF|Sample Sans.ttf", "9", "", "", "0", "6"}));
-  EXPECT_EQ(FindRow(files, Staged(7)), (Row{Staged(7), "Font", "MONO.TTF|Mono.ttf", "9", "", "", "0", "7"}));
+  EXPECT_EQ(FindRow(files, FormatStagedName(6)), (Row{FormatStagedName(6), "Font", "SAMPSANS.TTF|Sample Sans.ttf", "9", "", "", "0", "6"}));
+  EXPECT_EQ(FindRow(files, FormatStagedName(7)), (Row{FormatStagedName(7), "Font", "MONO.TTF|Mono.ttf", "9", "", "", "0", "7"}));
   auto fonts = ExportTable(dir / "app.msi", "Font");
   std::sort(fonts.begin(), fonts.end());
-  EXPECT_EQ(fonts, (std::vector<Row>{{Staged(6), ""}, {Staged(7), ""}}));
+  EXPECT_EQ(fonts, (std::vector<Row>{{FormatStagedName(6), ""}, {FormatStagedName(7), ""}}));
 
   auto directives = Lines(ReadFile(dir / "app.ddf"));
   ASSERT_GE(directives.size(), 2u);
-  EXPECT_EQ(directives.end()[-2], "\"" + dir / "staging" + "/" + Staged(6) + "\"");
-  EXPECT_EQ(directives.back(), "\"" + dir / "staging" + "/" + Staged(7) + "\"");
-  EXPECT_EQ(ReadFile(dir / "staging" + "/" + Staged(7)), "mono font");
+  EXPECT_EQ(directives.end()[-2], "\"" + dir / "staging" + "/" + FormatStagedName(6) + "\"");
+  EXPECT_EQ(directives.back(), "\"" + dir / "staging" + "/" + FormatStagedName(7) + "\"");
+  EXPECT_EQ(ReadFile(dir / "staging" + "/" + FormatStagedName(7)), "mono font");
 }
 
 TEST_F(ProductContent, ComponentsFindTheirFilesAndFeaturesTheirLinks) {
   ASSERT_EQ(run.status, 0) << run.err;
   auto components = ExportTable(dir / "app.msi", "Component");
-  EXPECT_EQ(FindRow(components, "MainFiles"), (Row{"MainFiles", "{Main Files}", topKey, "0", "", Staged(1)}));
-  EXPECT_EQ(FindRow(components, "Tools"), (Row{"Tools", "{Tools}", topKey + "_BIN", "0", "", Staged(3)}));
+  EXPECT_EQ(FindRow(components, "MainFiles"), (Row{"MainFiles", "{Main Files}", topKey, "0", "", FormatStagedName(1)}));
+  EXPECT_EQ(FindRow(components, "Tools"), (Row{"Tools", "{Tools}", topKey + "_BIN", "0", "", FormatStagedName(3)}));
   EXPECT_EQ(FindRow(components, "Settings"), (Row{"Settings", "{Settings}", "ProgramFilesFolder", "0", "", ""}));
   EXPECT_EQ(ExportTable(dir / "app.msi", "CreateFolder"), (std::vector<Row>{{"SETTINGS", "Settings"}}));
 
@@ -127,13 +122,13 @@ TEST_F(ProductContent, ComponentsFindTheirFilesAndFeaturesTheirLinks) {
   EXPECT_EQ(FindRow(features, "Complete"), (Row{"Complete", "", "Everything", "", "1", "1", topKey, "0"}));
   EXPECT_EQ(FindRow(features, "ToolSet"), (Row{"ToolSet", "Complete", "Tools", "", "2", "3", "", "0"}));
   // The launcher's file is the fifth staged.
-  EXPECT_EQ(FindRow(features, Staged(5)),
-            (Row{Staged(5), "", "", "Starts it [feature shortcut]", "3", "1", topKey, "0"}));
+  EXPECT_EQ(FindRow(features, FormatStagedName(5)),
+            (Row{FormatStagedName(5), "", "", "Starts it [feature shortcut]", "3", "1", topKey, "0"}));
 
   auto links = ExportTable(dir / "app.msi", "FeatureComponents");
   std::sort(links.begin(), links.end());
   EXPECT_EQ(links, (std::vector<Row>{
-                       {"Complete", "MainFiles"}, {"Complete", "Settings"}, {"ToolSet", "Tools"}, {Staged(5), "Launcher"}}));
+                       {"Complete", "MainFiles"}, {"Complete", "Settings"}, {"ToolSet", "Tools"}, {FormatStagedName(5), "Launcher"}}));
 
   // The shortcut's icon names the Icon row.
   EXPECT_EQ(RunProgram({"msiinfo", "extract", dir / "app.msi", "Icon.AppIcon.ico"}).out, "icon bytes");
