@@ -27,7 +27,7 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   //  1 WriteDirectiveHeader
   //  2 AddDirectoryTree("/KALVENSTOKE/INSTALL/DIRECTORY", "ProgramFilesFolder")
   //  3 AddMediaRow
-  //  4 ImportRegistrationScript("/KALVENSTOKE/SUPPORTFILES/REGFILE")
+  builder.ImportRegistrationScript("/KALVENSTOKE/SUPPORTFILES/REGFILE");
   //  5 SetLicenseText("/KALVENSTOKE/SUPPORTFILES/LICENSEFILE")
   //  6 AddLaunchAction("/KALVENSTOKE/SUPPORTFILES/LAUNCHEXE")
   //  7 AddIcons("/KALVENSTOKE/SUPPORTFILES")
