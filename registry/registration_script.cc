@@ -48,8 +48,15 @@ std::optional<std::uint32_t> ParseHexNumber(std::string_view digits, std::size_t
   return number;
 }
 
+bool IsComment(std::string_view line) {
+  line = TrimLeft(line);
+  return !line.empty() && line[0] == ';';
+}
+
 // The cut lines of the text: no empty lines, no trailing blanks, and every
-// line that ends in a backslash joined with the next one.
+// line that ends in a backslash joined with the next one. A comment neither
+// continues nor breaks a continued line, so a comment ending in a backslash
+// cannot swallow the value after it.
 std::vector<std::string> ScriptLines(const std::string& text) {
   std::vector<std::string> lines;
   bool continuing = false;
@@ -58,10 +65,10 @@ std::vector<std::string> ScriptLines(const std::string& text) {
     std::size_t end = text.find_first_of("\r\n", start);
     std::string_view line = TrimRight(std::string_view(text).substr(start, end - start));
     start = end == std::string::npos ? end : text.find_first_not_of("\r\n", end);
-    if (line.empty()) continue;
+    if (line.empty() || (continuing && IsComment(line))) continue;
     if (continuing) lines.back().append(TrimLeft(line));
     else lines.emplace_back(line);
-    continuing = lines.back().back() == '\\';
+    continuing = lines.back().back() == '\\' && !IsComment(lines.back());
     if (continuing) lines.back().pop_back();
   }
   return lines;
@@ -115,7 +122,7 @@ struct ValueLine {
 // "=". A name in no notation of the editor runs to the first "=".
 std::optional<ValueLine> ReadValueLine(std::string_view line) {
   line = TrimLeft(line);
-  if (line.empty() || line[0] == ';') return std::nullopt;
+  if (line.empty() || IsComment(line)) return std::nullopt;
   std::string_view afterName;
   std::string name;
   if (line[0] == '@') {

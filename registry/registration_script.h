@@ -6,7 +6,7 @@
 // - UTF-16LE with or without its byte-order mark, or 8-bit text (see
 //   script_text.h). Lines are cut at every run of carriage returns and line
 //   feeds; a line ending in a backslash continues on the next one, whose
-//   leading blanks are dropped.
+//   leading blanks are dropped (comments neither continue nor interrupt).
 // - Lines before the first key line are ignored (the version header). A key
 //   line starts with "[" and holds a backslash: the hive name runs to the
 //   first backslash, the key path from there to the line's last character

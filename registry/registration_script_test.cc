@@ -119,7 +119,7 @@ TEST(ReadRegistrationScript, SectionsCommentsDeletionsAndContinuations) {
 "Early"="before any key"
 [NoBackslash]
 [HKEY_CURRENT_USER\Software\Acme]
-; a comment = with an equals sign
+; a comment = with an equals sign, ending in C:\
 @="default"
 "Tool Path"="C:\\Tools\\"
 "a=b"="equals in the name"
@@ -130,6 +130,7 @@ a line without equals
 "Bin"=hex:01,02,\
   03,04,\
 
+; a comment inside the bytes
   05
 
 [-HKEY_CURRENT_USER\Software\Acme\Old]

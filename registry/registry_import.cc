@@ -1,10 +1,9 @@
 // ImportRegistrationScript: the registration script that the document names
 // becomes Registry rows of one component.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "app/package_builder.h"
 #include "app/paths.h"
@@ -16,24 +15,17 @@
 namespace {
 
 bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* reason) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rbe"), std::fclose);
+  if (!file) {
     *reason = std::strerror(errno);
     return false;
   }
   char buffer[1 << 16];
-  for (;;) {
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      *reason = std::strerror(errno);
-      close(fd);
-      return false;
-    }
-    bytes->append(buffer, static_cast<std::size_t>(got));
+  while (std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get())) bytes->append(buffer, got);
+  if (std::ferror(file.get())) {
+    *reason = std::strerror(errno);
+    return false;
   }
-  close(fd);
   return true;
 }
 
@@ -63,7 +55,8 @@ void CPackageBuilder::ImportRegistrationScript(const std::string& path) {
     return false;
   });
   for (const ScriptValue& value : ReadRegistrationScript(bytes)) {
-    // The default value has no name; its key is the editor's "@".
+    // The default value has no name, and a name of blanks has nothing left
+    // without them: both are keyed by the editor's "@".
     std::string key = StripSpaces(value.name);
     if (key.empty()) key = "@";
     InsertRegistryRow(view.get(), keys.Take(key), value.root, value.keyPath, value.name, value.value, component);

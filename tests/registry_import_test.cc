@@ -1,9 +1,12 @@
-// Build passes over documents with a registration script, read back with
-// msiinfo export … Registry.
+// Build passes over documents with a registration script, and the Registry
+// row writers inside one pass (file references, the product's own value for
+// dialog controls, keys already taken), read back with msiinfo export.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "app/package_builder.h"
 #include "tests/scenario.h"
 
 using namespace scenario;
@@ -28,6 +31,13 @@ std::string EditorExport(const std::u16string& text) {
     unit(u);
   }
   return bytes;
+}
+
+// The rows equal, in whatever order the database keeps them.
+void ExpectRowsInAnyOrder(std::vector<Row> rows, std::vector<Row> expected) {
+  std::sort(rows.begin(), rows.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(rows, expected);
 }
 
 // Builds the document of a script and answers its Registry rows.
@@ -92,8 +102,7 @@ TEST(RegistryImport, EditorExportOfSeveralKeysArrivesInInstallerNotation) {
       {"Version", "1", settings, "Version", "1.0", "KalvenstokeRegistry"},
       {"Version_2", "0", ".acme", "Version", "2", "KalvenstokeRegistry"},
   };
-  EXPECT_EQ(rows.size(), expected.size());
-  for (const Row& row : expected) EXPECT_EQ(FindRow(rows, row[0]), row) << row[0];
+  ExpectRowsInAnyOrder(rows, expected);
 }
 
 TEST(RegistryImport, Regedit4EightBitFile) {
@@ -109,18 +118,15 @@ TEST(RegistryImport, Regedit4EightBitFile) {
       {"Temp", "1", R"(Software\Acme)", "Temp", "#%%TEMP%\\\xC3\xA9", "KalvenstokeRegistry"},
       {"Mode", "1", R"(Software\Acme)", "Mode", "#2", "KalvenstokeRegistry"},
   };
-  EXPECT_EQ(rows.size(), expected.size());
-  for (const Row& row : expected) EXPECT_EQ(FindRow(rows, row[0]), row) << row[0];
+  ExpectRowsInAnyOrder(rows, expected);
 }
 
 TEST(RegistryImport, NamesHivesAndBackslashes) {
   TempDir dir;
   auto rows = ImportScript(dir, "REGEDIT4\n[HKLM\\Software\\A]\n\"Tool Path\"=\"C:\\\\Tools\\\\bin\"\n"
                                 "[hkey_current_user\\Software\\B]\n\"Other\"=\"\\\\\\\\server\\\\share\"\n");
-  EXPECT_EQ(FindRow(rows, "ToolPath"), (Row{"ToolPath", "2", R"(Software\A)", "Tool Path", R"(C:\Tools\bin)",
-                                            "KalvenstokeRegistry"}));
-  EXPECT_EQ(FindRow(rows, "Other"), (Row{"Other", "2", R"(Software\B)", "Other", R"(\\server\share)",
-                                         "KalvenstokeRegistry"}));
+  ExpectRowsInAnyOrder(rows, {{"ToolPath", "2", R"(Software\A)", "Tool Path", R"(C:\Tools\bin)", "KalvenstokeRegistry"},
+                              {"Other", "2", R"(Software\B)", "Other", R"(\\server\share)", "KalvenstokeRegistry"}});
 }
 
 TEST(RegistryImport, ThousandsOfDefaultValuesAllArrive) {
@@ -163,6 +169,41 @@ TEST(RegistryImport, WithoutAScriptNoRows) {
     EXPECT_TRUE(Exists(dir / "app.msi"));
     EXPECT_TRUE(ExportTable(dir / "app.msi", "Registry").empty()) << c.document;
   }
+}
+
+TEST(RegistryRows, ProductValueFileReferencesAndTakenKeys) {
+  TempDir dir;
+  WriteFile(dir / "tool.reg", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\Acme]\n"
+                              "\"Command\"=\"[#app.exe] --start\"\n"
+                              "\"Helper\"=\"[#missing.dll]--quiet\"\n"
+                              "\"Title\"=\"[ProductName]\"\n"
+                              "\"UserName\"=\"from the script\"\n");
+  WriteFile(dir / "app.xml", "<KALVENSTOKE><SUPPORTFILES><REGFILE><LOCALPATH>" + dir.path() +
+                                 "</LOCALPATH><NAME>tool.reg</NAME><COMPONENT>Main Files</COMPONENT>"
+                                 "</REGFILE></SUPPORTFILES></KALVENSTOKE>");
+  {
+    CPackageBuilder builder;
+    ASSERT_TRUE(builder.Open(dir / "app.xml", /*createPackage=*/true));
+    builder.fileKeyTable["app.exe"] = "F0001";
+    // A row already in the table keeps its key; the script's value of that
+    // name takes the next free one.
+    builder.InsertProductRegistryValue("User Name", "[KalvenstokeUser Name] [#app.exe]", "Dialog Part");
+    builder.ImportRegistrationScript("/KALVENSTOKE/SUPPORTFILES/REGFILE");
+    // A product value whose key is taken is refused; the first row stays.
+    builder.InsertProductRegistryValue("Command", "later", "Dialog Part");
+    builder.CommitAndClose();
+    EXPECT_FALSE(builder.failed());
+  }
+  auto rows = ExportTable(dir / "app.msi", "Registry");
+  const std::string product = R"(SOFTWARE\[Manufacturer]\[ProductName])";
+  const std::vector<Row> expected = {
+      {"UserName", "1", product, "UserName", "[KalvenstokeUser Name] [#F0001]", "DialogPart"},
+      {"Command", "2", R"(Software\Acme)", "Command", "[#F0001] --start", "MainFiles"},
+      {"Helper", "2", R"(Software\Acme)", "Helper", "--quiet", "MainFiles"},
+      {"Title", "2", R"(Software\Acme)", "Title", "[ProductName]", "MainFiles"},
+      {"UserName_2", "2", R"(Software\Acme)", "UserName", "from the script", "MainFiles"},
+  };
+  ExpectRowsInAnyOrder(rows, expected);
 }
 
 }  // namespace
