@@ -66,8 +66,10 @@ std::vector<std::string> ScriptLines(const std::string& text) {
     std::string_view line = TrimRight(std::string_view(text).substr(start, end - start));
     start = end == std::string::npos ? end : text.find_first_not_of("\r\n", end);
     if (line.empty() || (continuing && IsComment(line))) continue;
-    if (continuing) lines.back().append(TrimLeft(line));
-    else lines.emplace_back(line);
+    if (continuing)
+      lines.back().append(TrimLeft(line));
+    else
+      lines.emplace_back(line);
     continuing = lines.back().back() == '\\' && !IsComment(lines.back());
     if (continuing) lines.back().pop_back();
   }

@@ -66,9 +66,14 @@ TEST(ValueInInstallerNotation, EightBitStringsOfRegedit4) {
 
 TEST(RootFromHiveName, TableOfHives) {
   const std::pair<const char*, int> cases[] = {
-      {"HKEY_CLASSES_ROOT", 0}, {"HKEY_CURRENT_USER", 1},   {"HKEY_LOCAL_MACHINE", 2},
-      {"HKEY_USERS", 3},        {"HKLM", 2},                {"hkey_current_user", 2},
-      {"HKEY_CURRENT_CONFIG", 2}, {"", 2},
+      {"HKEY_CLASSES_ROOT", 0},
+      {"HKEY_CURRENT_USER", 1},
+      {"HKEY_LOCAL_MACHINE", 2},
+      {"HKEY_USERS", 3},
+      {"HKLM", 2},
+      {"hkey_current_user", 2},
+      {"HKEY_CURRENT_CONFIG", 2},
+      {"", 2},
   };
   for (const auto& [hive, root] : cases) EXPECT_EQ(RootFromHiveName(hive), root) << hive;
 }
@@ -80,8 +85,12 @@ TEST(TrimQuotesAndCollapseBackslashes, Tables) {
   for (const auto& [text, expected] : trims) EXPECT_EQ(TrimQuotes(text), expected) << text;
 
   const std::pair<const char*, const char*> collapses[] = {
-      {R"(C:\\Tools\\x)", R"(C:\Tools\x)"}, {R"(a\\\b)", R"(a\\b)"}, {R"(a\\\\b)", R"(a\\b)"},
-      {R"(\)", R"(\)"}, {R"(\a\)", R"(\a\)"}, {"", ""},
+      {R"(C:\\Tools\\x)", R"(C:\Tools\x)"},
+      {R"(a\\\b)", R"(a\\b)"},
+      {R"(a\\\\b)", R"(a\\b)"},
+      {R"(\)", R"(\)"},
+      {R"(\a\)", R"(\a\)"},
+      {"", ""},
   };
   for (const auto& [text, expected] : collapses) {
     std::string copy = text;
@@ -109,9 +118,10 @@ void ExpectValues(const std::string& script, const std::vector<Expected>& expect
 }
 
 TEST(ReadRegistrationScript, OneKeyWithHeaderAndEmptyLine) {
-  ExpectValues("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Acme\\Tool]\r\n"
-               "\"InstallDir\"=\"[INSTALLDIR]\"\r\n",
-               {{2, R"(Software\Acme\Tool)", "InstallDir", "[INSTALLDIR]"}});
+  ExpectValues(
+      "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Acme\\Tool]\r\n"
+      "\"InstallDir\"=\"[INSTALLDIR]\"\r\n",
+      {{2, R"(Software\Acme\Tool)", "InstallDir", "[INSTALLDIR]"}});
 }
 
 TEST(ReadRegistrationScript, SectionsCommentsDeletionsAndContinuations) {
@@ -169,9 +179,10 @@ TEST(ReadRegistrationScript, NoKeyLineNoValues) {
 }
 
 TEST(ReadRegistrationScript, Regedit4ReadsStringBytesAsEightBit) {
-  ExpectValues("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Acme]\r\n\"Owner\"=\"M\xFCller\"\r\n"
-               "\"Path\"=hex(2):25,54,45,4d,50,25,00\r\n",
-               {{1, R"(Software\Acme)", "Owner", "M\xC3\xBCller"}, {1, R"(Software\Acme)", "Path", "#%%TEMP%"}});
+  ExpectValues(
+      "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Acme]\r\n\"Owner\"=\"M\xFCller\"\r\n"
+      "\"Path\"=hex(2):25,54,45,4d,50,25,00\r\n",
+      {{1, R"(Software\Acme)", "Owner", "M\xC3\xBCller"}, {1, R"(Software\Acme)", "Path", "#%%TEMP%"}});
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ void CPackageBuilder::ImportRegistrationScript(const std::string& path) {
     return;
   }
 
-  RegistryKeySet keys;
+  CRegistryKeySet keys;
   ScanTable(database, "Registry", [&](MSIHANDLE record) {
     keys.Add(GetRecordString(record, 1));
     return false;

@@ -7,19 +7,18 @@
 namespace {
 
 TEST(RegistryKeySet, TakenKeysGetTheNextFreeSuffix) {
-  RegistryKeySet keys;
+  CRegistryKeySet keys;
   keys.Add("Path");  // a row already in the table
   keys.Add("Version_3");
   const std::pair<const char*, const char*> takes[] = {
-      {"Version", "Version"},   {"@", "@"},         {"Version", "Version_2"},
-      {"Version", "Version_4"}, {"@", "@_2"},       {"Path", "Path_2"},
-      {"Version_2", "Version_2_2"}, {"Other", "Other"},
+      {"Version", "Version"}, {"@", "@"},         {"Version", "Version_2"},     {"Version", "Version_4"},
+      {"@", "@_2"},           {"Path", "Path_2"}, {"Version_2", "Version_2_2"}, {"Other", "Other"},
   };
   for (const auto& [key, expected] : takes) EXPECT_EQ(keys.Take(key), expected) << key;
 }
 
 TEST(RegistryKeySet, ThousandsOfEqualNamesStayDistinct) {
-  RegistryKeySet keys;
+  CRegistryKeySet keys;
   std::set<std::string> seen;
   for (int i = 0; i < 5000; ++i) seen.insert(keys.Take("@"));
   EXPECT_EQ(seen.size(), 5000u);

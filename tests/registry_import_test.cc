@@ -52,11 +52,12 @@ std::vector<Row> ImportScript(const TempDir& dir, const std::string& scriptBytes
 
 TEST(RegistryImport, OneValueUnderOneKey) {
   TempDir dir;
-  auto rows = ImportScript(dir, "Windows Registry Editor Version 5.00\r\n\r\n"
-                                "[HKEY_LOCAL_MACHINE\\Software\\Acme\\Tool]\r\n"
-                                "\"InstallDir\"=\"[INSTALLDIR]\"\r\n");
-  EXPECT_EQ(rows, (std::vector<Row>{
-                      {"InstallDir", "2", R"(Software\Acme\Tool)", "InstallDir", "[INSTALLDIR]", "KalvenstokeRegistry"}}));
+  auto rows = ImportScript(dir,
+                           "Windows Registry Editor Version 5.00\r\n\r\n"
+                           "[HKEY_LOCAL_MACHINE\\Software\\Acme\\Tool]\r\n"
+                           "\"InstallDir\"=\"[INSTALLDIR]\"\r\n");
+  EXPECT_EQ(rows, (std::vector<Row>{{"InstallDir", "2", R"(Software\Acme\Tool)", "InstallDir", "[INSTALLDIR]",
+                                     "KalvenstokeRegistry"}}));
 }
 
 TEST(RegistryImport, EditorExportOfSeveralKeysArrivesInInstallerNotation) {
@@ -107,11 +108,12 @@ TEST(RegistryImport, EditorExportOfSeveralKeysArrivesInInstallerNotation) {
 
 TEST(RegistryImport, Regedit4EightBitFile) {
   TempDir dir;
-  auto rows = ImportScript(dir, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Acme]\r\n"
-                                "\"Owner\"=\"M\xFCller\"\r\n"        // Windows-1252
-                                "\"City\"=\"K\xC3\xB6ln\"\r\n"       // UTF-8
-                                "\"Temp\"=hex(2):25,54,45,4d,50,25,5c,e9,00\r\n"
-                                "\"Mode\"=dword:00000002\r\n");
+  auto rows = ImportScript(dir,
+                           "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Acme]\r\n"
+                           "\"Owner\"=\"M\xFCller\"\r\n"   // Windows-1252
+                           "\"City\"=\"K\xC3\xB6ln\"\r\n"  // UTF-8
+                           "\"Temp\"=hex(2):25,54,45,4d,50,25,5c,e9,00\r\n"
+                           "\"Mode\"=dword:00000002\r\n");
   const std::vector<Row> expected = {
       {"Owner", "1", R"(Software\Acme)", "Owner", "M\xC3\xBCller", "KalvenstokeRegistry"},
       {"City", "1", R"(Software\Acme)", "City", "K\xC3\xB6ln", "KalvenstokeRegistry"},
@@ -121,10 +123,38 @@ TEST(RegistryImport, Regedit4EightBitFile) {
   ExpectRowsInAnyOrder(rows, expected);
 }
 
+TEST(RegistryImport, FileReferencesNameTheWalksFileKeys) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "staging");
+  WriteFile(dir / "src/My App/app.exe", "program");
+  WriteFile(dir / "src/My App/bin/Read Me.txt", "text");
+  WriteFile(dir / "tool.reg",
+            "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\Acme]\n"
+            "\"Command\"=\"\\\"[#app.exe]\\\" --help [#Read Me.txt]\"\n"
+            "\"Helper\"=\"[#missing.dll]\"\n");
+  WriteFile(dir / "app.xml",
+            "<KALVENSTOKE><INSTALL><DIRECTORY><LOCALPATH>" + dir / "src" +
+                "</LOCALPATH><NAME>My App</NAME><SHORTNAME>MYAPP</SHORTNAME>"
+                "<FILE><NAME>app.exe</NAME><SHORTNAME>APP.EXE</SHORTNAME><COMPONENT>Main</COMPONENT></FILE>"
+                "<DIRECTORY><NAME>bin</NAME><SHORTNAME>BIN</SHORTNAME><FILE><NAME>Read Me.txt</NAME>"
+                "<SHORTNAME>README.TXT</SHORTNAME><COMPONENT>Main</COMPONENT></FILE></DIRECTORY>"
+                "</DIRECTORY></INSTALL><SUPPORTFILES><REGFILE><LOCALPATH>" +
+                dir.path() +
+                "</LOCALPATH><NAME>tool.reg</NAME><COMPONENT>Main</COMPONENT></REGFILE>"
+                "</SUPPORTFILES></KALVENSTOKE>");
+  Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir / "staging"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ExpectRowsInAnyOrder(
+      ExportTable(dir / "app.msi", "Registry"),
+      {{"Command", "2", R"(Software\Acme)", "Command", R"("[#_0000001.___]" --help [#_0000002.___])", "Main"},
+       {"Helper", "2", R"(Software\Acme)", "Helper", "", "Main"}});
+}
+
 TEST(RegistryImport, NamesHivesAndBackslashes) {
   TempDir dir;
-  auto rows = ImportScript(dir, "REGEDIT4\n[HKLM\\Software\\A]\n\"Tool Path\"=\"C:\\\\Tools\\\\bin\"\n"
-                                "[hkey_current_user\\Software\\B]\n\"Other\"=\"\\\\\\\\server\\\\share\"\n");
+  auto rows = ImportScript(dir,
+                           "REGEDIT4\n[HKLM\\Software\\A]\n\"Tool Path\"=\"C:\\\\Tools\\\\bin\"\n"
+                           "[hkey_current_user\\Software\\B]\n\"Other\"=\"\\\\\\\\server\\\\share\"\n");
   ExpectRowsInAnyOrder(rows, {{"ToolPath", "2", R"(Software\A)", "Tool Path", R"(C:\Tools\bin)", "KalvenstokeRegistry"},
                               {"Other", "2", R"(Software\B)", "Other", R"(\\server\share)", "KalvenstokeRegistry"}});
 }
@@ -139,7 +169,8 @@ TEST(RegistryImport, ThousandsOfDefaultValuesAllArrive) {
   auto rows = ImportScript(dir, script);
   EXPECT_EQ(rows.size(), 2u * keys);
   EXPECT_EQ(FindRow(rows, "@"), (Row{"@", "1", R"(Software\Acme\K1)", "", "v1", "KalvenstokeRegistry"}));
-  EXPECT_EQ(FindRow(rows, "@_3000"), (Row{"@_3000", "1", R"(Software\Acme\K3000)", "", "v3000", "KalvenstokeRegistry"}));
+  EXPECT_EQ(FindRow(rows, "@_3000"),
+            (Row{"@_3000", "1", R"(Software\Acme\K3000)", "", "v3000", "KalvenstokeRegistry"}));
   EXPECT_EQ(FindRow(rows, "Version_1500"),
             (Row{"Version_1500", "1", R"(Software\Acme\K1500)", "Version", "1500", "KalvenstokeRegistry"}));
 }
@@ -157,7 +188,8 @@ TEST(RegistryImport, WithoutAScriptNoRows) {
       {"<KALVENSTOKE><SUPPORTFILES/></KALVENSTOKE>", 0, ""},
       {RegfileDocument(dir.path(), "nokey.reg"), 0, ""},
       {RegfileDocument(dir.path(), "missing.reg"), 1,
-       "Kalvenstoke: " + dir / "missing.reg" + ": the registration script cannot be read (No such file or directory)\n"},
+       "Kalvenstoke: " + dir / "missing.reg" +
+           ": the registration script cannot be read (No such file or directory)\n"},
       {RegfileDocument(dir.path(), "folder.reg"), 1,
        "Kalvenstoke: " + dir / "folder.reg" + ": the registration script cannot be read (Is a directory)\n"},
   };
@@ -173,11 +205,12 @@ TEST(RegistryImport, WithoutAScriptNoRows) {
 
 TEST(RegistryRows, ProductValueFileReferencesAndTakenKeys) {
   TempDir dir;
-  WriteFile(dir / "tool.reg", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\Acme]\n"
-                              "\"Command\"=\"[#app.exe] --start\"\n"
-                              "\"Helper\"=\"[#missing.dll]--quiet\"\n"
-                              "\"Title\"=\"[ProductName]\"\n"
-                              "\"UserName\"=\"from the script\"\n");
+  WriteFile(dir / "tool.reg",
+            "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\Acme]\n"
+            "\"Command\"=\"[#app.exe] --start\"\n"
+            "\"Helper\"=\"[#missing.dll]--quiet\"\n"
+            "\"Title\"=\"[ProductName]\"\n"
+            "\"UserName\"=\"from the script\"\n");
   WriteFile(dir / "app.xml", "<KALVENSTOKE><SUPPORTFILES><REGFILE><LOCALPATH>" + dir.path() +
                                  "</LOCALPATH><NAME>tool.reg</NAME><COMPONENT>Main Files</COMPONENT>"
                                  "</REGFILE></SUPPORTFILES></KALVENSTOKE>");
