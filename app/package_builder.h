@@ -37,6 +37,11 @@ class CPackageBuilder {
   void InsertPropertyRow(MSIHANDLE view, const std::string& name, const std::string& value);
   void SetSummaryProperty(int id, const std::string& path);
 
+  // --- cabinet/: the cabinet pass ---------------------------------------
+  // Stores the cabinet file in the package's stream table, named after the
+  // file without blanks. A stream of that name already there stays.
+  void EmbedCabinet(const std::string& cabinetPath);
+
   // --- document/ access for every step ---------------------------------
   std::string Text(const std::string& path) const;
   int Count(const std::string& path) const;

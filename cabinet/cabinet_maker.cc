@@ -3,8 +3,6 @@
 // target, rename it into place.
 #include "cabinet/cabinet_maker.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <libgcab.h>
@@ -15,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#include "cabinet/readable_file.h"
 
 namespace {
 
@@ -33,26 +33,6 @@ struct GErrorHolder {
 };
 
 std::string Quote(const std::string& text) { return "\"" + text + "\""; }
-
-// Whether `path` can be opened for reading as a regular file; its size
-// when so. A FIFO is not waited on.
-bool CheckReadable(const std::string& path, unsigned long long* size, std::string* reason) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    *reason = std::strerror(errno);
-    return false;
-  }
-  struct stat info;
-  bool ok = fstat(fd, &info) == 0;
-  if (!ok) *reason = std::strerror(errno);
-  close(fd);
-  if (ok && !S_ISREG(info.st_mode)) {
-    *reason = S_ISDIR(info.st_mode) ? "is a folder" : "is not a regular file";
-    ok = false;
-  }
-  if (ok) *size = static_cast<unsigned long long>(info.st_size);
-  return ok;
-}
 
 // The one time that every file in the cabinet carries.
 GDateTime* CabinetFileTime() {
@@ -105,7 +85,7 @@ bool MakeCabinet(const CabinetDirectives& directives, DirectiveError* error) {
   for (const CabinetEntry& entry : directives.entries) {
     unsigned long long size = 0;
     std::string reason;
-    if (!CheckReadable(entry.sourcePath, &size, &reason))
+    if (!CheckReadableFile(entry.sourcePath, &size, &reason))
       return fail(entry.line, "cannot read " + Quote(entry.sourcePath) + ": " + reason);
     totalBytes += size;
     if (totalBytes > kMaxCabinetBytes)
@@ -146,7 +126,7 @@ bool MakeCabinet(const CabinetDirectives& directives, DirectiveError* error) {
       const CabinetEntry& entry = directives.entries[progress.started - 1];
       unsigned long long size;
       std::string reason;
-      if (!CheckReadable(entry.sourcePath, &size, &reason))
+      if (!CheckReadableFile(entry.sourcePath, &size, &reason))
         return fail(entry.line, "cannot read " + Quote(entry.sourcePath) + ": " + reason);
     }
     return fail(0, "cannot write the cabinet " + Quote(target) + ": " + failure.message());
