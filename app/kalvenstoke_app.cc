@@ -24,9 +24,9 @@ void CKalvenstokeApp::RunCabinetPass(CPackageBuilder& builder, const std::string
 // the launch action; components find their key paths among the File and
 // Registry rows; dialog controls add rows after all of those).
 void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
-  //  1 WriteDirectiveHeader
-  //  2 AddDirectoryTree("/KALVENSTOKE/INSTALL/DIRECTORY", "ProgramFilesFolder")
-  //  3 AddMediaRow
+  builder.WriteDirectiveHeader();
+  builder.AddDirectoryTree("/KALVENSTOKE/INSTALL/DIRECTORY", "ProgramFilesFolder");
+  builder.AddMediaRow();
   //  4 ImportRegistrationScript("/KALVENSTOKE/SUPPORTFILES/REGFILE")
   //  5 SetLicenseText("/KALVENSTOKE/SUPPORTFILES/LICENSEFILE")
   //  6 AddLaunchAction("/KALVENSTOKE/SUPPORTFILES/LAUNCHEXE")

@@ -37,6 +37,40 @@ class CPackageBuilder {
   void InsertPropertyRow(MSIHANDLE view, const std::string& name, const std::string& value);
   void SetSummaryProperty(int id, const std::string& path);
 
+  // --- content/: directories, files and shortcuts ------------------------
+  // The directory walk: per DIRECTORY element its files (File rows, staged
+  // copies, directive lines, shortcuts, SelfReg rows), then its Directory
+  // row, then its children.
+  void AddDirectoryTree(const std::string& path, const std::string& parentKeyText);
+  void AddDirectoryFiles(MSIHANDLE fileView, const std::string& directoryPath);
+  // Stages one file: File row, file key table entry, exclusive copy in the
+  // staging folder, directive line. Answers its File key (the staged name),
+  // empty when no row was written. An empty source folder means the folder
+  // of the directory being walked.
+  std::string StageFile(MSIHANDLE fileView, const std::string& longName, const std::string& shortName,
+                        const std::string& component, int size, const std::string& sourceFolder);
+  std::string NextStagedName();
+  std::string CurrentSourceFolder() const;
+  void InsertDirectoryRow(MSIHANDLE view, const std::string& keyText, const std::string& longName,
+                          const std::string& shortName, const std::string& parentKeyText);
+  void InsertSelfRegRow(MSIHANDLE view, const std::string& fileKey);
+  void AddShortcut(const std::string& name, const std::string& shortName, const std::string& description,
+                   const std::string& icon, const std::string& target, const std::string& folderText,
+                   const std::string& component);
+  void InsertShortcutRow(MSIHANDLE view, const std::string& name, const std::string& shortName,
+                         const std::string& description, const std::string& icon, const std::string& target,
+                         const std::string& folderText, const std::string& component);
+  // The product's folder in the programs menu: its Directory row and the
+  // RemoveFile row that takes it away with `component`.
+  void AddProgramGroup(const std::string& component);
+  void InsertRemoveFileRow(MSIHANDLE view, const std::string& directoryText, const std::string& component);
+
+  // --- cabinet/: directive file and media ---------------------------------
+  void WriteDirectiveHeader();
+  void AppendDirectiveLine(const std::string& path);
+  void AddMediaRow();
+  void InsertMediaRow(MSIHANDLE view, const std::string& cabinetPath);
+
   // --- cabinet/: the cabinet pass ---------------------------------------
   // Stores the cabinet file in the package's stream table, named after the
   // file without blanks. A stream of that name already there stays.
@@ -65,6 +99,9 @@ class CPackageBuilder {
   int stagedNameCounter = 1;
   int fileSequenceCounter = 1;
   int featureDisplayCounter = 1;
+  // Set at the directive file's first failure, which is reported once: the
+  // lines that fail after it are its consequence.
+  bool directiveFileFailed = false;
 
  private:
   bool failed_ = false;

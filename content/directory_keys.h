@@ -1,0 +1,19 @@
+// Directory keys: the one rule by which a directory text of the document (a
+// directory, a component's directory, a shortcut's folder) becomes a key of
+// the Directory table, and the flattening of a build-machine folder into
+// the key text of the directory that it holds.
+#pragma once
+
+#include <string>
+
+// The seven standard folder names ("ProgramFilesFolder", "DesktopFolder",
+// "FontsFolder", "ProgramMenuFolder", "StartMenuFolder", "StartupFolder",
+// "ProgramGroup") stay as they are, compared whole and with case. Any other
+// text has a to z upper-cased and loses every blank; other characters,
+// UTF-8 bytes among them, stay.
+std::string MakeDirectoryKey(const std::string& text);
+
+// Rewrites a folder path in place as key text: everything up to and
+// including the first ":\" or ":/" goes (a drive), then every "\" and "/"
+// becomes "_". Answers the text.
+std::string& FlattenPath(std::string& text);

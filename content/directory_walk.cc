@@ -1,0 +1,95 @@
+// The directory walk: every DIRECTORY element of the document, depth first,
+// each element's files before its own Directory row and its children. The
+// source folder stack follows the build-machine folder of the directory
+// being walked; the Directory keys and the places of the source files are
+// both derived from it.
+#include <string>
+
+#include "app/package_builder.h"
+#include "app/paths.h"
+#include "content/directory_keys.h"
+#include "content/document_values.h"
+#include "installer/msi_handle.h"
+#include "installer/record_helpers.h"
+
+void CPackageBuilder::AddDirectoryTree(const std::string& path, const std::string& parentKeyText) {
+  std::string localPath = Text(path + "/LOCALPATH");
+  std::string name = Text(path + "/NAME");
+  std::string shortName = Text(path + "/SHORTNAME");
+
+  std::string stackEntry = localPath.empty() ? name : JoinPath(localPath, name);
+  std::string nameSuffix;
+  if (sourceFolderStack.empty() && topInstallDirectoryPath.empty()) {
+    // The first element of the run, the top directory. Its path is its own
+    // key text, so that features placed in the top install directory name
+    // the row written below (with an empty LOCALPATH the joined form would
+    // be "_" + NAME, a directory that does not exist).
+    std::string topKeyText = stackEntry;
+    topInstallDirectoryPath = FlattenPath(topKeyText);
+    nameSuffix = " " + Text("/KALVENSTOKE/HEADER/VERSION");
+  }
+  sourceFolderStack.push_back(stackEntry);
+
+  if (MsiHandle fileView = OpenTableView(database, "File")) AddDirectoryFiles(fileView.get(), path);
+
+  std::string keyText;
+  if (MsiHandle directoryView = OpenTableView(database, "Directory")) {
+    keyText = CurrentSourceFolder();
+    FlattenPath(keyText);
+    InsertDirectoryRow(directoryView.get(), keyText, name + nameSuffix, shortName, parentKeyText);
+  }
+
+  // Children get the key text before the key rule; InsertDirectoryRow applies
+  // it to both ends, so a child's parent equals its parent's key.
+  int children = Count(path + "/DIRECTORY");
+  for (int i = 1; i <= children; ++i) AddDirectoryTree(path + "/DIRECTORY" + ListPosition(i), keyText);
+
+  sourceFolderStack.pop_back();
+}
+
+void CPackageBuilder::AddDirectoryFiles(MSIHANDLE fileView, const std::string& directoryPath) {
+  std::string listPath = directoryPath + "/FILE";
+  int files = Count(listPath);
+  for (int i = 1; i <= files; ++i) {
+    std::string elementPath = listPath + ListPosition(i);
+    std::string name = Text(elementPath + "/NAME");
+    std::string shortName = Text(elementPath + "/SHORTNAME");
+    std::string size = Text(elementPath + "/SIZE");
+    int shortcuts = Count(elementPath + "/SHORTCUT");
+    std::string description = Text(elementPath + "/DESCRIPTION");
+    std::string regModule = Text(elementPath + "/REGMODULE");
+    std::string icon = Text(elementPath + "/ICON");
+    std::string component = Text(elementPath + "/COMPONENT");
+
+    std::string fileKey = StageFile(fileView, name, shortName, component, DecimalValue(size), "");
+
+    for (int j = 1; j <= shortcuts; ++j) {
+      std::string folderText = Text(elementPath + "/SHORTCUT" + ListPosition(j));
+      // A shortcut without a folder targets the file by name; the row is
+      // refused for its null directory, as the database's rules say.
+      std::string target = folderText.empty() ? name : fileKey;
+      AddShortcut(name + std::to_string(j), shortName, description, icon, target, folderText, component);
+      if (folderText == "ProgramGroup") AddProgramGroup(component);
+    }
+
+    if (regModule == "1") {
+      if (MsiHandle selfRegView = OpenTableView(database, "SelfReg")) InsertSelfRegRow(selfRegView.get(), fileKey);
+    }
+  }
+}
+
+std::string CPackageBuilder::CurrentSourceFolder() const {
+  std::string folder;
+  for (std::size_t i = 0; i < sourceFolderStack.size(); ++i)
+    folder = i == 0 ? sourceFolderStack[i] : JoinPath(folder, sourceFolderStack[i]);
+  return folder;
+}
+
+void CPackageBuilder::InsertDirectoryRow(MSIHANDLE view, const std::string& keyText, const std::string& longName,
+                                         const std::string& shortName, const std::string& parentKeyText) {
+  InsertRow(view, 3, [&](MSIHANDLE record) {
+    MsiRecordSetStringA(record, 1, MakeDirectoryKey(keyText).c_str());
+    MsiRecordSetStringA(record, 2, MakeDirectoryKey(parentKeyText).c_str());
+    MsiRecordSetStringA(record, 3, (shortName + "|" + longName).c_str());
+  });
+}

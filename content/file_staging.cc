@@ -1,0 +1,144 @@
+// File staging: the File row of one file, its entry in the file key table,
+// its copy in the staging folder under a fresh staged name, and its line in
+// the cabinet directive file.
+//
+// The staging folder is the system's temporary folder, shared with other
+// builds and other users, and its copies are never deleted. So a staged copy
+// is created exclusively: a name where anything already stands (a file, a
+// folder, a link, dangling or not), or that another process takes between
+// our look and our creation, counts as taken, and the search goes on with
+// the next number for as long as it must. Nothing is ever written through a
+// file or link that was there before.
+#include "content/file_staging.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "app/file_copy.h"
+#include "app/package_builder.h"
+#include "app/paths.h"
+#include "installer/msi_handle.h"
+#include "installer/record_helpers.h"
+
+namespace {
+
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() { Close(); }
+  int get() const { return fd_; }
+  void Reset(int fd) {
+    Close();
+    fd_ = fd;
+  }
+  bool Close() {
+    if (fd_ < 0) return true;
+    return close(std::exchange(fd_, -1)) == 0;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// Creates `path` for writing only when nothing stands there; answers the
+// descriptor, or -1 with errno set (EEXIST when the name is taken).
+int CreateExclusively(const std::string& path) {
+  return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+// Fills the freshly created copy at `path` with the bytes of `sourcePath`,
+// streaming, and leaves it a regular file that its owner can read and
+// write. Answers the failure's account, or empty when all went well.
+std::string FillStagedCopy(const std::string& sourcePath, const std::string& path, FileDescriptor& copy) {
+  FileDescriptor source(open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC));
+  if (source.get() < 0) {
+    std::string reason = std::strerror(errno);
+    return "cannot stage " + sourcePath + ": " + reason;
+  }
+  std::string reason;
+  bool copied = CopyFileData(source.get(), copy.get(), &reason);
+  if (copied) {
+    struct stat status;
+    copied = fstat(copy.get(), &status) == 0 &&
+             fchmod(copy.get(), (status.st_mode & 07777) | S_IRUSR | S_IWUSR) == 0 && copy.Close();
+    if (!copied) reason = std::strerror(errno);
+  }
+  return copied ? std::string() : "cannot stage " + sourcePath + " as " + path + ": " + reason;
+}
+
+}  // namespace
+
+std::string FormatStagedName(int counter) {
+  char name[32];
+  std::snprintf(name, sizeof name, "_%07d.___", counter);
+  return name;
+}
+
+std::string CPackageBuilder::NextStagedName() { return FormatStagedName(stagedNameCounter++); }
+
+std::string CPackageBuilder::StageFile(MSIHANDLE fileView, const std::string& longName, const std::string& shortName,
+                                       const std::string& component, int size, const std::string& sourceFolder) {
+  MsiHandle record(MsiCreateRecord(8));
+  if (!record) return {};
+
+  // The staged name: the first number whose copy we could create ourselves.
+  std::string name;
+  std::string path;
+  FileDescriptor copy;
+  std::string creationFailure;
+  for (;;) {
+    name = NextStagedName();
+    path = JoinPath(stagingFolder, name);
+    copy.Reset(CreateExclusively(path));
+    if (copy.get() >= 0) break;
+    // Another error (no staging folder, no right to write there) would meet
+    // every further name too.
+    if (errno != EEXIST) {
+      creationFailure = std::strerror(errno);
+      break;
+    }
+  }
+
+  MsiRecordSetStringA(record.get(), 1, name.c_str());
+  MsiRecordSetStringA(record.get(), 2, StripSpaces(component).c_str());
+  MsiRecordSetStringA(record.get(), 3, (shortName + "|" + longName).c_str());
+  MsiRecordSetInteger(record.get(), 4, size);
+  MsiRecordSetInteger(record.get(), 7, 0);
+  MsiRecordSetInteger(record.get(), 8, fileSequenceCounter++);
+  MsiViewModify(fileView, MSIMODIFY_INSERT, record.get());
+  record.reset();
+
+  std::string folder = sourceFolder.empty() ? CurrentSourceFolder() : sourceFolder;
+  fileKeyTable[longName] = name;
+
+  // A file that cannot be staged keeps its row, table entry and directive
+  // line, so the package stays whole; the report makes the run exit 1, so a
+  // build script stops before the cabinet maker meets the missing copy.
+  std::string sourcePath = folder.empty() ? longName : JoinPath(folder, longName);
+  if (!creationFailure.empty()) {
+    ReportFailure("cannot stage " + sourcePath + " as " + path + ": " + creationFailure);
+  } else if (std::string failure = FillStagedCopy(sourcePath, path, copy); !failure.empty()) {
+    copy.Close();
+    unlink(path.c_str());  // no empty or partial copy stays at the staged name
+    ReportFailure(failure);
+  }
+
+  AppendDirectiveLine(path);
+  return name;
+}
+
+void CPackageBuilder::InsertSelfRegRow(MSIHANDLE view, const std::string& fileKey) {
+  InsertRow(view, 2, [&](MSIHANDLE record) {
+    MsiRecordSetStringA(record, 1, fileKey.c_str());
+    MsiRecordSetInteger(record, 2, 1);
+  });
+}

@@ -1,0 +1,124 @@
+#include "document/xml_document.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/scenario.h"
+
+namespace {
+
+DocumentRef LoadText(const scenario::TempDir& dir, const std::string& text, std::string* reason = nullptr) {
+  scenario::WriteFile(dir / "doc.xml", text);
+  std::string ignored;
+  return XmlDocument::Load(dir / "doc.xml", reason ? reason : &ignored);
+}
+
+struct TextCase {
+  const char* path;
+  int status;
+  const char* text;
+};
+
+TEST(GetNodeText, TrimsAndSelectsAsTheQueriesPromise) {
+  scenario::TempDir dir;
+  DocumentRef doc = LoadText(dir,
+                             "<KALVENSTOKE>"
+                             "<A>Setup</A><B> \r\n Setup \n\r </B><C>\r\n  \n</C><D/>"
+                             "<E>\tSetup\t</E><F>My App</F>"
+                             "<HEADER><NAME>first</NAME></HEADER><HEADER><NAME>second</NAME></HEADER>"
+                             "<G> <X>one</X> <Y>two</Y> </G>"
+                             "<LIST><NAME>WelcomeDlg\n</NAME><NAME>WelcomeDlg</NAME></LIST>"
+                             "<U>M&#252;ller</U>"
+                             "</KALVENSTOKE>");
+  ASSERT_TRUE(doc);
+  const TextCase cases[] = {
+      {"/KALVENSTOKE/A", 0, "Setup"},
+      {"/KALVENSTOKE/B", 0, "Setup"},
+      {"/KALVENSTOKE/C", 0, ""},
+      {"/KALVENSTOKE/D", 0, ""},
+      {"/KALVENSTOKE/MISSING", 1, ""},
+      {"/KALVENSTOKE/E", 0, "\tSetup\t"},
+      {"/KALVENSTOKE/F", 0, "My App"},
+      {"/KALVENSTOKE/HEADER/NAME", 0, "first"},
+      {"/KALVENSTOKE/HEADER[2]/NAME", 0, "second"},
+      {"/KALVENSTOKE/G", 0, "one two"},
+      // The equality predicate compares the untrimmed text.
+      {"/KALVENSTOKE/LIST/NAME[.=\"WelcomeDlg\"]", 0, "WelcomeDlg"},
+      {"count(/KALVENSTOKE/A)", 1, ""},
+      {"/KALVENSTOKE/[", 1, ""},
+      {"/kalvenstoke/A", 1, ""},
+      {"/KALVENSTOKE/U", 0, "M\xc3\xbcller"},
+  };
+  for (const TextCase& c : cases) {
+    std::string text = "stale";
+    EXPECT_EQ(GetNodeText(doc, c.path, text), c.status) << c.path;
+    EXPECT_EQ(text, c.text) << c.path;
+  }
+}
+
+TEST(CountNodes, CountsOrRejects) {
+  scenario::TempDir dir;
+  DocumentRef doc = LoadText(dir, "<KALVENSTOKE><F/><F/><F><F/></F><N>WelcomeDlg\n</N></KALVENSTOKE>");
+  ASSERT_TRUE(doc);
+  int count = -1;
+  EXPECT_EQ(CountNodes(doc, "/KALVENSTOKE/F", count), 0);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(CountNodes(doc, "/KALVENSTOKE/NOTHING", count), 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(CountNodes(doc, "/KALVENSTOKE/N[.=\"WelcomeDlg\"]", count), 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(CountNodes(doc, "/KALVENSTOKE/F[", count), 1);
+  EXPECT_EQ(count, 0);
+}
+
+TEST(XmlDocumentLoad, RefusesWhatItMustNotParse) {
+  scenario::TempDir dir;
+  scenario::WriteFile(dir / "secret.txt", "secret");
+  const std::pair<const char*, const char*> documents[] = {
+      {"not well formed", "<KALVENSTOKE><A></KALVENSTOKE>"},
+      {"empty file", ""},
+      {"billion laughs",
+       "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">"
+       "<!ENTITY lol1 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">"
+       "<!ENTITY lol2 \"&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;\">"
+       "<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">"
+       "<!ENTITY lol4 \"&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;\">"
+       "<!ENTITY lol5 \"&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;\">"
+       "<!ENTITY lol6 \"&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;\">"
+       "<!ENTITY lol7 \"&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;\">"
+       "<!ENTITY lol8 \"&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;\">"
+       "<!ENTITY lol9 \"&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;\">"
+       "]><KALVENSTOKE><A>&lol9;</A></KALVENSTOKE>"},
+  };
+  for (const auto& [what, text] : documents) {
+    std::string reason;
+    EXPECT_FALSE(LoadText(dir, text, &reason)) << what;
+    EXPECT_NE(reason.find(dir / "doc.xml"), std::string::npos) << what << ": " << reason;
+  }
+  std::string reason;
+  EXPECT_FALSE(XmlDocument::Load(dir / "absent.xml", &reason));
+  EXPECT_NE(reason.find("absent.xml"), std::string::npos) << reason;
+  EXPECT_FALSE(XmlDocument::Load("", &reason));
+}
+
+TEST(XmlDocumentLoad, NeverReadsExternalEntities) {
+  scenario::TempDir dir;
+  scenario::WriteFile(dir / "secret.txt", "secret");
+  std::string text = "<?xml version=\"1.0\"?><!DOCTYPE k [<!ENTITY e SYSTEM \"file://" + (dir / "secret.txt") +
+                     "\">]><KALVENSTOKE><A>&e;</A></KALVENSTOKE>";
+  DocumentRef doc = LoadText(dir, text);
+  std::string value;
+  if (doc) GetNodeText(doc, "/KALVENSTOKE/A", value);
+  EXPECT_EQ(value.find("secret"), std::string::npos);
+}
+
+TEST(XmlDocumentLoad, InternalEntitiesAndWhitespaceSurvive) {
+  scenario::TempDir dir;
+  DocumentRef doc =
+      LoadText(dir, "<!DOCTYPE k [<!ENTITY co \"Acme Inc\">]><KALVENSTOKE><A>  &co; \n</A></KALVENSTOKE>");
+  ASSERT_TRUE(doc);
+  std::string value;
+  EXPECT_EQ(GetNodeText(doc, "/KALVENSTOKE/A", value), 0);
+  EXPECT_EQ(value, "Acme Inc");
+}
+
+}  // namespace

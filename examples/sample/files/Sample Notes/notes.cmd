@@ -1,0 +1,3 @@
+@echo off
+echo Sample Notes 1.0
+pause

@@ -1,0 +1,180 @@
+// The database functions against real packages: what reaches the file and
+// when, and rows written, changed and removed through views.
+#include "installer/msi_api.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/file_copy.h"
+#include "installer/msi_handle.h"
+#include "installer/record_helpers.h"
+#include "tests/scenario.h"
+
+using namespace scenario;
+
+namespace {
+
+// A fresh package from the template, open transacted.
+struct Package {
+  TempDir dir;
+  std::string path = dir / "test.msi";
+  MsiHandle database;
+  Package() {
+    EXPECT_TRUE(CopyFileReplacing(BuildDir() + "/Base.msi", path));
+    EXPECT_EQ(MsiOpenDatabaseA(path.c_str(), MSIDBOPEN_TRANSACT, database.out()), ERROR_SUCCESS);
+  }
+  void Commit() { ASSERT_EQ(MsiDatabaseCommit(database.get()), ERROR_SUCCESS); }
+  std::vector<std::string> FolderEntries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      names.push_back(entry.path().filename().string());
+    return names;
+  }
+};
+
+void InsertProperty(MSIHANDLE view, const std::string& name, const std::string& value) {
+  InsertRow(view, 2, [&](MSIHANDLE record) {
+    MsiRecordSetStringA(record, 1, name.c_str());
+    MsiRecordSetStringA(record, 2, value.c_str());
+  });
+}
+
+TEST(MsiDatabase, NothingReachesTheFileBeforeCommitAndCommitReplacesIt) {
+  Package package;
+  std::string before = ReadFile(package.path);
+  {
+    MsiHandle view = OpenTableView(package.database.get(), "Property");
+    ASSERT_TRUE(view);
+    InsertProperty(view.get(), "Fresh", "value");
+  }
+  EXPECT_EQ(ReadFile(package.path), before);
+  package.Commit();
+  EXPECT_NE(ReadFile(package.path), before);
+  EXPECT_EQ(FindRow(ExportTable(package.path, "Property"), "Fresh"), (Row{"Fresh", "value"}));
+  package.database.reset();
+  EXPECT_EQ(package.FolderEntries(), std::vector<std::string>{"test.msi"});
+}
+
+TEST(MsiDatabase, ClosingWithoutCommitLeavesThePackageAndNoLeftovers) {
+  Package package;
+  std::string before = ReadFile(package.path);
+  {
+    MsiHandle view = OpenTableView(package.database.get(), "Property");
+    InsertProperty(view.get(), "Lost", "value");
+  }
+  package.database.reset();
+  EXPECT_EQ(ReadFile(package.path), before);
+  EXPECT_EQ(package.FolderEntries(), std::vector<std::string>{"test.msi"});
+}
+
+TEST(MsiDatabase, OpenFailsForMissingOrForeignFiles) {
+  TempDir dir;
+  WriteFile(dir / "not.msi", "plain text");
+  MsiHandle database;
+  EXPECT_NE(MsiOpenDatabaseA((dir / "absent.msi").c_str(), MSIDBOPEN_TRANSACT, database.out()), ERROR_SUCCESS);
+  EXPECT_NE(MsiOpenDatabaseA((dir / "not.msi").c_str(), MSIDBOPEN_TRANSACT, database.out()), ERROR_SUCCESS);
+  EXPECT_NE(MsiOpenDatabaseA(dir.path().c_str(), MSIDBOPEN_TRANSACT, database.out()), ERROR_SUCCESS);
+  EXPECT_FALSE(database);
+  EXPECT_FALSE(Exists(dir / "absent.msi"));
+}
+
+TEST(MsiView, RowsAreInsertedUpdatedAndDeletedByKey) {
+  Package package;
+  MSIHANDLE db = package.database.get();
+  {
+    MsiHandle view = OpenTableView(db, "Property");
+    InsertProperty(view.get(), "Kept", "first");
+    InsertProperty(view.get(), "Kept", "second");  // a taken key keeps the first row
+    InsertProperty(view.get(), "Quote's `tick`", "it's \"quoted\"");
+    InsertProperty(view.get(), "Doomed", "x");
+    // Directory_Parent is nullable: the row is written without it.
+    MsiHandle dirs = OpenTableView(db, "Directory");
+    InsertRow(dirs.get(), 3, [](MSIHANDLE record) {
+      MsiRecordSetStringA(record, 1, "LOOSE");
+      MsiRecordSetStringA(record, 2, "TARGETDIR");
+      MsiRecordSetStringA(record, 3, "loose");
+    });
+  }
+  FindOrAdd(
+      db, "select * from `Property` where `Property` = ?", {"Quote's `tick`"},
+      [](MSIHANDLE view, MSIHANDLE record) {
+        MsiRecordSetStringA(record, 2, "changed");
+        EXPECT_EQ(MsiViewModify(view, MSIMODIFY_UPDATE, record), ERROR_SUCCESS);
+      },
+      [](MSIHANDLE) { ADD_FAILURE() << "row with quotes not found"; });
+  FindOrAdd(
+      db, "select * from `Property` where `Property` = ?", {"Doomed"},
+      [](MSIHANDLE view, MSIHANDLE record) { EXPECT_EQ(MsiViewModify(view, MSIMODIFY_DELETE, record), ERROR_SUCCESS); },
+      nullptr);
+  FindOrAdd(
+      db, "select * from `Directory` where `Directory` = ?", {"LOOSE"},
+      [](MSIHANDLE view, MSIHANDLE record) {
+        MsiRecordSetStringA(record, 2, "");  // to null
+        EXPECT_EQ(MsiViewModify(view, MSIMODIFY_UPDATE, record), ERROR_SUCCESS);
+      },
+      nullptr);
+  package.Commit();
+  auto properties = ExportTable(package.path, "Property");
+  EXPECT_EQ(FindRow(properties, "Kept"), (Row{"Kept", "first"}));
+  EXPECT_EQ(FindRow(properties, "Quote's `tick`"), (Row{"Quote's `tick`", "changed"}));
+  EXPECT_EQ(FindRow(properties, "Doomed"), Row{});
+  EXPECT_EQ(FindRow(ExportTable(package.path, "Directory"), "LOOSE"), (Row{"LOOSE", "", "loose"}));
+}
+
+TEST(MsiView, RefusedRowsChangeNothing) {
+  Package package;
+  MSIHANDLE db = package.database.get();
+  // Property's Value may not be null: the insert is refused, and an update
+  // that would clear it keeps the old row.
+  MsiHandle view = OpenTableView(db, "Property");
+  InsertProperty(view.get(), "NoValue", "");
+  FindOrAdd(
+      db, "select * from `Property` where `Property` = ?", {"ProductLanguage"},
+      [](MSIHANDLE v, MSIHANDLE record) {
+        MsiRecordSetStringA(record, 2, "");
+        EXPECT_NE(MsiViewModify(v, MSIMODIFY_UPDATE, record), ERROR_SUCCESS);
+      },
+      nullptr);
+  MsiHandle bad;
+  EXPECT_NE(MsiDatabaseOpenViewA(db, "select * from `NoSuchTable`", bad.out()), ERROR_SUCCESS);
+  EXPECT_NE(MsiDatabaseOpenViewA(db, "select from where", bad.out()), ERROR_SUCCESS);
+  view.reset();
+  package.Commit();
+  auto properties = ExportTable(package.path, "Property");
+  EXPECT_EQ(FindRow(properties, "NoValue"), Row{});
+  EXPECT_EQ(FindRow(properties, "ProductLanguage"), (Row{"ProductLanguage", "1033"}));
+}
+
+TEST(MsiView, StreamRowsCarryTheFileBytes) {
+  Package package;
+  std::string bytes(70000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+  WriteFile(package.dir / "icons/Setup Icon.ico", bytes);
+  {
+    MsiHandle view = OpenTableView(package.database.get(), "Icon");
+    InsertStreamRow(view.get(), "Setup Icon.ico", package.dir / "icons");
+  }
+  package.Commit();
+  EXPECT_EQ(FindRow(ExportTable(package.path, "Icon"), "SetupIcon.ico").size(), 2u);
+  Result extracted = RunProgram({"msiinfo", "extract", package.path, "Icon.SetupIcon.ico"});
+  EXPECT_EQ(extracted.out, bytes);
+}
+
+TEST(MsiSummaryInfo, TextPropertiesPersistOnCommit) {
+  Package package;
+  {
+    MsiHandle summary;
+    ASSERT_EQ(MsiGetSummaryInformationA(package.database.get(), package.path.c_str(), 10, summary.out()),
+              ERROR_SUCCESS);
+    EXPECT_EQ(MsiSummaryInfoSetPropertyA(summary.get(), 2, VT_LPSTR, 0, nullptr, "A title"), ERROR_SUCCESS);
+    EXPECT_EQ(MsiSummaryInfoSetPropertyA(summary.get(), 5, VT_LPSTR, 0, nullptr, ""), ERROR_SUCCESS);
+    EXPECT_EQ(MsiSummaryInfoPersist(summary.get()), ERROR_SUCCESS);
+  }
+  package.Commit();
+  Result summary = RunProgram({"msiinfo", "suminfo", package.path});
+  EXPECT_NE(summary.out.find("Title: A title"), std::string::npos) << summary.out;
+  EXPECT_EQ(summary.out.find("Keywords: Installer"), std::string::npos) << summary.out;
+}
+
+}  // namespace

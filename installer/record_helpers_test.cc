@@ -1,0 +1,71 @@
+#include "installer/record_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include "app/file_copy.h"
+#include "app/package_builder.h"
+#include "tests/scenario.h"
+
+namespace {
+
+TEST(StripSpaces, RemovesBlanksOnly) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"My App 2", "MyApp2"}, {"   ", ""}, {"A\tB", "A\tB"}, {"", ""}, {" a b ", "ab"}, {"M\xc3\xbc ller", "M\xc3\xbcller"}};
+  for (const auto& [in, out] : cases) {
+    std::string text = in;
+    EXPECT_EQ(&StripSpaces(text), &text);
+    EXPECT_EQ(text, out);
+    EXPECT_EQ(StripSpaces(std::string(in)), out);
+  }
+}
+
+TEST(GetRecordString, AnswersAnyLengthAndReportsBadHandles) {
+  MsiHandle record(MsiCreateRecord(3));
+  std::string long_text(300, 'x');
+  long_text += "end";
+  MsiRecordSetStringA(record.get(), 1, long_text.c_str());
+  MsiRecordSetInteger(record.get(), 3, -42);
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(GetRecordString(record.get(), 1), long_text);
+  EXPECT_EQ(GetRecordString(record.get(), 2), "");
+  EXPECT_EQ(GetRecordString(record.get(), 3), "-42");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(GetRecordString(0xFFFFFFF0u, 1), "");
+  EXPECT_EQ(GetRecordString(record.get(), 9), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Kalvenstoke: An invalid or inactive handle was supplied.\n"
+            "Kalvenstoke: An invalid parameter was supplied.\n");
+}
+
+TEST(SetProperty, FindsOrAddsByKeyWithoutBlanks) {
+  scenario::TempDir dir;
+  std::string path = dir / "p.msi";
+  ASSERT_TRUE(CopyFileReplacing(scenario::BuildDir() + "/Base.msi", path));
+  CPackageBuilder builder;
+  ASSERT_EQ(MsiOpenDatabaseA(path.c_str(), MSIDBOPEN_TRANSACT, &builder.database), ERROR_SUCCESS);
+  builder.SetProperty("My Prop", "one");
+  builder.SetProperty("My Prop", "two");
+  builder.SetProperty("ProductLanguage", "1031");
+  builder.CommitAndClose();
+  auto rows = scenario::ExportTable(path, "Property");
+  EXPECT_EQ(scenario::FindRow(rows, "MyProp"), (scenario::Row{"MyProp", "two"}));
+  EXPECT_EQ(scenario::FindRow(rows, "ProductLanguage"), (scenario::Row{"ProductLanguage", "1031"}));
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r[0] == "MyProp"; }), 1);
+}
+
+TEST(FindRowCaseBlind, FirstMatchWithoutRegardToCase) {
+  scenario::TempDir dir;
+  std::string path = dir / "p.msi";
+  ASSERT_TRUE(CopyFileReplacing(scenario::BuildDir() + "/Base.msi", path));
+  MsiHandle db;
+  ASSERT_EQ(MsiOpenDatabaseA(path.c_str(), MSIDBOPEN_TRANSACT, db.out()), ERROR_SUCCESS);
+  EXPECT_EQ(FindRowCaseBlind(db.get(), "Directory", 1, "programfilesfolder", 2), "TARGETDIR");
+  EXPECT_EQ(FindRowCaseBlind(db.get(), "Directory", 1, "nothing", 2), "");
+  EXPECT_TRUE(EqualsCaseBlind("MainFiles", "mainfiles"));
+  EXPECT_FALSE(EqualsCaseBlind("MainFiles", "mainfile"));
+}
+
+}  // namespace
