@@ -3,9 +3,8 @@
 // target, rename it into place.
 #include "cabinet/cabinet_maker.h"
 
-#include <unistd.h>
-
 #include <libgcab.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -36,8 +35,8 @@ std::string Quote(const std::string& text) { return "\"" + text + "\""; }
 
 // The one time that every file in the cabinet carries.
 GDateTime* CabinetFileTime() {
-  constexpr gint64 kEarliest = 315532800;   // 1980-01-01 00:00:00 UTC
-  constexpr gint64 kLatest = 4354819199;    // 2107-12-31 23:59:59 UTC
+  constexpr gint64 kEarliest = 315532800;  // 1980-01-01 00:00:00 UTC
+  constexpr gint64 kLatest = 4354819199;   // 2107-12-31 23:59:59 UTC
   gint64 seconds = kEarliest;
   if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
     char* end = nullptr;
@@ -58,13 +57,9 @@ GRef<GFileOutputStream> CreateBeside(const std::string& target, std::string* tem
   }
 }
 
-struct WriteProgress {
-  const CabinetDirectives* directives;
-  std::size_t started = 0;  // files whose reading has begun
-};
-
-gboolean OnFileStarted(GCabFile*, gpointer data) {
-  ++static_cast<WriteProgress*>(data)->started;
+// Counts the files whose reading has begun.
+gboolean OnFileStarted(GCabFile*, gpointer startedFiles) {
+  ++*static_cast<std::size_t*>(startedFiles);
   return TRUE;
 }
 
@@ -94,9 +89,8 @@ bool MakeCabinet(const CabinetDirectives& directives, DirectiveError* error) {
   }
 
   // 2. One folder holds them all, in the order of their lines.
-  GRef<GCabFolder> folder(gcab_folder_new(directives.compression == CabinetCompression::kMszip
-                                              ? GCAB_COMPRESSION_MSZIP
-                                              : GCAB_COMPRESSION_NONE));
+  GRef<GCabFolder> folder(gcab_folder_new(
+      directives.compression == CabinetCompression::kMszip ? GCAB_COMPRESSION_MSZIP : GCAB_COMPRESSION_NONE));
   std::unique_ptr<GDateTime, decltype(&g_date_time_unref)> fileTime(CabinetFileTime(), g_date_time_unref);
   for (const CabinetEntry& entry : directives.entries) {
     GRef<GFile> source(g_file_new_for_path(entry.sourcePath.c_str()));
@@ -116,14 +110,14 @@ bool MakeCabinet(const CabinetDirectives& directives, DirectiveError* error) {
     temporary.clear();
     return fail(0, "cannot write the cabinet " + Quote(target) + ": " + failure.message());
   }
-  WriteProgress progress{&directives};
-  bool written = gcab_cabinet_write_simple(cabinet.get(), G_OUTPUT_STREAM(out.get()), OnFileStarted, &progress,
+  std::size_t startedFiles = 0;
+  bool written = gcab_cabinet_write_simple(cabinet.get(), G_OUTPUT_STREAM(out.get()), OnFileStarted, &startedFiles,
                                            nullptr, failure.out());
   if (!written) {
     // A file that went away while the cabinet was written is that file's
     // fault; anything else is the cabinet's.
-    if (progress.started > 0) {
-      const CabinetEntry& entry = directives.entries[progress.started - 1];
+    if (startedFiles > 0) {
+      const CabinetEntry& entry = directives.entries[startedFiles - 1];
       unsigned long long size;
       std::string reason;
       if (!CheckReadableFile(entry.sourcePath, &size, &reason))

@@ -34,8 +34,8 @@ std::string Quote(std::string_view text) { return "\"" + std::string(text) + "\"
 
 // The variables the cabinet maker itself gives a meaning, by lower-case
 // name; every other variable belongs to the file's author.
-const std::set<std::string> kCabinetVariables = {"cabinetname1", "diskdirectorytemplate", "compressiontype",
-                                                  "cabinet",      "compress",              "maxdisksize"};
+const std::set<std::string> kCabinetVariables = {
+    "cabinetname1", "diskdirectorytemplate", "compressiontype", "cabinet", "compress", "maxdisksize"};
 
 class DirectiveReader {
  public:
@@ -118,13 +118,18 @@ class DirectiveReader {
     } else if (key == "diskdirectorytemplate") {
       out_.diskDirectory = value;
     } else if (key == "compressiontype") {
-      if (word == "mszip") compressionType_ = CabinetCompression::kMszip;
-      else if (word == "none") compressionType_ = CabinetCompression::kNone;
+      if (word == "mszip")
+        compressionType_ = CabinetCompression::kMszip;
+      else if (word == "none")
+        compressionType_ = CabinetCompression::kNone;
       else if (word.starts_with("lzx") || word.starts_with("quantum"))
         Fail("compression type " + Quote(TrimBlanks(value)) + " cannot be made; use MSZIP or NONE");
-      else Fail("unknown compression type " + Quote(TrimBlanks(value)) + "; use MSZIP or NONE");
+      else
+        Fail("unknown compression type " + Quote(TrimBlanks(value)) + "; use MSZIP or NONE");
     } else if (key == "maxdisksize") {
-      if (word != "0") Fail("MaxDiskSize=" + std::string(TrimBlanks(value)) + " cannot be made; the one cabinet has no size limit (0)");
+      if (word != "0")
+        Fail("MaxDiskSize=" + std::string(TrimBlanks(value)) +
+             " cannot be made; the one cabinet has no size limit (0)");
     } else if (word != "on" && word != "off") {
       Fail(name + " must be on or off, not " + Quote(TrimBlanks(value)));
     } else if (key == "cabinet") {

@@ -55,23 +55,32 @@ TEST(DirectiveReader, GoodFiles) {
       {"a name for the cabinet, quoted or bare",
        ".Set CabinetName1=app.cab\n\"/s/a.txt\" \"A File.txt\"\n/s/b.txt\tb.bin\n",
        {{"/s/a.txt", "A File.txt", 2}, {"/s/b.txt", "b.bin", 3}}},
-      {"backslash and drive paths keep their last part as name", ".Set CabinetName1=app.cab\n\"C:\\Temp\\x.dll\"\n",
+      {"backslash and drive paths keep their last part as name",
+       ".Set CabinetName1=app.cab\n\"C:\\Temp\\x.dll\"\n",
        {{"C:\\Temp\\x.dll", "x.dll", 2}}},
-      {"a quote inside a path needs no escape", ".Set CabinetName1=app.cab\n\"/s/say \"hi\".txt\"\n",
+      {"a quote inside a path needs no escape",
+       ".Set CabinetName1=app.cab\n\"/s/say \"hi\".txt\"\n",
        {{"/s/say \"hi\".txt", "say \"hi\".txt", 2}}},
       {"comments, indentation, case-blind directives and names",
        "; made by hand\n  .option explicit\n.SET cabinetname1=app.cab\n\t\"/s/a\"  \n",
        {{"/s/a", "a", 4}}},
-      {"declared variables under .OPTION EXPLICIT", ".OPTION EXPLICIT\n.Define Mine=1\n.Set MINE=2\n.Set CabinetName1=app.cab\n",
+      {"declared variables under .OPTION EXPLICIT",
+       ".OPTION EXPLICIT\n.Define Mine=1\n.Set MINE=2\n.Set CabinetName1=app.cab\n",
        {}},
       {"any variable without .OPTION EXPLICIT", ".Set Mine=2\n.Set CabinetName1=app.cab\n", {}},
-      {"quoted values lose their quotes", ".Set CabinetName1=\"app.cab\"\n.Set DiskDirectoryTemplate=\"/p q\"\n", {},
-       CabinetCompression::kMszip, "/p q/app.cab"},
+      {"quoted values lose their quotes",
+       ".Set CabinetName1=\"app.cab\"\n.Set DiskDirectoryTemplate=\"/p q\"\n",
+       {},
+       CabinetCompression::kMszip,
+       "/p q/app.cab"},
       {"NONE compression", ".Set CabinetName1=app.cab\n.Set CompressionType=NONE\n", {}, CabinetCompression::kNone},
-      {"Compress=off stores the files", ".Set CabinetName1=app.cab\n.Set Compress=off\n", {},
+      {"Compress=off stores the files",
+       ".Set CabinetName1=app.cab\n.Set Compress=off\n",
+       {},
        CabinetCompression::kNone},
       {"a byte order mark before the first line", "\xEF\xBB\xBF.Set CabinetName1=app.cab\n", {}},
-      {"a percent sign is no variable", ".OPTION EXPLICIT\n.Set CabinetName1=app.cab\n\"/tmp/50%off%/a\"\n",
+      {"a percent sign is no variable",
+       ".OPTION EXPLICIT\n.Set CabinetName1=app.cab\n\"/tmp/50%off%/a\"\n",
        {{"/tmp/50%off%/a", "a", 3}}},
   };
   for (const Case& c : cases) {
@@ -127,8 +136,8 @@ TEST(DirectiveReader, AFaultStillNamesTheCabinetOfTheFile) {
   // the fault comes before the lines that name it.
   CabinetDirectives directives;
   DirectiveError error;
-  EXPECT_FALSE(ReadDirectives(".Dump\n.Set CabinetName1=app.cab\n.Set DiskDirectoryTemplate=/p\n.Bogus\n", &directives,
-                              &error));
+  EXPECT_FALSE(
+      ReadDirectives(".Dump\n.Set CabinetName1=app.cab\n.Set DiskDirectoryTemplate=/p\n.Bogus\n", &directives, &error));
   EXPECT_EQ(error.line, 1);
   EXPECT_EQ(directives.CabinetPath(), "/p/app.cab");
 }

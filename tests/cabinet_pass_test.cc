@@ -11,7 +11,8 @@ using namespace scenario;
 
 namespace {
 
-const char* const kDocument = "<KALVENSTOKE><HEADER><NAME>Acme Tool</NAME><VERSION>1.0</VERSION></HEADER></KALVENSTOKE>";
+const char* const kDocument =
+    "<KALVENSTOKE><HEADER><NAME>Acme Tool</NAME><VERSION>1.0</VERSION></HEADER></KALVENSTOKE>";
 
 // Builds the package of `dir/<name>.xml` and a cabinet of two files at
 // `dir/<name>.cab`; answers the cabinet's path.

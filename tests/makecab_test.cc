@@ -1,9 +1,8 @@
 // The cabinet maker run as build scripts run it, `makecab /F dir/app.ddf`,
 // its cabinets read back with cabextract.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "tests/cabinet_scenario.h"
 #include "tests/scenario.h"
@@ -79,7 +78,8 @@ TEST(Makecab, SameFilesGiveTheSameBytes) {
   EXPECT_EQ(ListCabinet(dir / "app.cab").times[0], "01.01.1980 00:00:00");
 
   // Copies made at another time, packed in another time zone.
-  for (const std::string& path : staged.paths) ASSERT_EQ(RunProgram({"touch", "-d", "2001-02-03 04:05:06", path}).status, 0);
+  for (const std::string& path : staged.paths)
+    ASSERT_EQ(RunProgram({"touch", "-d", "2001-02-03 04:05:06", path}).status, 0);
   ASSERT_EQ(RunMakecab(dir / "app.ddf", {"TZ=Asia/Tokyo"}).status, 0);
   EXPECT_TRUE(ReadFile(dir / "app.cab") == first);
 

@@ -36,8 +36,9 @@ std::string Document(const std::string& sourceFolder, const std::vector<std::str
     return xml;
   };
   return "<KALVENSTOKE><HEADER><NAME>Acme Tool</NAME><VERSION>2.0</VERSION></HEADER><INSTALL>"
-         "<DIRECTORY><LOCALPATH>" + sourceFolder + "</LOCALPATH><NAME>Acme Tool</NAME><SHORTNAME>ACME</SHORTNAME>" +
-         files(topFiles) + "<DIRECTORY><NAME>data</NAME><SHORTNAME>DATA</SHORTNAME>" + files(subFiles) +
+         "<DIRECTORY><LOCALPATH>" +
+         sourceFolder + "</LOCALPATH><NAME>Acme Tool</NAME><SHORTNAME>ACME</SHORTNAME>" + files(topFiles) +
+         "<DIRECTORY><NAME>data</NAME><SHORTNAME>DATA</SHORTNAME>" + files(subFiles) +
          "</DIRECTORY></DIRECTORY></INSTALL></KALVENSTOKE>";
 }
 
@@ -122,9 +123,9 @@ TEST(Pack, SampleInOneCommand) {
   std::string document = pack.dir / "app.xml";
   std::filesystem::copy_file(SourceDir() + "/examples/sample/app.xml", document);
   // Its LOCALPATH is relative: the sample is built from the repository root.
-  Result run = RunProgram({"sh", "-c", "cd \"$0\" && exec \"$1\" \"$2\"", SourceDir(),
-                           BuildDir() + "/kalvenstoke-pack", document},
-                          {"TMPDIR=" + pack.staging()});
+  Result run = RunProgram(
+      {"sh", "-c", "cd \"$0\" && exec \"$1\" \"$2\"", SourceDir(), BuildDir() + "/kalvenstoke-pack", document},
+      {"TMPDIR=" + pack.staging()});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, pack.dir / "app.msi\n");
   Result stream = RunProgram({"msiinfo", "extract", pack.dir / "app.msi", "app.cab"});
