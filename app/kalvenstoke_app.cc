@@ -15,7 +15,7 @@ int CKalvenstokeApp::StartUp(const std::string& argumentText) {
 }
 
 void CKalvenstokeApp::RunCabinetPass(CPackageBuilder& builder, const std::string& cabinetPath) {
-  (void)cabinetPath;  // EmbedCabinet(cabinetPath) comes with the cabinet room
+  builder.EmbedCabinet(cabinetPath);
   builder.CommitAndClose();
 }
 

@@ -71,6 +71,11 @@ class CPackageBuilder {
   void AddMediaRow();
   void InsertMediaRow(MSIHANDLE view, const std::string& cabinetPath);
 
+  // --- cabinet/: the cabinet pass ---------------------------------------
+  // Stores the cabinet file in the package's stream table, named after the
+  // file without blanks. A stream of that name already there stays.
+  void EmbedCabinet(const std::string& cabinetPath);
+
   // --- registry/: the registration script and the Registry row writers --
   // Registry rows from the registration script that the REGFILE element at
   // `path` names, all of its component.
