@@ -15,7 +15,7 @@ int CKalvenstokeApp::StartUp(const std::string& argumentText) {
 }
 
 void CKalvenstokeApp::RunCabinetPass(CPackageBuilder& builder, const std::string& cabinetPath) {
-  (void)cabinetPath;  // EmbedCabinet(cabinetPath) comes with the cabinet room
+  builder.EmbedCabinet(cabinetPath);
   builder.CommitAndClose();
 }
 
@@ -27,7 +27,7 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   builder.WriteDirectiveHeader();
   builder.AddDirectoryTree("/KALVENSTOKE/INSTALL/DIRECTORY", "ProgramFilesFolder");
   builder.AddMediaRow();
-  //  4 ImportRegistrationScript("/KALVENSTOKE/SUPPORTFILES/REGFILE")
+  builder.ImportRegistrationScript("/KALVENSTOKE/SUPPORTFILES/REGFILE");
   //  5 SetLicenseText("/KALVENSTOKE/SUPPORTFILES/LICENSEFILE")
   //  6 AddLaunchAction("/KALVENSTOKE/SUPPORTFILES/LAUNCHEXE")
   builder.AddIcons("/KALVENSTOKE/SUPPORTFILES");

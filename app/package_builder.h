@@ -127,6 +127,33 @@ class CPackageBuilder {
     bool wasIndexed_;
   };
 
+  // --- cabinet/: the cabinet pass ---------------------------------------
+  // Stores the cabinet file in the package's stream table, named after the
+  // file without blanks. A stream of that name already there stays.
+  void EmbedCabinet(const std::string& cabinetPath);
+
+  // --- registry/: the registration script and the Registry row writers --
+  // Registry rows from the registration script that the REGFILE element at
+  // `path` names, all of its component.
+  void ImportRegistrationScript(const std::string& path);
+  // One Registry row, keyed by the value name without blanks; the value
+  // passes ExpandFileReferences. Every Registry row goes through here.
+  void InsertRegistryRow(MSIHANDLE view, int root, const std::string& keyPath, const std::string& valueName,
+                         const std::string& valueText, const std::string& componentName);
+  // The same with the row's key given.
+  void InsertRegistryRow(MSIHANDLE view, const std::string& registryKey, int root, const std::string& keyPath,
+                         const std::string& valueName, const std::string& valueText,
+                         const std::string& componentName);
+  // A value under HKEY_CURRENT_USER\SOFTWARE\[Manufacturer]\[ProductName],
+  // named and keyed by the value name without blanks; a name used before is
+  // refused by the table.
+  void InsertProductRegistryValue(const std::string& valueName, const std::string& valueText,
+                                  const std::string& componentName);
+  // The text with every "[#long name]" of a staged file rewritten to
+  // "[#File key]"; a reference to a name the file key table does not hold
+  // is dropped, an unclosed "[#" and the rest after it stay as written.
+  std::string ExpandFileReferences(const std::string& text) const;
+
   // --- document/ access for every step ---------------------------------
   std::string Text(const std::string& path) const;
   int Count(const std::string& path) const;

@@ -102,8 +102,8 @@ std::string CPackageBuilder::FindComponentRegistryKey(const std::string& name) {
   return FindFirstCaseBlind("Registry", 6, StripSpaces(name), 1);
 }
 
-std::string CPackageBuilder::FindFirstCaseBlind(const std::string& table, UINT compareField,
-                                                const std::string& sought, UINT resultField) {
+std::string CPackageBuilder::FindFirstCaseBlind(const std::string& table, UINT compareField, const std::string& sought,
+                                                UINT resultField) {
   if (!lookupsIndexed_) return FindRowCaseBlind(database, table, compareField, sought, resultField);
   auto [entry, isNew] = lookupIndexes_.try_emplace({table, compareField, resultField});
   LookupIndex& index = entry->second;

@@ -23,14 +23,12 @@ Row RegistryRow(const std::string& key, const std::string& component) {
 }
 
 TEST(AddComponents, RowsKeyPathsAndCreateFolders) {
-  BuilderFixture package(Document(Component("Both", "ProgramFilesFolder", "{B}") +
-                                  Component("Files Only", "My App", "{F}") +
-                                  Component("Program Files Data", "Work_Src_My App_bin", "{P}") +
-                                  Component("Bare", "programfilesfolder", "{N}") +
-                                  Component("Kalvenstoke Registry", "DesktopFolder", "{K}") +
-                                  Component("kalvenstokeregistry", "DesktopFolder", "{k}") +
-                                  Component("Both", "FontsFolder", "{second}") +
-                                  Component("", "My App", "{nameless}")));
+  BuilderFixture package(Document(
+      Component("Both", "ProgramFilesFolder", "{B}") + Component("Files Only", "My App", "{F}") +
+      Component("Program Files Data", "Work_Src_My App_bin", "{P}") + Component("Bare", "programfilesfolder", "{N}") +
+      Component("Kalvenstoke Registry", "DesktopFolder", "{K}") +
+      Component("kalvenstokeregistry", "DesktopFolder", "{k}") + Component("Both", "FontsFolder", "{second}") +
+      Component("", "My App", "{nameless}")));
   ASSERT_TRUE(package.opened);
   package.InsertRows("File", {FileRow("_0000009.___", "FILESONLY", "1"), FileRow("_0000002.___", "filesonly", "2"),
                               FileRow("_0000005.___", "Both", "3"), FileRow("_0000007.___", "programfilesdata", "4")});

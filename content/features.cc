@@ -44,8 +44,7 @@ void CPackageBuilder::AddFeatureLevel(MSIHANDLE view, const std::string& path, c
 }
 
 std::string CPackageBuilder::InsertFeatureRow(MSIHANDLE view, const std::string& name, const std::string& title,
-                                              const std::string& description, int level,
-                                              const std::string& parent) {
+                                              const std::string& description, int level, const std::string& parent) {
   std::string key = description.find(kFeatureShortcutMarker) != std::string::npos ? FindComponentFileKey(name) : name;
   StripSpaces(key);
   // Top-level features install into the top install directory.

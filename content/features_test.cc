@@ -90,8 +90,8 @@ TEST(FeatureExists, ComparesKeysWithoutBlanksOrCase) {
   BuilderFixture package(Document(kTree));
   ASSERT_TRUE(package.opened);
   package.builder.AddFeatures("/KALVENSTOKE/INSTALL", "");
-  const std::pair<const char*, bool> cases[] = {
-      {"Main Files", true}, {"MAINFILES", true}, {"a1", true}, {"Launcher", false}, {"Lost", false}, {"", false}};
+  const std::pair<const char*, bool> cases[] = {{"Main Files", true}, {"MAINFILES", true}, {"a1", true},
+                                                {"Launcher", false},  {"Lost", false},     {"", false}};
   for (const auto& [name, exists] : cases) EXPECT_EQ(package.builder.FeatureExists(name), exists) << name;
   EXPECT_EQ(package.builder.FindFeatureKey("main files"), "MainFiles");
 }

@@ -16,8 +16,8 @@ TEST(AddIcons, OneRowPerIconWithTheFileBytes) {
   WriteFile(art / "App Icon.exe", std::string("MZ\0\x01icon one", 12));
   WriteFile(art / "other/App Icon.exe", "second icon of the same name");
   WriteFile(art / "tool.ico", "tool icon");
-  BuilderFixture package(
-      Document("", Icon(art.path(), "App Icon.exe") + Icon(art / "other", "App Icon.exe") + Icon(art.path(), "tool.ico")));
+  BuilderFixture package(Document(
+      "", Icon(art.path(), "App Icon.exe") + Icon(art / "other", "App Icon.exe") + Icon(art.path(), "tool.ico")));
   ASSERT_TRUE(package.opened);
 
   package.builder.AddIcons("/KALVENSTOKE/SUPPORTFILES");
@@ -34,8 +34,8 @@ TEST(AddIcons, UnreadableIconIsReported) {
   TempDir art;
   WriteFile(art / "folder.ico/inside", "");
   WriteFile(art / "good.ico", "good");
-  BuilderFixture package(Document("", Icon(art.path(), "missing.ico") + Icon(art.path(), "folder.ico") +
-                                          Icon(art.path(), "good.ico")));
+  BuilderFixture package(
+      Document("", Icon(art.path(), "missing.ico") + Icon(art.path(), "folder.ico") + Icon(art.path(), "good.ico")));
   ASSERT_TRUE(package.opened);
 
   testing::internal::CaptureStderr();

@@ -1,6 +1,7 @@
-// A build pass over a product with a directory tree, components, a feature
-// tree with a feature shortcut, links, an icon and fonts, read back with
-// msiinfo: the steps meet through the rows that earlier steps wrote.
+// A build pass over a product with a directory tree, a registration script,
+// components, a feature tree with a feature shortcut, links, an icon and
+// fonts, read back with msiinfo: the steps meet through the rows that
+// earlier steps wrote.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,13 +44,14 @@ std::vector<std::string> Lines(const std::string& text) {
 class ProductContent : public testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"My App/app.exe", "My App/Read Me.txt", "My App/bin/tool.exe", "My App/bin/lib.dll",
-                             "My App/bin/launch.exe"})
+    for (const char* name :
+         {"My App/app.exe", "My App/Read Me.txt", "My App/bin/tool.exe", "My App/bin/lib.dll", "My App/bin/launch.exe"})
       WriteFile(dir / ("src/" + std::string(name)), name);
     WriteFile(dir / "art/App Icon.ico", "icon bytes");
     WriteFile(dir / "fonts/Sample Sans.ttf", "sans font");
     WriteFile(dir / "fonts/Mono.ttf", "mono font");
     WriteFile(dir / "staging/.keep", "");
+    WriteFile(dir / "reg/tools.reg", "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Acme]\r\n\"Tool Path\"=\"x\"\r\n");
     // Components name directories by their key text, the flattened source
     // folder.
     std::string top = dir / "src/My App";
@@ -65,20 +67,24 @@ class ProductContent : public testing::Test {
     document += File("tool.exe", "TOOL.EXE", "Tools") + File("lib.dll", "LIB.DLL", "Tools");
     document += File("launch.exe", "LAUNCH.EXE", "Launcher");
     document += "</DIRECTORY></DIRECTORY>";
-    document += Component("Main Files", top) + Component("Tools", top + "_bin") +
-                Component("Launcher", top + "_bin") + Component("Settings", "ProgramFilesFolder");
+    document += Component("Main Files", top) + Component("Tools", top + "_bin") + Component("Launcher", top + "_bin") +
+                Component("Settings", "ProgramFilesFolder");
     document +=
         "<FEATURE><NAME>Complete</NAME><TITLE>Everything</TITLE><LEVEL>1</LEVEL>"
         "<FEATURE><NAME>Tool Set</NAME><TITLE>Tools</TITLE><LEVEL>3</LEVEL></FEATURE></FEATURE>"
         "<FEATURE><NAME>Launcher</NAME><DESCRIPTION>Starts it [feature shortcut]</DESCRIPTION><LEVEL>1</LEVEL>"
         "</FEATURE>";
-    for (const auto& [feature, component] : {std::pair{"complete", "Main Files"}, {"Tool Set", "Tools"},
-                                              {"Launcher", "Launcher"}, {"COMPLETE", "Settings"}})
+    for (const auto& [feature, component] : {std::pair{"complete", "Main Files"},
+                                             {"Tool Set", "Tools"},
+                                             {"Launcher", "Launcher"},
+                                             {"COMPLETE", "Settings"}})
       document += std::string("<FEATURECOMPONENT><FEATURE>") + feature + "</FEATURE><COMPONENT>" + component +
                   "</COMPONENT></FEATURECOMPONENT>";
-    document += "</INSTALL><SUPPORTFILES><ICON><LOCALPATH>" + dir / "art" +
-                "</LOCALPATH><NAME>App Icon.ico</NAME></ICON>" + Font(dir / "fonts", "Sample Sans.ttf", "SAMPSANS.TTF") +
-                Font(dir / "fonts", "Mono.ttf", "MONO.TTF") + "</SUPPORTFILES></KALVENSTOKE>";
+    document += "</INSTALL><SUPPORTFILES><REGFILE><LOCALPATH>" + dir / "reg" +
+                "</LOCALPATH><NAME>tools.reg</NAME><COMPONENT>tools</COMPONENT></REGFILE><ICON><LOCALPATH>" +
+                dir / "art" + "</LOCALPATH><NAME>App Icon.ico</NAME></ICON>" +
+                Font(dir / "fonts", "Sample Sans.ttf", "SAMPSANS.TTF") + Font(dir / "fonts", "Mono.ttf", "MONO.TTF") +
+                "</SUPPORTFILES></KALVENSTOKE>";
     WriteFile(dir / "app.xml", document);
     run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir / "staging"});
   }
@@ -92,8 +98,10 @@ TEST_F(ProductContent, FontsAreStagedAfterTheTree) {
   ASSERT_EQ(run.status, 0) << run.err;
   auto files = ExportTable(dir / "app.msi", "File");
   ASSERT_EQ(files.size(), 7u);
-  EXPECT_EQ(FindRow(files, FormatStagedName(6)), (Row{FormatStagedName(6), "Font", "SAMPSANS.TTF|Sample Sans.ttf", "9", "", "", "0", "6"}));
-  EXPECT_EQ(FindRow(files, FormatStagedName(7)), (Row{FormatStagedName(7), "Font", "MONO.TTF|Mono.ttf", "9", "", "", "0", "7"}));
+  EXPECT_EQ(FindRow(files, FormatStagedName(6)),
+            (Row{FormatStagedName(6), "Font", "SAMPSANS.TTF|Sample Sans.ttf", "9", "", "", "0", "6"}));
+  EXPECT_EQ(FindRow(files, FormatStagedName(7)),
+            (Row{FormatStagedName(7), "Font", "MONO.TTF|Mono.ttf", "9", "", "", "0", "7"}));
   auto fonts = ExportTable(dir / "app.msi", "Font");
   std::sort(fonts.begin(), fonts.end());
   EXPECT_EQ(fonts, (std::vector<Row>{{FormatStagedName(6), ""}, {FormatStagedName(7), ""}}));
@@ -109,7 +117,10 @@ TEST_F(ProductContent, ComponentsFindTheirFilesAndFeaturesTheirLinks) {
   ASSERT_EQ(run.status, 0) << run.err;
   auto components = ExportTable(dir / "app.msi", "Component");
   EXPECT_EQ(FindRow(components, "MainFiles"), (Row{"MainFiles", "{Main Files}", topKey, "0", "", FormatStagedName(1)}));
-  EXPECT_EQ(FindRow(components, "Tools"), (Row{"Tools", "{Tools}", topKey + "_BIN", "0", "", FormatStagedName(3)}));
+  // The registration script's value wins over the component's files.
+  EXPECT_EQ(FindRow(components, "Tools"), (Row{"Tools", "{Tools}", topKey + "_BIN", "4", "", "ToolPath"}));
+  EXPECT_EQ(FindRow(components, "Launcher"),
+            (Row{"Launcher", "{Launcher}", topKey + "_BIN", "0", "", FormatStagedName(5)}));
   EXPECT_EQ(FindRow(components, "Settings"), (Row{"Settings", "{Settings}", "ProgramFilesFolder", "0", "", ""}));
   EXPECT_EQ(ExportTable(dir / "app.msi", "CreateFolder"), (std::vector<Row>{{"SETTINGS", "Settings"}}));
 
@@ -127,8 +138,10 @@ TEST_F(ProductContent, ComponentsFindTheirFilesAndFeaturesTheirLinks) {
 
   auto links = ExportTable(dir / "app.msi", "FeatureComponents");
   std::sort(links.begin(), links.end());
-  EXPECT_EQ(links, (std::vector<Row>{
-                       {"Complete", "MainFiles"}, {"Complete", "Settings"}, {"ToolSet", "Tools"}, {FormatStagedName(5), "Launcher"}}));
+  EXPECT_EQ(links, (std::vector<Row>{{"Complete", "MainFiles"},
+                                     {"Complete", "Settings"},
+                                     {"ToolSet", "Tools"},
+                                     {FormatStagedName(5), "Launcher"}}));
 
   // The shortcut's icon names the Icon row.
   EXPECT_EQ(RunProgram({"msiinfo", "extract", dir / "app.msi", "Icon.AppIcon.ico"}).out, "icon bytes");
