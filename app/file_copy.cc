@@ -32,13 +32,13 @@ bool WriteAll(int to, const char* data, std::size_t size) {
   return true;
 }
 
+}  // namespace
+
 mode_t DefaultFileMode() {
   mode_t mask = umask(0);
   umask(mask);
   return 0666 & ~mask;
 }
-
-}  // namespace
 
 bool CopyFileData(int from, int to, std::string* reason) {
   // The kernel's copy first; a file system that cannot do it falls back to

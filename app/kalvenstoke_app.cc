@@ -15,7 +15,7 @@ int CKalvenstokeApp::StartUp(const std::string& argumentText) {
 }
 
 void CKalvenstokeApp::RunCabinetPass(CPackageBuilder& builder, const std::string& cabinetPath) {
-  (void)cabinetPath;  // EmbedCabinet(cabinetPath) comes with the cabinet room
+  builder.EmbedCabinet(cabinetPath);
   builder.CommitAndClose();
 }
 
@@ -27,14 +27,14 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   builder.WriteDirectiveHeader();
   builder.AddDirectoryTree("/KALVENSTOKE/INSTALL/DIRECTORY", "ProgramFilesFolder");
   builder.AddMediaRow();
-  //  4 ImportRegistrationScript("/KALVENSTOKE/SUPPORTFILES/REGFILE")
+  builder.ImportRegistrationScript("/KALVENSTOKE/SUPPORTFILES/REGFILE");
   //  5 SetLicenseText("/KALVENSTOKE/SUPPORTFILES/LICENSEFILE")
   //  6 AddLaunchAction("/KALVENSTOKE/SUPPORTFILES/LAUNCHEXE")
-  //  7 AddIcons("/KALVENSTOKE/SUPPORTFILES")
-  //  8 AddFonts("/KALVENSTOKE/SUPPORTFILES")
-  //  9 AddComponents("/KALVENSTOKE/INSTALL")
-  // 10 AddFeatures("/KALVENSTOKE/INSTALL", "")
-  // 11 AddFeatureComponents("/KALVENSTOKE/INSTALL")
+  builder.AddIcons("/KALVENSTOKE/SUPPORTFILES");
+  builder.AddFonts("/KALVENSTOKE/SUPPORTFILES");
+  builder.AddComponents("/KALVENSTOKE/INSTALL");
+  builder.AddFeatures("/KALVENSTOKE/INSTALL", "");
+  builder.AddFeatureComponents("/KALVENSTOKE/INSTALL");
   builder.SetPropertyFromDocument("ProductName", "/KALVENSTOKE/HEADER/NAME");
   builder.SetPropertyFromDocument("ProductVersion", "/KALVENSTOKE/HEADER/VERSION");
   builder.SetPropertyFromDocument("ProductCode", "/KALVENSTOKE/HEADER/PRODUCTCODE");

@@ -7,6 +7,8 @@
 
 #include <map>
 #include <string>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "document/xml_document.h"
@@ -71,6 +73,87 @@ class CPackageBuilder {
   void AddMediaRow();
   void InsertMediaRow(MSIHANDLE view, const std::string& cabinetPath);
 
+  // --- content/: components, features, icons and fonts ------------------
+  void AddComponents(const std::string& path);
+  void InsertComponentRow(MSIHANDLE view, const std::string& name, const std::string& guid,
+                          const std::string& directory);
+  // Chooses the component's key path from the File and Registry rows present
+  // at the moment of the call (a Registry row wins); a component without one
+  // gets a CreateFolder row. The name is given as written.
+  void SetComponentKeyPath(const std::string& name);
+  void InsertCreateFolderRow(MSIHANDLE view, const std::string& directory, const std::string& component);
+  std::string FindComponentFileKey(const std::string& name);
+  std::string FindComponentRegistryKey(const std::string& name);
+
+  void AddFeatures(const std::string& path, const std::string& parent);
+  // Answers the key the row was written under: the feature's NAME without
+  // blanks, or for a feature shortcut the File key of its namesake component.
+  std::string InsertFeatureRow(MSIHANDLE view, const std::string& name, const std::string& title,
+                               const std::string& description, int level, const std::string& parent);
+  bool FeatureExists(const std::string& name);
+  // The key of the first Feature row whose key equals the name without
+  // blanks, compared without regard to case; empty when there is none.
+  std::string FindFeatureKey(const std::string& name);
+  void AddFeatureComponents(const std::string& path);
+  void InsertFeatureComponentRow(MSIHANDLE view, const std::string& feature, const std::string& component);
+  void LinkFeatureComponent(const std::string& feature, const std::string& component);
+
+  void AddIcons(const std::string& path);
+  void AddFonts(const std::string& path);
+  void InsertFontRow(MSIHANDLE view, const std::string& fileKey);
+
+  // The lookups above find the first row, in the database's order, whose
+  // column equals a name without regard to case. While an IndexedLookups
+  // object lives, each table is scanned once and every lookup is answered
+  // from that scan; a step makes one only when it adds no rows to the tables
+  // it looks up. At any other time a lookup scans the table, so it sees the
+  // rows present at the moment of the call.
+  std::string FindFirstCaseBlind(const std::string& table, UINT compareField, const std::string& sought,
+                                 UINT resultField);
+  class IndexedLookups {
+   public:
+    explicit IndexedLookups(CPackageBuilder& builder) : builder_(builder), wasIndexed_(builder.lookupsIndexed_) {
+      builder_.lookupsIndexed_ = true;
+    }
+    ~IndexedLookups() {
+      builder_.lookupsIndexed_ = wasIndexed_;
+      if (!wasIndexed_) builder_.lookupIndexes_.clear();
+    }
+    IndexedLookups(const IndexedLookups&) = delete;
+    IndexedLookups& operator=(const IndexedLookups&) = delete;
+
+   private:
+    CPackageBuilder& builder_;
+    bool wasIndexed_;
+  };
+
+  // --- cabinet/: the cabinet pass ---------------------------------------
+  // Stores the cabinet file in the package's stream table, named after the
+  // file without blanks. A stream of that name already there stays.
+  void EmbedCabinet(const std::string& cabinetPath);
+
+  // --- registry/: the registration script and the Registry row writers --
+  // Registry rows from the registration script that the REGFILE element at
+  // `path` names, all of its component.
+  void ImportRegistrationScript(const std::string& path);
+  // One Registry row, keyed by the value name without blanks; the value
+  // passes ExpandFileReferences. Every Registry row goes through here.
+  void InsertRegistryRow(MSIHANDLE view, int root, const std::string& keyPath, const std::string& valueName,
+                         const std::string& valueText, const std::string& componentName);
+  // The same with the row's key given.
+  void InsertRegistryRow(MSIHANDLE view, const std::string& registryKey, int root, const std::string& keyPath,
+                         const std::string& valueName, const std::string& valueText,
+                         const std::string& componentName);
+  // A value under HKEY_CURRENT_USER\SOFTWARE\[Manufacturer]\[ProductName],
+  // named and keyed by the value name without blanks; a name used before is
+  // refused by the table.
+  void InsertProductRegistryValue(const std::string& valueName, const std::string& valueText,
+                                  const std::string& componentName);
+  // The text with every "[#long name]" of a staged file rewritten to
+  // "[#File key]"; a reference to a name the file key table does not hold
+  // is dropped, an unclosed "[#" and the rest after it stay as written.
+  std::string ExpandFileReferences(const std::string& text) const;
+
   // --- document/ access for every step ---------------------------------
   std::string Text(const std::string& path) const;
   int Count(const std::string& path) const;
@@ -100,4 +183,12 @@ class CPackageBuilder {
 
  private:
   bool failed_ = false;
+
+  // content/: the feature tree below one element, depth first.
+  void AddFeatureLevel(MSIHANDLE view, const std::string& path, const std::string& parent);
+  // content/: per (table, compared column, answered column), the answer of
+  // the first row for each compared text, lower-cased.
+  using LookupIndex = std::unordered_map<std::string, std::string>;
+  std::map<std::tuple<std::string, UINT, UINT>, LookupIndex> lookupIndexes_;
+  bool lookupsIndexed_ = false;
 };

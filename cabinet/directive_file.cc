@@ -33,8 +33,8 @@ constexpr const char* kLineEnd = "\r\n";
 std::string WriteText(const std::string& path, bool append, const std::string& text) {
   std::FILE* file = std::fopen(path.c_str(), append ? "r+b" : "wb");
   if (!file) return std::strerror(errno);
-  bool written = (!append || std::fseek(file, 0, SEEK_END) == 0) &&
-                 std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  bool written =
+      (!append || std::fseek(file, 0, SEEK_END) == 0) && std::fwrite(text.data(), 1, text.size(), file) == text.size();
   std::string reason = written ? "" : std::strerror(errno);
   if (std::fclose(file) != 0 && written) reason = std::strerror(errno);
   return reason;

@@ -65,14 +65,18 @@ std::string FillStagedCopy(const std::string& sourcePath, const std::string& pat
     return "cannot stage " + sourcePath + ": " + reason;
   }
   std::string reason;
-  bool copied = CopyFileData(source.get(), copy.get(), &reason);
-  if (copied) {
-    struct stat status;
-    copied = fstat(copy.get(), &status) == 0 &&
-             fchmod(copy.get(), (status.st_mode & 07777) | S_IRUSR | S_IWUSR) == 0 && copy.Close();
-    if (!copied) reason = std::strerror(errno);
+  if (!CopyFileData(source.get(), copy.get(), &reason))
+    return "cannot stage " + sourcePath + " as " + path + ": " + reason;
+  // Plain normal attributes: the copy is a regular file from its creation;
+  // its owner must be able to read and write it, whatever the umask.
+  struct stat status;
+  bool normal =
+      fstat(copy.get(), &status) == 0 && fchmod(copy.get(), (status.st_mode & 07777) | S_IRUSR | S_IWUSR) == 0;
+  if (!normal || !copy.Close()) {
+    reason = std::strerror(errno);
+    return "cannot stage " + sourcePath + " as " + path + ": " + reason;
   }
-  return copied ? std::string() : "cannot stage " + sourcePath + " as " + path + ": " + reason;
+  return {};
 }
 
 }  // namespace

@@ -17,9 +17,8 @@ std::string WithoutExtension(const std::string& shortName) {
 
 }  // namespace
 
-void CPackageBuilder::AddShortcut(const std::string& name, const std::string& shortName,
-                                  const std::string& description, const std::string& icon,
-                                  const std::string& target, const std::string& folderText,
+void CPackageBuilder::AddShortcut(const std::string& name, const std::string& shortName, const std::string& description,
+                                  const std::string& icon, const std::string& target, const std::string& folderText,
                                   const std::string& component) {
   if (MsiHandle view = OpenTableView(database, "Shortcut"))
     InsertShortcutRow(view.get(), name, shortName, description, icon, target, folderText, component);
@@ -51,7 +50,8 @@ void CPackageBuilder::AddProgramGroup(const std::string& component) {
     std::string version = Text("/KALVENSTOKE/HEADER/VERSION");
     InsertDirectoryRow(view.get(), "ProgramGroup", topName + " " + version, topShortName, "ProgramMenuFolder");
   }
-  if (MsiHandle view = OpenTableView(database, "RemoveFile")) InsertRemoveFileRow(view.get(), "ProgramGroup", component);
+  if (MsiHandle view = OpenTableView(database, "RemoveFile"))
+    InsertRemoveFileRow(view.get(), "ProgramGroup", component);
 }
 
 void CPackageBuilder::InsertRemoveFileRow(MSIHANDLE view, const std::string& directoryText,

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/file_copy.h"
 #include "installer/handle_table.h"
 
 using namespace installer;
@@ -36,12 +37,6 @@ std::string ReservePersistPath(const std::string& path) {
   if (fd < 0) return {};
   close(fd);
   return pattern;
-}
-
-mode_t DefaultFileMode() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
 }
 
 }  // namespace

@@ -71,8 +71,16 @@ bool ReadColumns(ViewObject& view) {
   return ok;
 }
 
+// libmsi's stream table lists no key and lets an insert overwrite the
+// stream of a taken name; it is keyed by that name all the same.
+bool IsStreamTable(const std::string& table) { return table == "_Streams"; }
+
 void ReadKeys(ViewObject& view) {
   if (view.table.empty()) return;
+  if (IsStreamTable(view.table)) {
+    if (!view.columns.empty()) view.keys.push_back(1);
+    return;
+  }
   GError* error = nullptr;
   LibmsiRecord* keys = libmsi_database_get_primary_keys(view.db, view.table.c_str(), &error);
   if (error) g_clear_error(&error);
@@ -120,7 +128,9 @@ struct Statement {
   std::vector<std::pair<const Field*, char>> values;  // parameter markers in order
 };
 
-UINT Run(LibmsiDatabase* db, const Statement& statement) {
+// Runs a statement; for a query, `rowFound` (when given) tells whether it
+// answered at least one row.
+UINT Run(LibmsiDatabase* db, const Statement& statement, bool* rowFound = nullptr) {
   LibmsiRecord* parameters = libmsi_record_new(static_cast<guint>(statement.values.size()));
   UINT result = ERROR_SUCCESS;
   for (std::size_t i = 0; i < statement.values.size() && result == ERROR_SUCCESS; ++i)
@@ -134,6 +144,12 @@ UINT Run(LibmsiDatabase* db, const Statement& statement) {
     } else {
       gboolean done = libmsi_query_execute(query, parameters, &error);
       if (error) g_clear_error(&error);
+      if (done && rowFound) {
+        LibmsiRecord* row = libmsi_query_fetch(query, &error);
+        if (error) g_clear_error(&error);
+        *rowFound = row != nullptr;
+        if (row) g_object_unref(row);
+      }
       libmsi_query_close(query, nullptr);
       g_object_unref(query);
       result = done ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;
@@ -158,7 +174,18 @@ void AddKeyCondition(const ViewObject& view, const std::vector<Field>& row, Stat
   }
 }
 
+// Whether a row with the key of `row` is in the table already.
+bool KeyTaken(const ViewObject& view, const std::vector<Field>& row) {
+  Statement statement;
+  statement.sql = "SELECT " + Quoted(view.columns[view.keys.front() - 1].name) + " FROM " + Quoted(view.table);
+  AddKeyCondition(view, row, statement);
+  bool found = false;
+  return Run(view.db, statement, &found) == ERROR_SUCCESS && found;
+}
+
 UINT InsertRow(const ViewObject& view, const std::vector<Field>& row) {
+  // Every other table refuses a taken key by itself.
+  if (IsStreamTable(view.table) && !view.keys.empty() && KeyTaken(view, row)) return ERROR_FUNCTION_FAILED;
   Statement statement;
   std::string names, markers;
   for (std::size_t c = 1; c <= view.columns.size() && c < row.size(); ++c) {

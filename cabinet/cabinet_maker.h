@@ -1,0 +1,32 @@
+// The cabinet maker: packs the files that a directive file lists into one
+// cabinet, with libgcab.
+//
+// The cabinet is written beside its target under a fresh name and renamed
+// into place once it is complete. A run that fails leaves no cabinet at the
+// target, neither a partial one nor the one an earlier run made, so a later
+// step can never take stale files for new ones.
+//
+// Same files, same names, same bytes: every file in the cabinet carries one
+// fixed time (the staged copies' own times only tell when the build pass
+// made them). That time is SOURCE_DATE_EPOCH when it is set, the usual
+// knob of reproducible builds, else 1980-01-01 00:00:00, the earliest the
+// cabinet's date format holds.
+#pragma once
+
+#include <string>
+
+#include "cabinet/directive_reader.h"
+
+// libgcab writes one folder per cabinet, and a folder counts its 32 KiB
+// data blocks in 16 bits: this is all the data one cabinet can hold.
+constexpr unsigned long long kMaxCabinetBytes = 65535ull * 32768ull;
+
+// Writes the cabinet at directives.CabinetPath(). Answers false with
+// `error` set (the file's line, or 0) when a file cannot be read or the
+// cabinet cannot be written; the target is then removed.
+bool MakeCabinet(const CabinetDirectives& directives, DirectiveError* error);
+
+// The whole run of `makecab /F path`: reads the directive file and makes
+// its cabinet. On failure `errorLine` is the one line to show ("path:line:
+// reason") and no cabinet is left at the target.
+bool MakeCabinetFromDirectiveFile(const std::string& directiveFilePath, std::string* errorLine);

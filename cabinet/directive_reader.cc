@@ -1,0 +1,243 @@
+// Reading the cabinet directive file: one line at a time, the first fault
+// kept with its line number.
+#include "cabinet/directive_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "app/paths.h"
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t";
+
+std::string_view TrimBlanks(std::string_view text) {
+  std::size_t start = text.find_first_not_of(kBlanks);
+  if (start == std::string_view::npos) return {};
+  return text.substr(start, text.find_last_not_of(kBlanks) - start + 1);
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+std::string Quote(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// The variables the cabinet maker itself gives a meaning, by lower-case
+// name; every other variable belongs to the file's author.
+const std::set<std::string> kCabinetVariables = {
+    "cabinetname1", "diskdirectorytemplate", "compressiontype", "cabinet", "compress", "maxdisksize"};
+
+class DirectiveReader {
+ public:
+  DirectiveReader(CabinetDirectives* directives, DirectiveError* error) : out_(*directives), error_(*error) {}
+
+  bool Read(std::string_view text) {
+    out_ = CabinetDirectives();
+    error_ = DirectiveError();
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // an editor's byte order mark
+    while (!text.empty()) {
+      std::size_t end = text.find('\n');
+      std::string_view line = text.substr(0, end);
+      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+      if (line.ends_with('\r')) line.remove_suffix(1);
+      ++lineNumber_;
+      ReadLine(line);
+    }
+    lineNumber_ = 0;
+    if (out_.cabinetName.empty()) Fail("CabinetName1 is not set");
+    out_.compression = compressOn_ ? compressionType_ : CabinetCompression::kNone;
+    return !failed_;
+  }
+
+ private:
+  void ReadLine(std::string_view line) {
+    if (line.find('\0') != std::string_view::npos) return Fail("the line holds a NUL byte");
+    std::string_view trimmed = TrimBlanks(line);
+    if (trimmed.empty() || trimmed.front() == ';') return;
+    if (trimmed.front() == '.') return ReadDirective(line.substr(line.find('.')));
+    ReadFileLine(line.substr(line.find_first_not_of(kBlanks)));
+  }
+
+  // ".Keyword rest"; the rest keeps its blanks at the end, since a folder
+  // name may end in one.
+  void ReadDirective(std::string_view line) {
+    std::size_t keywordEnd = std::min(line.find_first_of(kBlanks), line.size());
+    std::string keyword = Lower(line.substr(1, keywordEnd - 1));
+    std::string_view rest = line.substr(keywordEnd);
+    rest.remove_prefix(std::min(rest.find_first_not_of(kBlanks), rest.size()));
+    if (keyword == "option") {
+      if (Lower(TrimBlanks(rest)) != "explicit") return Fail("unknown option " + Quote(TrimBlanks(rest)));
+      explicitVariables_ = true;
+    } else if (keyword == "set" || keyword == "define") {
+      ReadAssignment(keyword == "define", rest);
+    } else {
+      Fail("unknown directive " + Quote(line.substr(0, keywordEnd)));
+    }
+  }
+
+  void ReadAssignment(bool define, std::string_view rest) {
+    std::size_t equals = rest.find('=');
+    std::string_view name = TrimBlanks(rest.substr(0, equals));
+    if (equals == std::string_view::npos || name.empty() || name.find_first_of(kBlanks) != std::string_view::npos)
+      return Fail(std::string(define ? ".Define" : ".Set") + " needs name=value");
+    std::string_view value = rest.substr(equals + 1);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+
+    std::string key = Lower(name);
+    bool cabinetVariable = kCabinetVariables.contains(key);
+    if (define) {
+      if (cabinetVariable) return Fail(std::string(name) + " is the cabinet's own variable; give it with .Set");
+      definedVariables_.insert(key);
+      return;
+    }
+    if (!cabinetVariable) {
+      if (explicitVariables_ && !definedVariables_.contains(key))
+        Fail("variable " + std::string(name) + " is used without .Define under .OPTION EXPLICIT");
+      return;  // the author's own variable: nothing here reads it
+    }
+    if (!out_.entries.empty())
+      Fail(std::string(name) + " is set after the first file; the one cabinet takes one setting for all its files");
+    SetCabinetVariable(key, std::string(name), value);
+  }
+
+  void SetCabinetVariable(const std::string& key, const std::string& name, std::string_view value) {
+    std::string word = Lower(TrimBlanks(value));
+    if (key == "cabinetname1") {
+      if (value.empty()) return Fail("CabinetName1 is empty");
+      out_.cabinetName = value;
+    } else if (key == "diskdirectorytemplate") {
+      out_.diskDirectory = value;
+    } else if (key == "compressiontype") {
+      if (word == "mszip")
+        compressionType_ = CabinetCompression::kMszip;
+      else if (word == "none")
+        compressionType_ = CabinetCompression::kNone;
+      else if (word.starts_with("lzx") || word.starts_with("quantum"))
+        Fail("compression type " + Quote(TrimBlanks(value)) + " cannot be made; use MSZIP or NONE");
+      else
+        Fail("unknown compression type " + Quote(TrimBlanks(value)) + "; use MSZIP or NONE");
+    } else if (key == "maxdisksize") {
+      if (word != "0")
+        Fail("MaxDiskSize=" + std::string(TrimBlanks(value)) +
+             " cannot be made; the one cabinet has no size limit (0)");
+    } else if (word != "on" && word != "off") {
+      Fail(name + " must be on or off, not " + Quote(TrimBlanks(value)));
+    } else if (key == "cabinet") {
+      if (word == "off") Fail("Cabinet=off (files left outside a cabinet) cannot be made");
+    } else if (key == "compress") {
+      compressOn_ = word == "on";
+    }
+  }
+
+  void ReadFileLine(std::string_view line) {
+    std::size_t at = 0;
+    std::string sourcePath, name;
+    if (!ReadField(line, at, sourcePath)) return Fail("a quoted path lacks its closing quote");
+    if (sourcePath.empty()) return Fail("the file line names no file");
+    SkipBlanks(line, at);
+    bool named = at < line.size();
+    if (named && !ReadField(line, at, name)) return Fail("a quoted name lacks its closing quote");
+    SkipBlanks(line, at);
+    if (at < line.size()) return Fail("unexpected text after the file's name: " + Quote(line.substr(at)));
+    if (!named) name = AfterLastSeparator(sourcePath);
+    if (name.empty()) return Fail(Quote(sourcePath) + (named ? " is given an empty name" : " names no file"));
+
+    auto [taken, fresh] = namesInCabinet_.emplace(name, lineNumber_);
+    if (!fresh) return Fail(Quote(name) + " is already in the cabinet, from line " + std::to_string(taken->second));
+    if (out_.entries.size() == kMaxCabinetFiles)
+      return Fail("more than " + std::to_string(kMaxCabinetFiles) + " files for one cabinet");
+    out_.entries.push_back({std::move(sourcePath), std::move(name), lineNumber_});
+  }
+
+  // A field in double quotes ends at the first quote that a blank or the
+  // line's end follows; a bare field at the first blank.
+  static bool ReadField(std::string_view line, std::size_t& at, std::string& field) {
+    if (line[at] != '"') {
+      std::size_t end = std::min(line.find_first_of(kBlanks, at), line.size());
+      field = line.substr(at, end - at);
+      at = end;
+      return true;
+    }
+    for (std::size_t close = line.find('"', at + 1); close != std::string_view::npos;
+         close = line.find('"', close + 1)) {
+      if (close + 1 == line.size() || kBlanks.find(line[close + 1]) != std::string_view::npos) {
+        field = line.substr(at + 1, close - at - 1);
+        at = close + 1;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  static void SkipBlanks(std::string_view line, std::size_t& at) {
+    while (at < line.size() && kBlanks.find(line[at]) != std::string_view::npos) ++at;
+  }
+
+  // Keeps the first fault; the reading goes on, for the cabinet's target.
+  void Fail(const std::string& reason) {
+    if (failed_) return;
+    failed_ = true;
+    error_ = {lineNumber_, reason};
+  }
+
+  CabinetDirectives& out_;
+  DirectiveError& error_;
+  bool failed_ = false;
+  int lineNumber_ = 0;
+  bool explicitVariables_ = false;
+  std::set<std::string> definedVariables_;
+  std::map<std::string, int> namesInCabinet_;
+  CabinetCompression compressionType_ = CabinetCompression::kMszip;
+  bool compressOn_ = true;
+};
+
+}  // namespace
+
+std::string CabinetDirectives::CabinetPath() const {
+  if (cabinetName.empty()) return {};
+  return diskDirectory.empty() ? cabinetName : JoinPath(diskDirectory, cabinetName);
+}
+
+bool ReadDirectives(std::string_view text, CabinetDirectives* directives, DirectiveError* error) {
+  return DirectiveReader(directives, error).Read(text);
+}
+
+bool ReadDirectiveFile(const std::string& path, CabinetDirectives* directives, DirectiveError* error) {
+  *directives = CabinetDirectives();
+  auto fail = [&](const std::string& reason) {
+    *error = {0, reason};
+    return false;
+  };
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return fail(std::strerror(errno));
+  std::string text;
+  struct stat info;
+  bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  char buffer[65536];
+  ssize_t got = 0;
+  while (regular && (got = read(fd, buffer, sizeof buffer)) != 0) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  int readError = errno;
+  close(fd);
+  if (!regular) return fail("not a regular file");
+  if (got < 0) return fail(std::strerror(readError));
+  return ReadDirectives(text, directives, error);
+}
+
+std::string FormatDirectiveError(const std::string& path, const DirectiveError& error) {
+  if (error.line == 0) return path + ": " + error.reason;
+  return path + ":" + std::to_string(error.line) + ": " + error.reason;
+}

@@ -1,0 +1,80 @@
+// The cabinet directive file as the cabinet maker reads it.
+//
+// The build pass writes it (one line each, ending in CR LF; LF alone is
+// read too):
+//
+//   .OPTION EXPLICIT
+//   .Set CabinetName1=app.cab
+//   .Set DiskDirectoryTemplate=/home/me/proj
+//   .Set CompressionType=MSZIP
+//   .Set Cabinet=on
+//   .Set Compress=on
+//   .Set MaxDiskSize=0
+//   "/tmp/_0000001.___"
+//
+// Lines of the format:
+// - empty lines, and comment lines that start with ";";
+// - ".OPTION EXPLICIT": from here on a variable must be one of the cabinet's
+//   own (the six above) or declared with ".Define" before ".Set" uses it;
+// - ".Set name=value" and ".Define name=value"; a value runs to the end of
+//   the line as it stands (folders may hold blanks), without the quotes
+//   when it is enclosed in them. Variable names are case-blind. "%name%"
+//   references are not expanded, so paths are read exactly as written;
+// - a file line: a source path, in double quotes or a bare word, then
+//   optionally the name to give the file in the cabinet. Without one, the
+//   file takes its own name: the part after the last "/" or "\". A quoted
+//   text ends at the first quote followed by a blank or the line's end, so
+//   a quote inside a path needs no escape.
+//
+// What the maker can make: one cabinet, compressed with MSZIP or stored
+// (NONE, or Compress=off), without a size limit (MaxDiskSize=0), at
+// DiskDirectoryTemplate/CabinetName1. Anything else is refused with the
+// line that asks for it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class CabinetCompression { kNone, kMszip };
+
+// One file line: where the bytes come from and the name they get.
+struct CabinetEntry {
+  std::string sourcePath;
+  std::string nameInCabinet;
+  int line = 0;
+};
+
+struct CabinetDirectives {
+  std::string cabinetName;    // CabinetName1
+  std::string diskDirectory;  // DiskDirectoryTemplate; empty = working folder
+  CabinetCompression compression = CabinetCompression::kMszip;
+  std::vector<CabinetEntry> entries;
+
+  // Where the cabinet goes: DiskDirectoryTemplate/CabinetName1, or the
+  // name alone when no folder is set. Empty while CabinetName1 is unset.
+  std::string CabinetPath() const;
+};
+
+// A fault in the file: the line that holds it (0 for the file as a whole)
+// and why.
+struct DirectiveError {
+  int line = 0;
+  std::string reason;
+};
+
+// The most files one cabinet can list.
+constexpr std::size_t kMaxCabinetFiles = 65535;
+
+// Reads directive text. Answers false with `error` set at the first fault;
+// the reading still goes on to the end for the cabinet's name and folder,
+// so that `directives->CabinetPath()` names the cabinet a failed run must
+// not leave behind whenever the lines that set it could be read.
+bool ReadDirectives(std::string_view text, CabinetDirectives* directives, DirectiveError* error);
+
+// ReadDirectives over the file at `path`; a file that cannot be read gives
+// an error of line 0.
+bool ReadDirectiveFile(const std::string& path, CabinetDirectives* directives, DirectiveError* error);
+
+// "path:line: reason", or "path: reason" for line 0.
+std::string FormatDirectiveError(const std::string& path, const DirectiveError& error);

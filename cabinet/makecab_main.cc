@@ -1,0 +1,18 @@
+// makecab /F directive-file: packs the files a cabinet directive file lists
+// into the one cabinet it names.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "cabinet/cabinet_maker.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3 || (std::strcmp(argv[1], "/F") != 0 && std::strcmp(argv[1], "/f") != 0)) {
+    std::fprintf(stderr, "usage: makecab /F directive-file\n");
+    return 1;
+  }
+  std::string errorLine;
+  if (MakeCabinetFromDirectiveFile(argv[2], &errorLine)) return 0;
+  std::fprintf(stderr, "makecab: %s\n", errorLine.c_str());
+  return 1;
+}

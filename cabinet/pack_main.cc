@@ -1,0 +1,102 @@
+// kalvenstoke-pack document.xml: a package in one command.
+//
+// Runs the three steps a build script would, each a program from this
+// program's own folder started without a shell: the build pass, the
+// cabinet maker on the directive file that pass wrote, and the cabinet pass
+// with the cabinet that file names. The first step that fails ends the run
+// with that step's exit status; its message is already on standard error.
+// Once the cabinet is in the package, the staged copies that the directive
+// file lists are deleted and the package's path is printed.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/arguments.h"
+#include "app/paths.h"
+#include "cabinet/directive_reader.h"
+
+extern char** environ;
+
+namespace {
+
+// Runs a step with standard input and outputs shared; answers its exit
+// status, 128 + the signal's number when a signal ended it.
+int RunStep(const std::vector<std::string>& argv) {
+  std::vector<char*> arguments;
+  for (const std::string& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
+  arguments.push_back(nullptr);
+  pid_t pid;
+  if (int failed = posix_spawn(&pid, arguments[0], nullptr, nullptr, arguments.data(), environ)) {
+    std::fprintf(stderr, "kalvenstoke-pack: cannot start %s: %s\n", argv[0].c_str(), std::strerror(failed));
+    return 1;
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return 1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;
+}
+
+// The program reads its arguments as one text in which "/XML " and "/CAB "
+// (in either case) start the paths: a path that holds one of them would be
+// cut there, and another document or cabinet taken.
+const char* OptionTextIn(const std::string& path) {
+  for (const char* option : {"/xml ", "/XML ", "/cab ", "/CAB "})
+    if ((path + " ").find(option) != std::string::npos) return option;
+  return nullptr;
+}
+
+bool RefuseOptionText(const std::string& path) {
+  const char* option = OptionTextIn(path);
+  if (option)
+    std::fprintf(stderr, "kalvenstoke-pack: %s: a path that holds \"%s\" cannot be handed to kalvenstoke\n",
+                 path.c_str(), option);
+  return option != nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string documentPath = JoinArguments(argc, argv);
+  if (documentPath.empty()) {
+    std::fprintf(stderr, "usage: kalvenstoke-pack document.xml\n");
+    return 1;
+  }
+  if (RefuseOptionText(documentPath)) return 1;
+  const std::string programs = ExecutableFolder();
+  const DerivedPaths paths = DerivePaths(documentPath);
+
+  // 1. The build pass: the package, the staged copies, the directive file.
+  if (int status = RunStep({programs + "/kalvenstoke", "/XML", documentPath})) return status;
+
+  // 2. The cabinet maker.
+  if (int status = RunStep({programs + "/makecab", "/F", paths.directiveFilePath})) return status;
+
+  // 3. The cabinet pass, with the cabinet the directive file named.
+  CabinetDirectives directives;
+  DirectiveError error;
+  if (!ReadDirectiveFile(paths.directiveFilePath, &directives, &error)) {
+    std::fprintf(stderr, "kalvenstoke-pack: %s\n", FormatDirectiveError(paths.directiveFilePath, error).c_str());
+    return 1;
+  }
+  const std::string cabinetPath = directives.CabinetPath();
+  if (RefuseOptionText(cabinetPath)) return 1;
+  if (int status = RunStep({programs + "/kalvenstoke", "/XML", documentPath, "/CAB", cabinetPath})) return status;
+
+  // 4. The staged copies have served; a copy that stays behind is worth a
+  // word, not a failed package.
+  for (const CabinetEntry& entry : directives.entries) {
+    if (unlink(entry.sourcePath.c_str()) != 0 && errno != ENOENT)
+      std::fprintf(stderr, "kalvenstoke-pack: %s: cannot delete the staged copy: %s\n", entry.sourcePath.c_str(),
+                   std::strerror(errno));
+  }
+  std::printf("%s\n", paths.packagePath.c_str());
+  return 0;
+}

@@ -1,0 +1,121 @@
+// Components: Component rows from the document's COMPONENT elements, the
+// choice of each component's key path among the File and Registry rows, the
+// CreateFolder row of a component without one, and the case-blind lookups
+// that components and features share.
+#include <cctype>
+#include <string>
+
+#include "app/package_builder.h"
+#include "content/directory_keys.h"
+#include "content/document_values.h"
+#include "installer/msi_handle.h"
+#include "installer/record_helpers.h"
+
+namespace {
+
+// The component that holds the values of custom dialogs: its key path is a
+// Registry row that the dialogs add later in the pass, so it never needs a
+// folder of its own. Compared with case.
+constexpr char kDialogValuesComponent[] = "KalvenstokeRegistry";
+
+// Attributes of a component whose key path is a Registry row.
+constexpr int kRegistryKeyPath = 4;
+
+std::string LowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The letters a to z in upper case, as the directory key rule has them.
+std::string UpperCase(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+}  // namespace
+
+void CPackageBuilder::AddComponents(const std::string& path) {
+  MsiHandle view = OpenTableView(database, "Component");
+  if (!view) return;
+  IndexedLookups lookups(*this);  // no File or Registry row is added while components are written
+  std::string listPath = path + "/COMPONENT";
+  int count = Count(listPath);
+  for (int i = 1; i <= count; ++i) {
+    std::string itemPath = listPath + ListPosition(i);
+    std::string name = Text(itemPath + "/NAME");
+    std::string directory = Text(itemPath + "/DIRECTORY");
+    std::string guid = Text(itemPath + "/GUID");
+    InsertComponentRow(view.get(), name, guid, directory);
+    SetComponentKeyPath(name);
+  }
+}
+
+void CPackageBuilder::InsertComponentRow(MSIHANDLE view, const std::string& name, const std::string& guid,
+                                         const std::string& directory) {
+  InsertRow(view, 6, [&](MSIHANDLE record) {
+    MsiRecordSetStringA(record, 1, StripSpaces(name).c_str());
+    MsiRecordSetStringA(record, 2, guid.c_str());
+    MsiRecordSetStringA(record, 3, MakeDirectoryKey(directory).c_str());
+    MsiRecordSetInteger(record, 4, 0);
+  });
+}
+
+void CPackageBuilder::SetComponentKeyPath(const std::string& name) {
+  std::string key = StripSpaces(name);
+  std::string keyPath = FindComponentRegistryKey(key);
+  int attributes = kRegistryKeyPath;
+  if (keyPath.empty()) {
+    keyPath = FindComponentFileKey(key);
+    attributes = 0;
+  }
+  FindOrAdd(
+      database, "select * from `Component` where `Component` = ?", {key},
+      [&](MSIHANDLE view, MSIHANDLE record) {
+        MsiRecordSetInteger(record, 4, attributes);
+        MsiRecordSetStringA(record, 6, keyPath.c_str());
+        MsiViewModify(view, MSIMODIFY_UPDATE, record);
+      },
+      nullptr);
+  if (!keyPath.empty() || key == kDialogValuesComponent) return;
+  // A component without a key path gets a folder to create: the directory
+  // keyed by its own name.
+  MsiHandle createFolders = OpenTableView(database, "CreateFolder");
+  if (createFolders) InsertCreateFolderRow(createFolders.get(), name, name);
+}
+
+void CPackageBuilder::InsertCreateFolderRow(MSIHANDLE view, const std::string& directory,
+                                            const std::string& component) {
+  InsertRow(view, 2, [&](MSIHANDLE record) {
+    // Upper-cased before the rule, so even a standard folder name becomes an
+    // upper-case key.
+    MsiRecordSetStringA(record, 1, MakeDirectoryKey(UpperCase(directory)).c_str());
+    MsiRecordSetStringA(record, 2, StripSpaces(component).c_str());
+  });
+}
+
+std::string CPackageBuilder::FindComponentFileKey(const std::string& name) {
+  return FindFirstCaseBlind("File", 2, StripSpaces(name), 1);
+}
+
+std::string CPackageBuilder::FindComponentRegistryKey(const std::string& name) {
+  return FindFirstCaseBlind("Registry", 6, StripSpaces(name), 1);
+}
+
+std::string CPackageBuilder::FindFirstCaseBlind(const std::string& table, UINT compareField, const std::string& sought,
+                                                UINT resultField) {
+  if (!lookupsIndexed_) return FindRowCaseBlind(database, table, compareField, sought, resultField);
+  auto [entry, isNew] = lookupIndexes_.try_emplace({table, compareField, resultField});
+  LookupIndex& index = entry->second;
+  if (isNew) {
+    // One scan in the database's order; the first row of each text stays,
+    // so the index answers the row that a scan for that text would stop at.
+    ScanTable(database, table, [&](MSIHANDLE record) {
+      std::string compared = LowerCase(GetRecordString(record, compareField));
+      if (!index.contains(compared)) index.emplace(std::move(compared), GetRecordString(record, resultField));
+      return false;
+    });
+  }
+  auto found = index.find(LowerCase(sought));
+  return found == index.end() ? std::string() : found->second;
+}

@@ -1,0 +1,124 @@
+// Components read back from the package: their rows, key paths and
+// CreateFolder rows, over File and Registry rows put in place beforehand.
+#include <gtest/gtest.h>
+
+#include "installer/record_helpers.h"
+#include "tests/builder_fixture.h"
+
+using namespace scenario;
+
+namespace {
+
+std::string Component(const std::string& name, const std::string& directory, const std::string& guid) {
+  return "<COMPONENT><NAME>" + name + "</NAME><DIRECTORY>" + directory + "</DIRECTORY><GUID>" + guid +
+         "</GUID></COMPONENT>";
+}
+
+Row FileRow(const std::string& key, const std::string& component, const std::string& sequence) {
+  return {key, component, "F.TXT|f.txt", "10", "", "", "0", sequence};
+}
+
+Row RegistryRow(const std::string& key, const std::string& component) {
+  return {key, "2", "Software\\Acme", "Value", "1", component};
+}
+
+TEST(AddComponents, RowsKeyPathsAndCreateFolders) {
+  BuilderFixture package(Document(
+      Component("Both", "ProgramFilesFolder", "{B}") + Component("Files Only", "My App", "{F}") +
+      Component("Program Files Data", "Work_Src_My App_bin", "{P}") + Component("Bare", "programfilesfolder", "{N}") +
+      Component("Kalvenstoke Registry", "DesktopFolder", "{K}") +
+      Component("kalvenstokeregistry", "DesktopFolder", "{k}") + Component("Both", "FontsFolder", "{second}") +
+      Component("", "My App", "{nameless}")));
+  ASSERT_TRUE(package.opened);
+  package.InsertRows("File", {FileRow("_0000009.___", "FILESONLY", "1"), FileRow("_0000002.___", "filesonly", "2"),
+                              FileRow("_0000005.___", "Both", "3"), FileRow("_0000007.___", "programfilesdata", "4")});
+  package.InsertRows("Registry", {RegistryRow("Version", "both")});
+  std::string firstFile = FindRowCaseBlind(package.builder.database, "File", 2, "FilesOnly", 1);
+
+  package.builder.AddComponents("/KALVENSTOKE/INSTALL");
+
+  auto components = package.Table("Component");
+  const Row expected[] = {
+      // A Registry row wins over a file, and marks the key path with 4.
+      {"Both", "{B}", "ProgramFilesFolder", "4", "", "Version"},
+      // Of several files the first in the database's order.
+      {"FilesOnly", "{F}", "MYAPP", "0", "", firstFile},
+      // Names meet their rows without blanks and without regard to case.
+      {"ProgramFilesData", "{P}", "WORK_SRC_MYAPP_BIN", "0", "", "_0000007.___"},
+      {"Bare", "{N}", "PROGRAMFILESFOLDER", "0", "", ""},
+      {"KalvenstokeRegistry", "{K}", "DesktopFolder", "0", "", ""},
+      {"kalvenstokeregistry", "{k}", "DesktopFolder", "0", "", ""},
+      // The template's own component stays.
+      {"Font", "{6F1C3B4E-5A2D-4E8F-9B17-2C4D8E6A0F53}", "FontsFolder", "0", "", ""},
+  };
+  EXPECT_EQ(components.size(), std::size(expected));
+  for (const Row& row : expected) EXPECT_EQ(FindRow(components, row[0]), row) << row[0];
+  EXPECT_TRUE(firstFile == "_0000009.___" || firstFile == "_0000002.___") << firstFile;
+
+  // Only components without a key path get a folder; the component of the
+  // dialog values is exempt, spelt with case.
+  auto createFolders = package.Table("CreateFolder");
+  EXPECT_EQ(createFolders, (std::vector<Row>{{"BARE", "Bare"}, {"KALVENSTOKEREGISTRY", "kalvenstokeregistry"}}));
+}
+
+TEST(AddComponents, DocumentWithoutComponentsLeavesTheTemplateRows) {
+  BuilderFixture package(Document(""));
+  ASSERT_TRUE(package.opened);
+  package.builder.AddComponents("/KALVENSTOKE/INSTALL");
+  EXPECT_EQ(package.Table("Component"),
+            (std::vector<Row>{{"Font", "{6F1C3B4E-5A2D-4E8F-9B17-2C4D8E6A0F53}", "FontsFolder", "0", "", ""}}));
+  EXPECT_TRUE(package.Table("CreateFolder").empty());
+}
+
+// Custom dialogs add Registry rows after the components step and then set
+// the key path again: each call sees the rows present at that moment.
+TEST(SetComponentKeyPath, SeesRowsAddedAfterTheComponentsStep) {
+  BuilderFixture package(Document(Component("Dialog Values", "My App", "{D}")));
+  ASSERT_TRUE(package.opened);
+  package.builder.AddComponents("/KALVENSTOKE/INSTALL");
+  EXPECT_EQ(FindRow(package.Table("Component"), "DialogValues"), (Row{"DialogValues", "{D}", "MYAPP", "0", "", ""}));
+
+  package.InsertRows("File", {FileRow("_0000001.___", "DialogValues", "1")});
+  package.builder.SetComponentKeyPath("Dialog Values");
+  EXPECT_EQ(FindRow(package.Table("Component"), "DialogValues"),
+            (Row{"DialogValues", "{D}", "MYAPP", "0", "", "_0000001.___"}));
+
+  package.InsertRows("Registry", {RegistryRow("Choice", "dialogvalues")});
+  package.builder.SetComponentKeyPath("Dialog Values");
+  EXPECT_EQ(FindRow(package.Table("Component"), "DialogValues"),
+            (Row{"DialogValues", "{D}", "MYAPP", "4", "", "Choice"}));
+  // The folder given when there was no key path stays, once.
+  EXPECT_EQ(package.Table("CreateFolder"), (std::vector<Row>{{"DIALOGVALUES", "DialogValues"}}));
+}
+
+// Within a step the lookups come from one scan per table; they must answer
+// exactly the row that a scan stops at, and stop doing so when the step ends.
+TEST(FindComponentFileKey, IndexAnswersTheRowOfTheScan) {
+  BuilderFixture package(Document(""));
+  ASSERT_TRUE(package.opened);
+  std::vector<Row> files;
+  const char* components[] = {"Main", "main", "MAIN", "Tools", "tools", "Doc Files", "Other"};
+  for (int i = 0; i < 40; ++i) {
+    char key[16];
+    std::snprintf(key, sizeof key, "_%07d.___", (i * 17) % 40 + 1);
+    files.push_back(FileRow(key, components[i % std::size(components)], std::to_string(i + 1)));
+  }
+  package.InsertRows("File", files);
+  package.InsertRows("Registry", {RegistryRow("b", "Main"), RegistryRow("a", "MAIN"), RegistryRow("c", "Tools")});
+  const char* sought[] = {"Main", "mAiN", "Tools", "Doc Files", "docfiles", "Other", "Late", "", "Ma in"};
+  MSIHANDLE db = package.builder.database;
+  {
+    CPackageBuilder::IndexedLookups lookups(package.builder);
+    for (const char* name : sought) {
+      EXPECT_EQ(package.builder.FindComponentFileKey(name), FindRowCaseBlind(db, "File", 2, StripSpaces(name), 1))
+          << name;
+      EXPECT_EQ(package.builder.FindComponentRegistryKey(name),
+                FindRowCaseBlind(db, "Registry", 6, StripSpaces(name), 1))
+          << name;
+    }
+  }
+  package.InsertRows("File", {FileRow("_0000000.___", "late", "41")});
+  EXPECT_EQ(package.builder.FindComponentFileKey("Late"), "_0000000.___");
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// Staging into a folder of the test's own: names, exclusive creation, the
+// copies' bytes and modes, and files that cannot be staged.
+#include "content/file_staging.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+
+#include "app/package_builder.h"
+#include "tests/scenario.h"
+
+using namespace scenario;
+
+namespace {
+
+// A builder without a package: rows go to no view (and are refused), while
+// names, copies, the file key table and the directive file are real.
+class Staging : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(dir / "staging");
+    std::filesystem::create_directories(dir / "src");
+    builder.stagingFolder = dir / "staging";
+    builder.directiveFilePath = dir / "app.ddf";
+    builder.cabinetPath = dir / "app.cab";
+    builder.documentFolder = dir.path();
+    builder.WriteDirectiveHeader();
+    builder.sourceFolderStack = {dir / "src"};
+  }
+
+  std::string Stage(const std::string& name, const std::string& folder = "") {
+    return builder.StageFile(0, name, "SHORT", "Main", 0, folder);
+  }
+
+  // The directive file's lines after its nine header lines.
+  std::vector<std::string> FileLines() {
+    std::string text = ReadFile(builder.directiveFilePath);
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+      lines.push_back(text.substr(start, end - start));
+    return std::vector<std::string>(lines.begin() + std::min<std::size_t>(9, lines.size()), lines.end());
+  }
+
+  TempDir dir;
+  CPackageBuilder builder;
+};
+
+TEST(StagedName, SevenDigitsAtLeast) {
+  EXPECT_EQ(FormatStagedName(1), "_0000001.___");
+  EXPECT_EQ(FormatStagedName(1234567), "_1234567.___");
+  EXPECT_EQ(FormatStagedName(12345678), "_12345678.___");
+}
+
+TEST_F(Staging, EmptyFolderNamesFromOneAndCopiesEveryByte) {
+  std::string large(3 << 20, '\0');
+  std::mt19937 random(7);
+  for (char& c : large) c = static_cast<char>(random());
+  WriteFile(dir / "src/Read Me.txt", "hello\r\n");
+  WriteFile(dir / "src/big.bin", large);
+  WriteFile(dir / "src/empty.dat", "");
+
+  EXPECT_EQ(Stage("Read Me.txt"), "_0000001.___");
+  EXPECT_EQ(Stage("big.bin"), "_0000002.___");
+  EXPECT_EQ(Stage("empty.dat"), "_0000003.___");
+
+  EXPECT_EQ(ReadFile(dir / "staging/_0000001.___"), "hello\r\n");
+  EXPECT_EQ(ReadFile(dir / "staging/_0000002.___"), large);
+  EXPECT_EQ(ReadFile(dir / "staging/_0000003.___"), "");
+  for (const char* name : {"_0000001.___", "_0000002.___", "_0000003.___"}) {
+    struct stat status;
+    ASSERT_EQ(lstat((dir / "staging/" + name).c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode)) << name;
+    EXPECT_EQ(status.st_mode & (S_IRUSR | S_IWUSR), static_cast<mode_t>(S_IRUSR | S_IWUSR)) << name;
+  }
+  EXPECT_EQ(builder.fileKeyTable.at("Read Me.txt"), "_0000001.___");
+  EXPECT_EQ(builder.fileSequenceCounter, 4);
+  EXPECT_EQ(FileLines(),
+            (std::vector<std::string>{"\"" + dir / "staging/_0000001.___\"", "\"" + dir / "staging/_0000002.___\"",
+                                      "\"" + dir / "staging/_0000003.___\""}));
+  EXPECT_FALSE(builder.failed());
+}
+
+TEST_F(Staging, TakenNamesAreSkippedAndNeverWrittenThrough) {
+  WriteFile(dir / "src/a.txt", "new copy");
+  WriteFile(dir / "staging/_0000001.___", "earlier run");
+  std::filesystem::create_directory(dir / "staging/_0000002.___");
+  // A link planted at the next names, one dangling, one to a file of the
+  // victim's: neither may be followed.
+  ASSERT_EQ(symlink((dir / "victim").c_str(), (dir / "staging/_0000003.___").c_str()), 0);
+  WriteFile(dir / "kept", "kept");
+  ASSERT_EQ(symlink((dir / "kept").c_str(), (dir / "staging/_0000004.___").c_str()), 0);
+
+  EXPECT_EQ(Stage("a.txt"), "_0000005.___");
+  EXPECT_EQ(ReadFile(dir / "staging/_0000005.___"), "new copy");
+  EXPECT_EQ(ReadFile(dir / "staging/_0000001.___"), "earlier run");
+  EXPECT_FALSE(Exists(dir / "victim"));
+  EXPECT_EQ(ReadFile(dir / "kept"), "kept");
+  // The sequence number is the run's own, whatever names were skipped.
+  EXPECT_EQ(builder.fileSequenceCounter, 2);
+
+  // Within a run a number is never formed twice, not even once it is free.
+  std::filesystem::remove(dir / "staging/_0000001.___");
+  EXPECT_EQ(Stage("a.txt"), "_0000006.___");
+  EXPECT_FALSE(builder.failed());
+}
+
+TEST_F(Staging, SearchGoesOnPastAThousandTakenNames) {
+  for (int i = 1; i <= 1500; ++i) WriteFile(dir / "staging/" + FormatStagedName(i), "");
+  WriteFile(dir / "src/a.txt", "a");
+  EXPECT_EQ(Stage("a.txt"), "_0001501.___");
+  EXPECT_EQ(ReadFile(dir / "staging/_0001501.___"), "a");
+}
+
+TEST_F(Staging, UnreadableSourceLeavesNoCopyButKeepsItsEntries) {
+  std::filesystem::create_directory(dir / "src/folder.txt");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Stage("missing.txt"), "_0000001.___");
+  EXPECT_EQ(Stage("folder.txt"), "_0000002.___");
+  std::string err = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(err.substr(0, err.find('\n') + 1),
+            "Kalvenstoke: cannot stage " + dir / "src/missing.txt: No such file or directory\n");
+  EXPECT_EQ(err.substr(err.find('\n') + 1)
+                .rfind("Kalvenstoke: cannot stage " + dir / "src/folder.txt as " + dir / "staging/_0000002.___: ", 0),
+            0u)
+      << err;
+  EXPECT_TRUE(builder.failed());
+  EXPECT_FALSE(Exists(dir / "staging/_0000001.___"));
+  EXPECT_FALSE(Exists(dir / "staging/_0000002.___"));
+  EXPECT_EQ(builder.fileKeyTable.at("missing.txt"), "_0000001.___");
+  EXPECT_EQ(FileLines().size(), 2u);
+  EXPECT_EQ(builder.fileSequenceCounter, 3);
+}
+
+TEST_F(Staging, MissingStagingFolderIsReportedOncePerFile) {
+  builder.stagingFolder = dir / "no such folder";
+  WriteFile(dir / "src/a.txt", "a");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Stage("a.txt"), "_0000001.___");
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "Kalvenstoke: cannot stage " + dir / "src/a.txt as " +
+                     dir / "no such folder/_0000001.___: No such file or directory\n");
+  EXPECT_EQ(builder.stagedNameCounter, 2);
+  EXPECT_TRUE(builder.failed());
+}
+
+TEST_F(Staging, SourceFolderGivenOrTheWalksOwn) {
+  WriteFile(dir / "src/x.ttf", "from the walk");
+  WriteFile(dir / "fonts/x.ttf", "from the fonts folder");
+  EXPECT_EQ(ReadFile(dir / "staging/" + Stage("x.ttf")), "from the walk");
+  EXPECT_EQ(ReadFile(dir / "staging/" + Stage("x.ttf", dir / "fonts")), "from the fonts folder");
+  // A later file of the same long name takes over the table's entry.
+  EXPECT_EQ(builder.fileKeyTable.at("x.ttf"), "_0000002.___");
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+// ImportRegistrationScript: the registration script that the document names
+// becomes Registry rows of one component.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app/package_builder.h"
+#include "app/paths.h"
+#include "installer/msi_handle.h"
+#include "installer/record_helpers.h"
+#include "registry/registration_script.h"
+#include "registry/registry_keys.h"
+
+namespace {
+
+bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* reason) {
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rbe"), std::fclose);
+  if (!file) {
+    *reason = std::strerror(errno);
+    return false;
+  }
+  char buffer[1 << 16];
+  while (std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get())) bytes->append(buffer, got);
+  if (std::ferror(file.get())) {
+    *reason = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void CPackageBuilder::ImportRegistrationScript(const std::string& path) {
+  if (Count(path) == 0) return;  // the product has no registration script
+  std::string localPath = Text(path + "/LOCALPATH");
+  std::string name = Text(path + "/NAME");
+  std::string component = Text(path + "/COMPONENT");
+
+  MsiHandle view = OpenTableView(database, "Registry");
+  if (!view) return;
+
+  // A script that the document names but that cannot be read would leave
+  // the package silently without its registry values.
+  std::string scriptPath = JoinPath(localPath, name);
+  std::string bytes, reason;
+  if (!ReadWholeFile(scriptPath, &bytes, &reason)) {
+    ReportFailure(scriptPath + ": the registration script cannot be read (" + reason + ")");
+    return;
+  }
+
+  CRegistryKeySet keys;
+  ScanTable(database, "Registry", [&](MSIHANDLE record) {
+    keys.Add(GetRecordString(record, 1));
+    return false;
+  });
+  for (const ScriptValue& value : ReadRegistrationScript(bytes)) {
+    // The default value has no name, and a name of blanks has nothing left
+    // without them: both are keyed by the editor's "@".
+    std::string key = StripSpaces(value.name);
+    if (key.empty()) key = "@";
+    InsertRegistryRow(view.get(), keys.Take(key), value.root, value.keyPath, value.name, value.value, component);
+  }
+}

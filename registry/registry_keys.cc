@@ -1,0 +1,13 @@
+// Free Registry keys for the registration script import.
+#include "registry/registry_keys.h"
+
+void CRegistryKeySet::Add(const std::string& key) { taken_.insert(key); }
+
+std::string CRegistryKeySet::Take(const std::string& key) {
+  if (taken_.insert(key).second) return key;
+  int& suffix = nextSuffix_.try_emplace(key, 2).first->second;
+  for (;;) {
+    std::string candidate = key + "_" + std::to_string(suffix++);
+    if (taken_.insert(candidate).second) return candidate;
+  }
+}

@@ -1,0 +1,155 @@
+// The cabinet maker run as build scripts run it, `makecab /F dir/app.ddf`,
+// its cabinets read back with cabextract.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/cabinet_scenario.h"
+#include "tests/scenario.h"
+
+using namespace scenario;
+
+namespace {
+
+Result RunMakecab(const std::string& directiveFile, const std::vector<std::string>& environment = {}) {
+  return RunProgram({BuildDir() + "/makecab", "/F", directiveFile}, environment);
+}
+
+// Staged copies of several kinds, as a build pass leaves them.
+struct StagedFiles {
+  explicit StagedFiles(const TempDir& dir) {
+    Add(dir / "stage/_0000001.___", NoiseBytes(3 << 20, 1));  // more than one 32 KiB block, incompressible
+    std::string text;
+    for (int i = 0; i < 50000; ++i) text += "line " + std::to_string(i) + "\r\n";
+    Add(dir / "stage/_0000002.___", text);
+    Add(dir / "stage/_0000003.___", "");
+    Add(dir / "stage dir/_0000004.___", "in a folder with a blank");
+  }
+  void Add(const std::string& path, const std::string& bytes) {
+    WriteFile(path, bytes);
+    paths.push_back(path);
+    contents.push_back(bytes);
+  }
+  std::vector<std::string> paths, contents;
+  const std::vector<std::string> names{"_0000001.___", "_0000002.___", "_0000003.___", "_0000004.___"};
+};
+
+TEST(Makecab, PacksEveryListedFileUnderItsOwnName) {
+  for (const char* compression : {"MSZIP", "NONE"}) {
+    TempDir dir;
+    StagedFiles staged(dir);
+    WriteFile(dir / "proj/app.ddf", DirectiveFileText("app.cab", dir / "proj", staged.paths, compression));
+
+    Result run = RunMakecab(dir / "proj/app.ddf");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    CabinetListing listing = ListCabinet(dir / "proj/app.cab");
+    EXPECT_TRUE(listing.ok) << compression;
+    EXPECT_EQ(listing.names, staged.names) << compression;
+
+    ASSERT_TRUE(ExtractCabinet(dir / "proj/app.cab", dir / "out"));
+    for (std::size_t i = 0; i < staged.names.size(); ++i)
+      EXPECT_TRUE(ReadFile(dir / ("out/" + staged.names[i])) == staged.contents[i]) << staged.names[i];
+    EXPECT_EQ(PartialFiles(dir / "proj"), std::vector<std::string>{});
+  }
+}
+
+TEST(Makecab, NamesGivenInTheDirectiveFile) {
+  TempDir dir;
+  WriteFile(dir / "src/a.txt", "alpha");
+  WriteFile(dir / "src/b.txt", "beta");
+  WriteFile(dir / "app.ddf", ".Set CabinetName1=app.cab\n.Set DiskDirectoryTemplate=" + dir.path() + "\n\"" +
+                                 (dir / "src/a.txt") + "\" \"Read Me.txt\"\n\"" + (dir / "src/b.txt") +
+                                 "\" Müller.txt\n");
+  Result run = RunMakecab(dir / "app.ddf");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ListCabinet(dir / "app.cab").names, (std::vector<std::string>{"Read Me.txt", "Müller.txt"}));
+  ASSERT_TRUE(ExtractCabinet(dir / "app.cab", dir / "out"));
+  EXPECT_EQ(ReadFile(dir / "out/Read Me.txt"), "alpha");
+  EXPECT_EQ(ReadFile(dir / "out/Müller.txt"), "beta");
+}
+
+TEST(Makecab, SameFilesGiveTheSameBytes) {
+  TempDir dir;
+  StagedFiles staged(dir);
+  WriteFile(dir / "app.ddf", DirectiveFileText("app.cab", dir.path(), staged.paths));
+  ASSERT_EQ(RunMakecab(dir / "app.ddf").status, 0);
+  std::string first = ReadFile(dir / "app.cab");
+  EXPECT_EQ(ListCabinet(dir / "app.cab").times[0], "01.01.1980 00:00:00");
+
+  // Copies made at another time, packed in another time zone.
+  for (const std::string& path : staged.paths)
+    ASSERT_EQ(RunProgram({"touch", "-d", "2001-02-03 04:05:06", path}).status, 0);
+  ASSERT_EQ(RunMakecab(dir / "app.ddf", {"TZ=Asia/Tokyo"}).status, 0);
+  EXPECT_TRUE(ReadFile(dir / "app.cab") == first);
+
+  // A build that fixes its own time.
+  ASSERT_EQ(RunMakecab(dir / "app.ddf", {"SOURCE_DATE_EPOCH=1700000000"}).status, 0);
+  EXPECT_EQ(ListCabinet(dir / "app.cab").times[0], "14.11.2023 22:13:20");
+}
+
+TEST(Makecab, FailuresGiveOneLineAndLeaveNoCabinet) {
+  TempDir dir;
+  WriteFile(dir / "ok.txt", "fine");
+  ASSERT_EQ(mkdir((dir / "a folder").c_str(), 0755), 0);
+  std::string header = DirectiveFileText("app.cab", dir.path(), {});  // lines 1-9
+  std::string okLine = "\"" + (dir / "ok.txt") + "\"\r\n";
+  struct Case {
+    std::string lines;  // from line 10 on
+    std::string error;  // after "makecab: <ddf>:"
+  } cases[] = {
+      {okLine + "\"" + (dir / "missing.txt") + "\"\r\n",
+       "11: cannot read \"" + (dir / "missing.txt") + "\": No such file or directory"},
+      {okLine + "\"" + (dir / "a folder") + "\"\r\n", "11: cannot read \"" + (dir / "a folder") + "\": is a folder"},
+      {okLine + ".New Cabinet\r\n", "11: unknown directive \".New\""},
+      {".Set Custom=1\r\n" + okLine, "10: variable Custom is used without .Define under .OPTION EXPLICIT"},
+      {"\r\n.Set CompressionType=LZX:21\r\n" + okLine,
+       "11: compression type \"LZX:21\" cannot be made; use MSZIP or NONE"},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  if (geteuid() != 0) {  // root reads a file whatever its mode
+    WriteFile(dir / "locked.txt", "secret");
+    chmod((dir / "locked.txt").c_str(), 0);
+    all.push_back({okLine + "\"" + (dir / "locked.txt") + "\"\r\n",
+                   "11: cannot read \"" + (dir / "locked.txt") + "\": Permission denied"});
+  }
+  for (const Case& c : all) {
+    WriteFile(dir / "app.cab", "the cabinet of an earlier run");
+    WriteFile(dir / "app.ddf", header + c.lines);
+    Result run = RunMakecab(dir / "app.ddf");
+    EXPECT_EQ(run.status, 1) << c.error;
+    EXPECT_EQ(run.err, "makecab: " + (dir / "app.ddf") + ":" + c.error + "\n");
+    EXPECT_FALSE(Exists(dir / "app.cab")) << c.error;
+    EXPECT_EQ(PartialFiles(dir.path()), std::vector<std::string>{}) << c.error;
+  }
+}
+
+TEST(Makecab, CabinetThatCannotBeWritten) {
+  TempDir dir;
+  WriteFile(dir / "ok.txt", "fine");
+  WriteFile(dir / "app.ddf", DirectiveFileText("app.cab", dir / "no such folder", {dir / "ok.txt"}));
+  Result run = RunMakecab(dir / "app.ddf");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind("makecab: " + (dir / "app.ddf") + ": cannot write the cabinet \"" +
+                              (dir / "no such folder/app.cab") + "\": ",
+                          0),
+            0u)
+      << run.err;
+}
+
+TEST(Makecab, CommandLine) {
+  TempDir dir;
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{}, {"app.ddf"}, {"/X", "app.ddf"}, {"/F", "a.ddf", "b.ddf"}}) {
+    std::vector<std::string> argv{BuildDir() + "/makecab"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    Result run = RunProgram(argv);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "usage: makecab /F directive-file\n");
+  }
+  Result missing = RunMakecab(dir / "none.ddf");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "makecab: " + (dir / "none.ddf") + ": No such file or directory\n");
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// The one-command pipeline, build/kalvenstoke-pack, end to end: the package
+// it makes is read back through msiinfo and cabextract and its files are
+// compared with their sources. Each test stages into a folder of its own
+// through TMPDIR.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "tests/cabinet_scenario.h"
+#include "tests/scenario.h"
+
+using namespace scenario;
+
+namespace {
+
+struct Pack {
+  Pack() { std::filesystem::create_directories(staging()); }
+  std::string staging() const { return dir / "staging"; }
+  Result Run(const std::string& document) {
+    return RunProgram({BuildDir() + "/kalvenstoke-pack", document}, {"TMPDIR=" + staging()});
+  }
+  std::vector<std::string> StagedCopies() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(staging())) names.push_back(entry.path().filename());
+    return names;
+  }
+  TempDir dir;
+};
+
+std::string Document(const std::string& sourceFolder, const std::vector<std::string>& topFiles,
+                     const std::vector<std::string>& subFiles) {
+  auto files = [](const std::vector<std::string>& names) {
+    std::string xml;
+    for (const std::string& name : names) xml += "<FILE><NAME>" + name + "</NAME><COMPONENT>Main</COMPONENT></FILE>";
+    return xml;
+  };
+  return "<KALVENSTOKE><HEADER><NAME>Acme Tool</NAME><VERSION>2.0</VERSION></HEADER><INSTALL>"
+         "<DIRECTORY><LOCALPATH>" +
+         sourceFolder + "</LOCALPATH><NAME>Acme Tool</NAME><SHORTNAME>ACME</SHORTNAME>" + files(topFiles) +
+         "<DIRECTORY><NAME>data</NAME><SHORTNAME>DATA</SHORTNAME>" + files(subFiles) +
+         "</DIRECTORY></DIRECTORY></INSTALL></KALVENSTOKE>";
+}
+
+TEST(Pack, PackageCarriesEveryFileOfTheDocument) {
+  Pack pack;
+  std::map<std::string, std::string> sources = {
+      {"Acme Tool/tool.exe", NoiseBytes(2 << 20, 3)},
+      {"Acme Tool/readme.txt", std::string(100000, 'r')},
+      {"Acme Tool/empty.ini", ""},
+      {"Acme Tool/data/table.bin", NoiseBytes(70000, 4)},
+  };
+  for (const auto& [path, bytes] : sources) WriteFile(pack.dir / ("src/" + path), bytes);
+  WriteFile(pack.dir / "my app.xml",
+            Document(pack.dir / "src", {"tool.exe", "readme.txt", "empty.ini"}, {"table.bin"}));
+
+  Result run = pack.Run(pack.dir / "my app.xml");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, pack.dir / "my app.msi\n");
+
+  // The stream the Media row names holds a cabinet with one entry per File
+  // row, under its key, with the bytes of that row's source.
+  std::string package = pack.dir / "my app.msi";
+  EXPECT_EQ(ExportTable(package, "Media"), (std::vector<Row>{{"1", "9999", "", "#myapp.cab", "", ""}}));
+  Result stream = RunProgram({"msiinfo", "extract", package, "myapp.cab"});
+  ASSERT_EQ(stream.status, 0) << stream.err;
+  WriteFile(pack.dir / "from package.cab", stream.out);
+  ASSERT_TRUE(ExtractCabinet(pack.dir / "from package.cab", pack.dir / "out"));
+
+  std::map<std::string, std::string> folderOfFile = {{"tool.exe", "Acme Tool/"},
+                                                     {"readme.txt", "Acme Tool/"},
+                                                     {"empty.ini", "Acme Tool/"},
+                                                     {"table.bin", "Acme Tool/data/"}};
+  auto files = ExportTable(package, "File");
+  ASSERT_EQ(files.size(), sources.size());
+  std::vector<std::string> keys;
+  for (const Row& row : files) {
+    std::string longName = row[2].substr(row[2].find('|') + 1);
+    keys.push_back(row[0]);
+    EXPECT_TRUE(ReadFile(pack.dir / ("out/" + row[0])) == sources[folderOfFile[longName] + longName]) << longName;
+  }
+  EXPECT_EQ(ListCabinet(pack.dir / "from package.cab").names, keys);
+
+  // The staged copies have served; the cabinet stays beside the package.
+  EXPECT_EQ(pack.StagedCopies(), std::vector<std::string>{});
+  EXPECT_TRUE(ReadFile(pack.dir / "my app.cab") == stream.out);
+}
+
+TEST(Pack, StopsAtTheBuildPassWithItsStatus) {
+  Pack pack;
+  WriteFile(pack.dir / "src/Acme Tool/tool.exe", "tool");
+  WriteFile(pack.dir / "app.xml", Document(pack.dir / "src", {"tool.exe", "gone.dll"}, {}));
+
+  Result run = pack.Run(pack.dir / "app.xml");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Kalvenstoke: cannot stage " + pack.dir / "src/Acme Tool/gone.dll: No such file or directory\n");
+  EXPECT_EQ(run.out, "");
+  // Neither the cabinet maker nor the cabinet pass ran.
+  EXPECT_FALSE(Exists(pack.dir / "app.cab"));
+  Result streams = RunProgram({"msiinfo", "streams", pack.dir / "app.msi"});
+  EXPECT_EQ(streams.out.find("app.cab"), std::string::npos) << streams.out;
+}
+
+TEST(Pack, StopsAtTheCabinetMakerWithItsStatus) {
+  Pack pack;
+  WriteFile(pack.dir / "src/Acme Tool/tool.exe", "tool");
+  WriteFile(pack.dir / "doc/app.xml", Document(pack.dir / "src", {"tool.exe"}, {}));
+  // A folder stands where the cabinet goes: the build pass succeeds, the
+  // cabinet maker cannot put its cabinet into place.
+  std::filesystem::create_directories(pack.dir / "doc/app.cab/inside");
+
+  Result run = pack.Run(pack.dir / "doc/app.xml");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind("makecab: " + pack.dir / "doc/app.ddf: cannot write the cabinet", 0), 0u) << run.err;
+  EXPECT_EQ(run.out, "");
+  // The staged copy stays for a second try.
+  EXPECT_EQ(pack.StagedCopies(), std::vector<std::string>{"_0000001.___"});
+}
+
+TEST(Pack, SampleInOneCommand) {
+  Pack pack;
+  std::string document = pack.dir / "app.xml";
+  std::filesystem::copy_file(SourceDir() + "/examples/sample/app.xml", document);
+  // Its LOCALPATH is relative: the sample is built from the repository root.
+  Result run = RunProgram(
+      {"sh", "-c", "cd \"$0\" && exec \"$1\" \"$2\"", SourceDir(), BuildDir() + "/kalvenstoke-pack", document},
+      {"TMPDIR=" + pack.staging()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, pack.dir / "app.msi\n");
+  Result stream = RunProgram({"msiinfo", "extract", pack.dir / "app.msi", "app.cab"});
+  ASSERT_EQ(stream.status, 0) << stream.err;
+  WriteFile(pack.dir / "stream.cab", stream.out);
+  EXPECT_EQ(ListCabinet(pack.dir / "stream.cab").names,
+            (std::vector<std::string>{"_0000001.___", "_0000002.___", "_0000003.___"}));
+  EXPECT_EQ(pack.StagedCopies(), std::vector<std::string>{});
+}
+
+TEST(Pack, CommandLine) {
+  Result none = RunProgram({BuildDir() + "/kalvenstoke-pack"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "usage: kalvenstoke-pack document.xml\n");
+  // The program's own command line would cut this path at "/cab ".
+  Result option = RunProgram({BuildDir() + "/kalvenstoke-pack", "/srv/cab files/app.xml"});
+  EXPECT_EQ(option.status, 1);
+  EXPECT_EQ(option.err,
+            "kalvenstoke-pack: /srv/cab files/app.xml: a path that holds \"/cab \" cannot be handed to kalvenstoke\n");
+}
+
+}  // namespace

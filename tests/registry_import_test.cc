@@ -1,0 +1,242 @@
+// Build passes over documents with a registration script, and the Registry
+// row writers inside one pass (file references, the product's own value for
+// dialog controls, keys already taken), read back with msiinfo export.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/package_builder.h"
+#include "tests/scenario.h"
+
+using namespace scenario;
+
+namespace {
+
+std::string RegfileDocument(const std::string& folder, const std::string& name) {
+  return "<KALVENSTOKE><SUPPORTFILES><REGFILE><LOCALPATH>" + folder + "</LOCALPATH><NAME>" + name +
+         "</NAME><COMPONENT>Kalvenstoke Registry</COMPONENT></REGFILE></SUPPORTFILES></KALVENSTOKE>";
+}
+
+// The registry editor's own form of an export: UTF-16LE with its
+// byte-order mark and CR LF line ends.
+std::string EditorExport(const std::u16string& text) {
+  std::string bytes = "\xFF\xFE";
+  auto unit = [&](char16_t u) {
+    bytes += static_cast<char>(u & 0xFF);
+    bytes += static_cast<char>(u >> 8);
+  };
+  for (char16_t u : text) {
+    if (u == u'\n') unit(u'\r');
+    unit(u);
+  }
+  return bytes;
+}
+
+// The rows equal, in whatever order the database keeps them.
+void ExpectRowsInAnyOrder(std::vector<Row> rows, std::vector<Row> expected) {
+  std::sort(rows.begin(), rows.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(rows, expected);
+}
+
+// Builds the document of a script and answers its Registry rows.
+std::vector<Row> ImportScript(const TempDir& dir, const std::string& scriptBytes) {
+  WriteFile(dir / "tool.reg", scriptBytes);
+  WriteFile(dir / "app.xml", RegfileDocument(dir.path(), "tool.reg"));
+  Result run = RunKalvenstoke({"/XML", dir / "app.xml"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  return ExportTable(dir / "app.msi", "Registry");
+}
+
+TEST(RegistryImport, OneValueUnderOneKey) {
+  TempDir dir;
+  auto rows = ImportScript(dir,
+                           "Windows Registry Editor Version 5.00\r\n\r\n"
+                           "[HKEY_LOCAL_MACHINE\\Software\\Acme\\Tool]\r\n"
+                           "\"InstallDir\"=\"[INSTALLDIR]\"\r\n");
+  EXPECT_EQ(rows, (std::vector<Row>{{"InstallDir", "2", R"(Software\Acme\Tool)", "InstallDir", "[INSTALLDIR]",
+                                     "KalvenstokeRegistry"}}));
+}
+
+TEST(RegistryImport, EditorExportOfSeveralKeysArrivesInInstallerNotation) {
+  TempDir dir;
+  auto rows = ImportScript(dir, EditorExport(uR"(Windows Registry Editor Version 5.00
+
+[HKEY_LOCAL_MACHINE\SOFTWARE\Acme\Tool]
+@="Acme Tool"
+"InstallDir"="C:\\Program Files\\Acme\\Tool\\"
+"Greeting"="say \"grüß dich\""
+"Tag"="#1 choice"
+"Count"=dword:0000001f
+"Blob"=hex:01,02,0a,ff
+"DataPath"=hex(2):25,00,50,00,52,00,4f,00,47,00,52,00,41,00,4d,00,46,00,49,00,4c,00,45,00,53,00,25,00,\
+  5c,00,41,00,63,00,6d,00,65,00,00,00
+"Servers"=hex(7):61,00,6c,00,70,00,68,00,61,00,00,00,62,00,65,00,74,00,61,00,00,00,00,00
+
+[HKEY_CURRENT_USER\Software\Acme\Tool\Settings]
+@="defaults"
+"Tool Path"="[INSTALLDIR]tool.exe"
+"Obsolete"=-
+"Version"="1.0"
+
+[-HKEY_CURRENT_USER\Software\Acme\Legacy]
+"Dropped"="with its key"
+
+[HKEY_CLASSES_ROOT\.acme]
+"Version"="2"
+)"));
+  const std::string tool = R"(SOFTWARE\Acme\Tool)";
+  const std::string settings = R"(Software\Acme\Tool\Settings)";
+  const std::vector<Row> expected = {
+      {"@", "2", tool, "", "Acme Tool", "KalvenstokeRegistry"},
+      {"InstallDir", "2", tool, "InstallDir", R"(C:\Program Files\Acme\Tool\)", "KalvenstokeRegistry"},
+      {"Greeting", "2", tool, "Greeting", "say \"gr\xC3\xBC\xC3\x9F dich\"", "KalvenstokeRegistry"},
+      {"Tag", "2", tool, "Tag", "##1 choice", "KalvenstokeRegistry"},
+      {"Count", "2", tool, "Count", "#31", "KalvenstokeRegistry"},
+      {"Blob", "2", tool, "Blob", "#x01020aff", "KalvenstokeRegistry"},
+      {"DataPath", "2", tool, "DataPath", R"(#%%PROGRAMFILES%\Acme)", "KalvenstokeRegistry"},
+      {"Servers", "2", tool, "Servers", "alpha[~]beta", "KalvenstokeRegistry"},
+      {"@_2", "1", settings, "", "defaults", "KalvenstokeRegistry"},
+      {"ToolPath", "1", settings, "Tool Path", "[INSTALLDIR]tool.exe", "KalvenstokeRegistry"},
+      {"Version", "1", settings, "Version", "1.0", "KalvenstokeRegistry"},
+      {"Version_2", "0", ".acme", "Version", "2", "KalvenstokeRegistry"},
+  };
+  ExpectRowsInAnyOrder(rows, expected);
+}
+
+TEST(RegistryImport, Regedit4EightBitFile) {
+  TempDir dir;
+  auto rows = ImportScript(dir,
+                           "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Acme]\r\n"
+                           "\"Owner\"=\"M\xFCller\"\r\n"   // Windows-1252
+                           "\"City\"=\"K\xC3\xB6ln\"\r\n"  // UTF-8
+                           "\"Temp\"=hex(2):25,54,45,4d,50,25,5c,e9,00\r\n"
+                           "\"Mode\"=dword:00000002\r\n");
+  const std::vector<Row> expected = {
+      {"Owner", "1", R"(Software\Acme)", "Owner", "M\xC3\xBCller", "KalvenstokeRegistry"},
+      {"City", "1", R"(Software\Acme)", "City", "K\xC3\xB6ln", "KalvenstokeRegistry"},
+      {"Temp", "1", R"(Software\Acme)", "Temp", "#%%TEMP%\\\xC3\xA9", "KalvenstokeRegistry"},
+      {"Mode", "1", R"(Software\Acme)", "Mode", "#2", "KalvenstokeRegistry"},
+  };
+  ExpectRowsInAnyOrder(rows, expected);
+}
+
+TEST(RegistryImport, FileReferencesNameTheWalksFileKeys) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "staging");
+  WriteFile(dir / "src/My App/app.exe", "program");
+  WriteFile(dir / "src/My App/bin/Read Me.txt", "text");
+  WriteFile(dir / "tool.reg",
+            "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\Acme]\n"
+            "\"Command\"=\"\\\"[#app.exe]\\\" --help [#Read Me.txt]\"\n"
+            "\"Helper\"=\"[#missing.dll]\"\n");
+  WriteFile(dir / "app.xml",
+            "<KALVENSTOKE><INSTALL><DIRECTORY><LOCALPATH>" + dir / "src" +
+                "</LOCALPATH><NAME>My App</NAME><SHORTNAME>MYAPP</SHORTNAME>"
+                "<FILE><NAME>app.exe</NAME><SHORTNAME>APP.EXE</SHORTNAME><COMPONENT>Main</COMPONENT></FILE>"
+                "<DIRECTORY><NAME>bin</NAME><SHORTNAME>BIN</SHORTNAME><FILE><NAME>Read Me.txt</NAME>"
+                "<SHORTNAME>README.TXT</SHORTNAME><COMPONENT>Main</COMPONENT></FILE></DIRECTORY>"
+                "</DIRECTORY></INSTALL><SUPPORTFILES><REGFILE><LOCALPATH>" +
+                dir.path() +
+                "</LOCALPATH><NAME>tool.reg</NAME><COMPONENT>Main</COMPONENT></REGFILE>"
+                "</SUPPORTFILES></KALVENSTOKE>");
+  Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir / "staging"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ExpectRowsInAnyOrder(
+      ExportTable(dir / "app.msi", "Registry"),
+      {{"Command", "2", R"(Software\Acme)", "Command", R"("[#_0000001.___]" --help [#_0000002.___])", "Main"},
+       {"Helper", "2", R"(Software\Acme)", "Helper", "", "Main"}});
+}
+
+TEST(RegistryImport, NamesHivesAndBackslashes) {
+  TempDir dir;
+  auto rows = ImportScript(dir,
+                           "REGEDIT4\n[HKLM\\Software\\A]\n\"Tool Path\"=\"C:\\\\Tools\\\\bin\"\n"
+                           "[hkey_current_user\\Software\\B]\n\"Other\"=\"\\\\\\\\server\\\\share\"\n");
+  ExpectRowsInAnyOrder(rows, {{"ToolPath", "2", R"(Software\A)", "Tool Path", R"(C:\Tools\bin)", "KalvenstokeRegistry"},
+                              {"Other", "2", R"(Software\B)", "Other", R"(\\server\share)", "KalvenstokeRegistry"}});
+}
+
+TEST(RegistryImport, ThousandsOfDefaultValuesAllArrive) {
+  TempDir dir;
+  std::string script = "REGEDIT4\n";
+  const int keys = 3000;
+  for (int i = 1; i <= keys; ++i)
+    script += "[HKEY_CURRENT_USER\\Software\\Acme\\K" + std::to_string(i) + "]\n@=\"v" + std::to_string(i) +
+              "\"\n\"Version\"=\"" + std::to_string(i) + "\"\n";
+  auto rows = ImportScript(dir, script);
+  EXPECT_EQ(rows.size(), 2u * keys);
+  EXPECT_EQ(FindRow(rows, "@"), (Row{"@", "1", R"(Software\Acme\K1)", "", "v1", "KalvenstokeRegistry"}));
+  EXPECT_EQ(FindRow(rows, "@_3000"),
+            (Row{"@_3000", "1", R"(Software\Acme\K3000)", "", "v3000", "KalvenstokeRegistry"}));
+  EXPECT_EQ(FindRow(rows, "Version_1500"),
+            (Row{"Version_1500", "1", R"(Software\Acme\K1500)", "Version", "1500", "KalvenstokeRegistry"}));
+}
+
+TEST(RegistryImport, WithoutAScriptNoRows) {
+  TempDir dir;
+  WriteFile(dir / "nokey.reg", "REGEDIT4\r\n\"A\"=\"1\"\r\n");
+  std::filesystem::create_directories(dir / "folder.reg");
+  const struct {
+    std::string document;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"<KALVENSTOKE/>", 0, ""},
+      {"<KALVENSTOKE><SUPPORTFILES/></KALVENSTOKE>", 0, ""},
+      {RegfileDocument(dir.path(), "nokey.reg"), 0, ""},
+      {RegfileDocument(dir.path(), "missing.reg"), 1,
+       "Kalvenstoke: " + dir / "missing.reg" +
+           ": the registration script cannot be read (No such file or directory)\n"},
+      {RegfileDocument(dir.path(), "folder.reg"), 1,
+       "Kalvenstoke: " + dir / "folder.reg" + ": the registration script cannot be read (Is a directory)\n"},
+  };
+  for (const auto& c : cases) {
+    WriteFile(dir / "app.xml", c.document);
+    Result run = RunKalvenstoke({"/XML", dir / "app.xml"});
+    EXPECT_EQ(run.status, c.status) << c.document;
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_TRUE(Exists(dir / "app.msi"));
+    EXPECT_TRUE(ExportTable(dir / "app.msi", "Registry").empty()) << c.document;
+  }
+}
+
+TEST(RegistryRows, ProductValueFileReferencesAndTakenKeys) {
+  TempDir dir;
+  WriteFile(dir / "tool.reg",
+            "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\Acme]\n"
+            "\"Command\"=\"[#app.exe] --start\"\n"
+            "\"Helper\"=\"[#missing.dll]--quiet\"\n"
+            "\"Title\"=\"[ProductName]\"\n"
+            "\"UserName\"=\"from the script\"\n");
+  WriteFile(dir / "app.xml", "<KALVENSTOKE><SUPPORTFILES><REGFILE><LOCALPATH>" + dir.path() +
+                                 "</LOCALPATH><NAME>tool.reg</NAME><COMPONENT>Main Files</COMPONENT>"
+                                 "</REGFILE></SUPPORTFILES></KALVENSTOKE>");
+  {
+    CPackageBuilder builder;
+    ASSERT_TRUE(builder.Open(dir / "app.xml", /*createPackage=*/true));
+    builder.fileKeyTable["app.exe"] = "F0001";
+    // A row already in the table keeps its key; the script's value of that
+    // name takes the next free one.
+    builder.InsertProductRegistryValue("User Name", "[KalvenstokeUser Name] [#app.exe]", "Dialog Part");
+    builder.ImportRegistrationScript("/KALVENSTOKE/SUPPORTFILES/REGFILE");
+    // A product value whose key is taken is refused; the first row stays.
+    builder.InsertProductRegistryValue("Command", "later", "Dialog Part");
+    builder.CommitAndClose();
+    EXPECT_FALSE(builder.failed());
+  }
+  auto rows = ExportTable(dir / "app.msi", "Registry");
+  const std::string product = R"(SOFTWARE\[Manufacturer]\[ProductName])";
+  const std::vector<Row> expected = {
+      {"UserName", "1", product, "UserName", "[KalvenstokeUser Name] [#F0001]", "DialogPart"},
+      {"Command", "2", R"(Software\Acme)", "Command", "[#F0001] --start", "MainFiles"},
+      {"Helper", "2", R"(Software\Acme)", "Helper", "--quiet", "MainFiles"},
+      {"Title", "2", R"(Software\Acme)", "Title", "[ProductName]", "MainFiles"},
+      {"UserName_2", "2", R"(Software\Acme)", "UserName", "from the script", "MainFiles"},
+  };
+  ExpectRowsInAnyOrder(rows, expected);
+}
+
+}  // namespace
