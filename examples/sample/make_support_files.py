@@ -1,18 +1,52 @@
 #!/usr/bin/env python3
-"""Writes two support files of the sample beside this script:
+"""Writes three support files of the sample beside this script:
 
+- settings.reg, the registration script: a registry editor export (UTF-16LE
+  with its byte-order mark and version line) of two keys, holding strings
+  with escapes, a file reference, a directory property, a dword, binary,
+  expandable and multi-string values and two default values;
 - notes.ico, a 16x16 icon that the shortcuts show;
 - notessans.ttf, a tiny TrueType font "Sample Notes Sans Regular" with one
   box glyph for the letters A-Z and a-z, which the package installs into
   the fonts folder.
 
-Both are made here from nothing, so they carry no one else's licence. The
-files are kept in the repository; run this only to make them again."""
+The icon and the font are made here from nothing, so they carry no one
+else's licence. The files are kept in the repository; run this only to make
+them again."""
 import os
 import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FAMILY = "Sample Notes Sans"
+
+
+def utf16_hex(*strings):
+    """The editor's hex notation of strings as UTF-16LE, each ended by a zero."""
+    data = b"".join(text.encode("utf-16-le") + b"\0\0" for text in strings)
+    return ",".join("%02x" % byte for byte in data)
+
+
+def registration_script():
+    lines = [
+        "Windows Registry Editor Version 5.00",
+        "",
+        r"[HKEY_LOCAL_MACHINE\SOFTWARE\Kalvenstoke Examples\Sample Notes]",
+        '@="Sample Notes"',
+        '"Version"="1.0"',
+        '"Program"="[#notes.cmd]"',
+        '"InstallFolder"="[EXAMPLES_SAMPLE_FILES_SAMPLENOTES]"',
+        '"Launches"=dword:0000001f',
+        '"Colours"=hex:01,02,ff',
+        '"NotesFolder"=hex(2):' + utf16_hex(r"%USERPROFILE%\Notes"),
+        '"Recent"=hex(7):' + utf16_hex("a.txt", "b.txt") + ",00,00",
+        "",
+        r"[HKEY_CURRENT_USER\Software\Kalvenstoke Examples\Sample Notes\Window]",
+        '@="Main window"',
+        r'"Title"="Sample \"Notes\""',
+        r'"Backup"="C:\\Notes\\Backup"',
+        "",
+    ]
+    return "\ufeff".encode("utf-16-le") + "\r\n".join(lines).encode("utf-16-le")
 
 
 def icon():
@@ -113,6 +147,7 @@ def font():
 
 
 if __name__ == "__main__":
-    for name, content in (("notes.ico", icon()), ("notessans.ttf", font())):
+    for name, content in (("settings.reg", registration_script()), ("notes.ico", icon()),
+                          ("notessans.ttf", font())):
         with open(os.path.join(HERE, name), "wb") as out:
             out.write(content)
