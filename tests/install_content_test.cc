@@ -226,7 +226,8 @@ TEST(InstallContent, SampleBuildsFromTheRepositoryRoot) {
 
   std::string files = SourceDir() + "/examples/sample/files/Sample Notes/";
   const char* const sources[] = {"notes.cmd", "readme.txt", "docs/guide.txt"};
-  EXPECT_EQ(ExportTable(build.dir / "app.msi", "File").size(), std::size(sources));
+  // The tree's files, then the sample's font.
+  EXPECT_EQ(ExportTable(build.dir / "app.msi", "File").size(), std::size(sources) + 1);
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(ReadFile(build.Staged(i)), ReadFile(files + sources[i - 1])) << sources[i - 1];
   auto directories = ExportTable(build.dir / "app.msi", "Directory");
   EXPECT_EQ(FindRow(directories, "EXAMPLES_SAMPLE_FILES_SAMPLENOTES_DOCS"),

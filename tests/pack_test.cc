@@ -132,7 +132,7 @@ TEST(Pack, SampleInOneCommand) {
   ASSERT_EQ(stream.status, 0) << stream.err;
   WriteFile(pack.dir / "stream.cab", stream.out);
   EXPECT_EQ(ListCabinet(pack.dir / "stream.cab").names,
-            (std::vector<std::string>{"_0000001.___", "_0000002.___", "_0000003.___"}));
+            (std::vector<std::string>{"_0000001.___", "_0000002.___", "_0000003.___", "_0000004.___"}));
   EXPECT_EQ(pack.StagedCopies(), std::vector<std::string>{});
 }
 
