@@ -55,8 +55,8 @@ bool WinePrefix::Create(std::string* failure) {
   RunProgram({"wineserver", "-w"}, Environment());
   // A server that stays until the destructor ends it: otherwise every
   // command would start the server and the prefix's services anew, which
-  // takes seconds each time.
-  // The server goes to the background; it must not hold the output pipes.
+  // takes seconds each time. It goes to the background, so it must not
+  // hold the output pipes.
   RunProgram({"sh", "-c", "exec wineserver --persistent </dev/null >/dev/null 2>&1"}, Environment());
   creationSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (boot.status != 0 || !fs::exists(prefix_ + "/drive_c/windows")) {
