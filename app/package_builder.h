@@ -108,6 +108,10 @@ class CPackageBuilder {
   // from that scan; a step makes one only when it adds no rows to the tables
   // it looks up. At any other time a lookup scans the table, so it sees the
   // rows present at the moment of the call.
+  // The template's font component: removed when the document declares its
+  // own, made the product's own when the product's fonts use it.
+  void RemoveTemplateFontComponent();
+  void AdoptTemplateFontComponent();
   std::string FindFirstCaseBlind(const std::string& table, UINT compareField, const std::string& sought,
                                  UINT resultField);
   class IndexedLookups {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/package_builder.h"
+#include "content/component_ids.h"
 #include "content/directory_keys.h"
 #include "content/document_values.h"
 #include "installer/msi_handle.h"
@@ -17,6 +18,12 @@ namespace {
 // Registry row that the dialogs add later in the pass, so it never needs a
 // folder of its own. Compared with case.
 constexpr char kDialogValuesComponent[] = "KalvenstokeRegistry";
+
+// The component that fonts install with, and the identifier the template
+// gives it (template/Component.idt). A product that declares no such
+// component of its own uses the template's.
+constexpr char kFontComponent[] = "Font";
+constexpr char kTemplateFontComponentId[] = "{6F1C3B4E-5A2D-4E8F-9B17-2C4D8E6A0F53}";
 
 // Attributes of a component whose key path is a Registry row.
 constexpr int kRegistryKeyPath = 4;
@@ -46,9 +53,44 @@ void CPackageBuilder::AddComponents(const std::string& path) {
     std::string name = Text(itemPath + "/NAME");
     std::string directory = Text(itemPath + "/DIRECTORY");
     std::string guid = Text(itemPath + "/GUID");
+    if (StripSpaces(name) == kFontComponent) RemoveTemplateFontComponent();
     InsertComponentRow(view.get(), name, guid, directory);
     SetComponentKeyPath(name);
   }
+  AdoptTemplateFontComponent();
+}
+
+// A document that declares the font component itself means its own row:
+// the template's default steps aside instead of refusing the declaration.
+void CPackageBuilder::RemoveTemplateFontComponent() {
+  FindOrAdd(
+      database, "select * from `Component` where `Component` = ?", {kFontComponent},
+      [&](MSIHANDLE view, MSIHANDLE record) {
+        if (GetRecordString(record, 2) == kTemplateFontComponentId) MsiViewModify(view, MSIMODIFY_DELETE, record);
+      },
+      nullptr);
+}
+
+// Under the template's one identifier every product's fonts would share a
+// component: a second product's fonts would count as installed already and
+// never land, and removing one product would unregister the others' fonts.
+// So a product that installs fonts with the template's component makes it
+// its own: an identifier derived from its product code (the same document
+// gives the same package) and its first font as key path.
+void CPackageBuilder::AdoptTemplateFontComponent() {
+  std::string firstFont = FindComponentFileKey(kFontComponent);
+  if (firstFont.empty()) return;
+  std::string productCode = Text("/KALVENSTOKE/HEADER/PRODUCTCODE");
+  FindOrAdd(
+      database, "select * from `Component` where `Component` = ?", {kFontComponent},
+      [&](MSIHANDLE view, MSIHANDLE record) {
+        if (GetRecordString(record, 2) != kTemplateFontComponentId) return;
+        MsiRecordSetStringA(record, 2, NameBasedGuid(productCode + "/" + kFontComponent).c_str());
+        MsiRecordSetInteger(record, 4, 0);
+        MsiRecordSetStringA(record, 6, firstFont.c_str());
+        MsiViewModify(view, MSIMODIFY_UPDATE, record);
+      },
+      nullptr);
 }
 
 void CPackageBuilder::InsertComponentRow(MSIHANDLE view, const std::string& name, const std::string& guid,

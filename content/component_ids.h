@@ -1,0 +1,10 @@
+// Component identifiers that the build derives itself, for components the
+// template provides to every product.
+#pragma once
+
+#include <string>
+
+// A name-based identifier (UUID version 5, SHA-1) in the installer's form,
+// upper case in braces: the same name always gives the same identifier, and
+// different names give different ones.
+std::string NameBasedGuid(const std::string& name);

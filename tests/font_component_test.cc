@@ -1,0 +1,71 @@
+// The template's font component under products of their own: each product
+// that installs fonts with it gets its own identifier, and a document that
+// declares the component itself keeps its declaration.
+#include <gtest/gtest.h>
+
+#include "tests/scenario.h"
+
+using namespace scenario;
+
+namespace {
+
+const char kTemplateFontComponentId[] = "{6F1C3B4E-5A2D-4E8F-9B17-2C4D8E6A0F53}";
+
+std::string FontDocument(const TempDir& dir, const std::string& productCode, const std::string& components) {
+  return "<KALVENSTOKE><HEADER><PRODUCTCODE>" + productCode + "</PRODUCTCODE></HEADER><INSTALL>" + components +
+         "</INSTALL><SUPPORTFILES>"
+         "<FONT><LOCALPATH>" + (dir / "fonts") + "</LOCALPATH><NAME>Sans.ttf</NAME><SHORTNAME>SANS.TTF</SHORTNAME>"
+         "<SIZE>4</SIZE></FONT>"
+         "<FONT><LOCALPATH>" + (dir / "fonts") + "</LOCALPATH><NAME>Mono.ttf</NAME><SHORTNAME>MONO.TTF</SHORTNAME>"
+         "<SIZE>4</SIZE></FONT></SUPPORTFILES></KALVENSTOKE>";
+}
+
+// The Font component row after a build pass of the document.
+Row BuildFontComponent(const TempDir& dir, const std::string& name, const std::string& document) {
+  WriteFile(dir / (name + ".xml"), document);
+  Result run = RunKalvenstoke({"/XML", dir / (name + ".xml")}, {"TMPDIR=" + (dir / "staging")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  return FindRow(ExportTable(dir / (name + ".msi"), "Component"), "Font");
+}
+
+TEST(FontComponent, EachProductOwnsTheTemplatesComponent) {
+  TempDir dir;
+  WriteFile(dir / "fonts/Sans.ttf", "sans");
+  WriteFile(dir / "fonts/Mono.ttf", "mono");
+  WriteFile(dir / "staging/.keep", "");
+  Row first = BuildFontComponent(dir, "a", FontDocument(dir, "{11111111-0000-0000-0000-000000000001}", ""));
+  Row again = BuildFontComponent(dir, "b", FontDocument(dir, "{11111111-0000-0000-0000-000000000001}", ""));
+  Row other = BuildFontComponent(dir, "c", FontDocument(dir, "{22222222-0000-0000-0000-000000000002}", ""));
+  ASSERT_EQ(first.size(), 6u);
+  EXPECT_NE(first[1], kTemplateFontComponentId);
+  EXPECT_EQ(first[1].size(), 38u);
+  EXPECT_EQ(again[1], first[1]) << "the same product code gives the same identifier";
+  EXPECT_NE(other[1], first[1]);
+  EXPECT_EQ(first[2], "FontsFolder");
+  // The first font is the key path.
+  Row keyFile = FindRow(ExportTable(dir / "a.msi", "File"), first[5]);
+  ASSERT_EQ(keyFile.size(), 8u);
+  EXPECT_EQ(keyFile[2], "SANS.TTF|Sans.ttf");
+
+  // Without fonts the template's row stays as it is.
+  Row unused = BuildFontComponent(dir, "d", "<KALVENSTOKE/>");
+  EXPECT_EQ(unused, (Row{"Font", kTemplateFontComponentId, "FontsFolder", "0", "", ""}));
+}
+
+TEST(FontComponent, DocumentsOwnDeclarationWins) {
+  TempDir dir;
+  WriteFile(dir / "fonts/Sans.ttf", "sans");
+  WriteFile(dir / "fonts/Mono.ttf", "mono");
+  WriteFile(dir / "staging/.keep", "");
+  Row declared = BuildFontComponent(
+      dir, "a",
+      FontDocument(dir, "{11111111-0000-0000-0000-000000000001}",
+                   "<COMPONENT><NAME>Font</NAME><DIRECTORY>FontsFolder</DIRECTORY>"
+                   "<GUID>{ABCDEF01-2345-6789-ABCD-EF0123456789}</GUID></COMPONENT>"));
+  ASSERT_EQ(declared.size(), 6u);
+  EXPECT_EQ(declared[1], "{ABCDEF01-2345-6789-ABCD-EF0123456789}");
+  EXPECT_EQ(declared[2], "FontsFolder");
+  EXPECT_FALSE(declared[5].empty());
+}
+
+}  // namespace
