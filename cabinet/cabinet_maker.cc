@@ -13,7 +13,7 @@
 #include <cstring>
 #include <memory>
 
-#include "cabinet/readable_file.h"
+#include "app/readable_file.h"
 
 namespace {
 

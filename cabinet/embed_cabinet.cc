@@ -3,7 +3,7 @@
 // after its "#".
 #include "app/package_builder.h"
 #include "app/paths.h"
-#include "cabinet/readable_file.h"
+#include "app/readable_file.h"
 #include "installer/record_helpers.h"
 
 void CPackageBuilder::EmbedCabinet(const std::string& cabinetPath) {

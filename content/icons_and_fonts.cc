@@ -1,33 +1,14 @@
 // Icons and fonts, the support files listed under SUPPORTFILES rather than
 // in the directory tree: Icon rows that shortcuts show, and font files that
 // are staged like any install file and registered through Font rows.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "app/package_builder.h"
 #include "app/paths.h"
+#include "app/readable_file.h"
 #include "content/document_values.h"
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
-
-namespace {
-
-// Why the file at `path` cannot serve as a stream's bytes, or empty.
-std::string UnreadableReason(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
-  struct stat status;
-  bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-  close(fd);
-  return regular ? std::string() : "not a regular file";
-}
-
-}  // namespace
 
 void CPackageBuilder::AddIcons(const std::string& path) {
   std::string listPath = path + "/ICON";
@@ -41,7 +22,8 @@ void CPackageBuilder::AddIcons(const std::string& path) {
     // An icon without bytes leaves its row empty and the shortcuts that
     // show it without a picture: the user must hear of it.
     std::string iconPath = JoinPath(folder, name);
-    if (std::string reason = UnreadableReason(iconPath); !reason.empty())
+    unsigned long long size = 0;
+    if (std::string reason; !CheckReadableFile(iconPath, &size, &reason))
       ReportFailure("cannot read the icon " + iconPath + ": " + reason);
     InsertStreamRow(view.get(), name, folder);
   }

@@ -1,4 +1,4 @@
-#include "cabinet/readable_file.h"
+#include "app/readable_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
