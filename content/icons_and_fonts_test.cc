@@ -42,7 +42,7 @@ TEST(AddIcons, UnreadableIconIsReported) {
   package.builder.AddIcons("/KALVENSTOKE/SUPPORTFILES");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Kalvenstoke: cannot read the icon " + art / "missing.ico" + ": No such file or directory\n" +
-                "Kalvenstoke: cannot read the icon " + art / "folder.ico" + ": not a regular file\n");
+                "Kalvenstoke: cannot read the icon " + art / "folder.ico" + ": is a folder\n");
   EXPECT_TRUE(package.builder.failed());
   EXPECT_EQ(package.Stream("Icon.good.ico"), "good");
 }
