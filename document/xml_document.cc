@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -30,7 +31,7 @@ using XPathContext = std::unique_ptr<xmlXPathContext, XPathContextFree>;
 using XPathObject = std::unique_ptr<xmlXPathObject, XPathObjectFree>;
 
 // Evaluates `path` over the document; null unless it yields a node set.
-XPathObject SelectNodes(const DocumentRef& context, const std::string& path) {
+XPathObject EvaluateXPath(const DocumentRef& context, const std::string& path) {
   if (!context || !context->doc()) return nullptr;
   XPathContext xpath(xmlXPathNewContext(context->doc()));
   if (!xpath) return nullptr;
@@ -97,13 +98,31 @@ std::string TrimBlanksAndLineBreaks(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
+namespace {
+
+// The nodes `path` selects, in document order; false when it cannot be
+// evaluated or does not yield nodes.
+bool Select(const DocumentRef& context, const std::string& path, std::vector<xmlNodePtr>& nodes) {
+  if (!context || !context->doc()) return false;
+  if (context->childPaths().Select(context->doc(), path, nodes)) return true;
+  XPathObject result = EvaluateXPath(context, path);
+  if (!result) return false;
+  xmlNodeSetPtr set = result->nodesetval;
+  if (set) {
+    xmlXPathNodeSetSort(set);
+    nodes.assign(set->nodeTab, set->nodeTab + set->nodeNr);
+  }
+  return true;
+}
+
+}  // namespace
+
 int GetNodeText(const DocumentRef& context, const std::string& path, std::string& text) {
   DocumentRef hold = context;
   text.clear();
-  XPathObject nodes = SelectNodes(hold, path);
-  if (!nodes || xmlXPathNodeSetIsEmpty(nodes->nodesetval)) return 1;
-  xmlXPathNodeSetSort(nodes->nodesetval);
-  xmlChar* value = xmlXPathCastNodeToString(nodes->nodesetval->nodeTab[0]);
+  std::vector<xmlNodePtr> nodes;
+  if (!Select(hold, path, nodes) || nodes.empty()) return 1;
+  xmlChar* value = xmlXPathCastNodeToString(nodes.front());
   if (value) {
     text = TrimBlanksAndLineBreaks(reinterpret_cast<const char*>(value));
     xmlFree(value);
@@ -114,8 +133,8 @@ int GetNodeText(const DocumentRef& context, const std::string& path, std::string
 int CountNodes(const DocumentRef& context, const std::string& path, int& count) {
   DocumentRef hold = context;
   count = 0;
-  XPathObject nodes = SelectNodes(hold, path);
-  if (!nodes) return 1;
-  count = nodes->nodesetval ? nodes->nodesetval->nodeNr : 0;
+  std::vector<xmlNodePtr> nodes;
+  if (!Select(hold, path, nodes)) return 1;
+  count = static_cast<int>(nodes.size());
   return 0;
 }

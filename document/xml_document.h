@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "document/child_path.h"
+
 struct _xmlDoc;
 
 class XmlDocument {
@@ -20,9 +22,14 @@ class XmlDocument {
 
   _xmlDoc* doc() const { return doc_; }
 
+  // The document never changes once loaded, so what the index learns of its
+  // children holds for the whole run.
+  ChildPathIndex& childPaths() const { return childPaths_; }
+
  private:
   explicit XmlDocument(_xmlDoc* doc) : doc_(doc) {}
   _xmlDoc* doc_;
+  mutable ChildPathIndex childPaths_;
 };
 
 using DocumentRef = std::shared_ptr<XmlDocument>;

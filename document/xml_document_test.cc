@@ -122,3 +122,61 @@ TEST(XmlDocumentLoad, InternalEntitiesAndWhitespaceSurvive) {
 }
 
 }  // namespace
+
+namespace {
+
+// Child-step paths are answered from an index of children; wrapped in
+// parentheses the same path goes to the XPath engine. Both must agree.
+TEST(ChildPaths, SelectWhatXPathSelects) {
+  scenario::TempDir dir;
+  DocumentRef doc = LoadText(dir,
+                             "<KALVENSTOKE>"
+                             "<HEADER><VERSION>1</VERSION></HEADER><HEADER><NAME>second</NAME><NAME>third</NAME></HEADER>"
+                             "<INSTALL><DIRECTORY><NAME>top</NAME>"
+                             "<DIRECTORY><NAME>a</NAME><FILE><NAME>a1</NAME></FILE><FILE><NAME>a2</NAME></FILE></DIRECTORY>"
+                             "<!-- note --><DIRECTORY><NAME>b</NAME><FILE><NAME>b1</NAME></FILE></DIRECTORY>"
+                             "</DIRECTORY></INSTALL>"
+                             "<x:NAME xmlns:x=\"urn:x\">prefixed</x:NAME><OTHER xmlns=\"urn:y\"><NAME>default ns</NAME></OTHER>"
+                             "<MIXED>one<B>two</B>three</MIXED>"
+                             "</KALVENSTOKE>");
+  ASSERT_TRUE(doc);
+  const char* paths[] = {
+      "/KALVENSTOKE/HEADER/NAME",
+      "/KALVENSTOKE/HEADER/VERSION",
+      "/KALVENSTOKE/HEADER[2]/NAME[2]",
+      "/KALVENSTOKE/HEADER[3]/NAME",
+      "/KALVENSTOKE/INSTALL/DIRECTORY/DIRECTORY/FILE/NAME",
+      "/KALVENSTOKE/INSTALL/DIRECTORY/DIRECTORY/FILE[2]/NAME",
+      "/KALVENSTOKE/INSTALL/DIRECTORY/DIRECTORY[2]/FILE[1]/NAME",
+      "/KALVENSTOKE/INSTALL/DIRECTORY[1]/DIRECTORY[2]/NAME",
+      "/KALVENSTOKE/NAME",
+      "/KALVENSTOKE/OTHER/NAME",
+      "/KALVENSTOKE/MIXED",
+      "/KALVENSTOKE",
+      "/KALVENSTOKE/HEADER[999999999]",
+      "/NOTHING",
+  };
+  for (const char* path : paths) {
+    std::string indexed, evaluated;
+    int indexedCount = -1, evaluatedCount = -1;
+    EXPECT_EQ(GetNodeText(doc, path, indexed), GetNodeText(doc, std::string("(") + path + ")", evaluated)) << path;
+    EXPECT_EQ(indexed, evaluated) << path;
+    EXPECT_EQ(CountNodes(doc, path, indexedCount), 0) << path;
+    EXPECT_EQ(CountNodes(doc, std::string("(") + path + ")", evaluatedCount), 0) << path;
+    EXPECT_EQ(indexedCount, evaluatedCount) << path;
+  }
+  std::string text;
+  EXPECT_EQ(GetNodeText(doc, "/KALVENSTOKE/HEADER[2]/NAME[2]", text), 0);
+  EXPECT_EQ(text, "third");
+  // Positions XPath reads as never true, and malformed steps, still answer
+  // as XPath does.
+  EXPECT_EQ(GetNodeText(doc, "/KALVENSTOKE/HEADER[0]/NAME", text), 1);
+  EXPECT_EQ(GetNodeText(doc, "/KALVENSTOKE/HEADER[02]/NAME", text), 0);
+  EXPECT_EQ(text, "second");
+  EXPECT_EQ(GetNodeText(doc, "/KALVENSTOKE//NAME", text), 0);
+  EXPECT_EQ(text, "second");
+  int count = 0;
+  EXPECT_EQ(CountNodes(doc, "/KALVENSTOKE/HEADER[", count), 1);
+}
+
+}  // namespace
