@@ -4,6 +4,7 @@
 #include "app/message_box.h"
 #include "app/paths.h"
 #include "app/file_copy.h"
+#include "installer/unstorable_text.h"
 
 CPackageBuilder::~CPackageBuilder() = default;
 
@@ -15,11 +16,13 @@ bool CPackageBuilder::Open(const std::string& documentPath, bool createPackage) 
   documentFolder = paths.documentFolder;
   stagingFolder = SystemTemporaryFolder();
 
-  if (createPackage) {
-    // The template replaces whatever stood at the package path; the copy's
-    // outcome shows when the package is opened below.
-    CopyFileReplacing(JoinPath(ExecutableFolder(), "Base.msi"), packagePath);
-  }
+  // The template replaces whatever stood at the package path. A copy that
+  // fails must stop the pass: building on top of an earlier package would
+  // keep its rows, since the first row with a key wins.
+  std::string templatePath = JoinPath(ExecutableFolder(), "Base.msi");
+  std::string copyFailure;
+  if (createPackage && !CopyFileReplacing(templatePath, packagePath, &copyFailure))
+    copyFailure = templatePath + ": the template could not be copied to " + packagePath + ": " + copyFailure;
 
   std::string reason;
   document = XmlDocument::Load(documentPath, &reason);
@@ -28,6 +31,10 @@ bool CPackageBuilder::Open(const std::string& documentPath, bool createPackage) 
     return false;
   }
 
+  if (!copyFailure.empty()) {
+    ShowMessage("An error has occurred opening MSI file", copyFailure);
+    return false;
+  }
   if (MsiOpenDatabaseA(packagePath.c_str(), MSIDBOPEN_TRANSACT, &database) != ERROR_SUCCESS) {
     database = 0;
     ShowMessage("An error has occurred opening MSI file", packagePath);
@@ -38,6 +45,11 @@ bool CPackageBuilder::Open(const std::string& documentPath, bool createPackage) 
 
 void CPackageBuilder::CommitAndClose() {
   if (database == 0) return;
+  // A package missing some of its text, or not written at all, must not
+  // pass as good with the build script that made it.
+  if (std::string text = UnstorableText(database); !text.empty())
+    ReportFailure(packagePath + ": text that the package's code page (Windows-1252) cannot hold was left out: \"" +
+                  text + "\"");
   if (MsiDatabaseCommit(database) != ERROR_SUCCESS) ReportFailure(packagePath + ": the package could not be written");
   MsiCloseHandle(database);
   database = 0;

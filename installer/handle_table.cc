@@ -59,6 +59,21 @@ template ViewObject* Find<ViewObject>(MSIHANDLE);
 template RecordObject* Find<RecordObject>(MSIHANDLE);
 template SummaryObject* Find<SummaryObject>(MSIHANDLE);
 
+bool FitsPackageCodePage(const std::string& text) {
+  bool ascii = true;
+  for (char c : text) ascii &= static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return true;
+  // The template database's code page (template/_ForceCodepage.idt).
+  gchar* converted = g_convert(text.data(), static_cast<gssize>(text.size()), "WINDOWS-1252", "UTF-8", nullptr,
+                               nullptr, nullptr);
+  g_free(converted);
+  return converted != nullptr;
+}
+
+void RememberUnstorable(DatabaseState* state, const std::string& text) {
+  if (state && state->unstorableText.empty()) state->unstorableText = text;
+}
+
 void QuietLibraryLogging() {
   static bool done = false;
   if (done) return;

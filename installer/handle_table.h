@@ -30,8 +30,15 @@ struct Column {
   char type = 's';  // 's' text, 'i' integer, 'v' stream
 };
 
+// What a database and the views and summaries opened on it share.
+struct DatabaseState {
+  // The first text refused because the package's code page cannot hold it.
+  std::string unstorableText;
+};
+
 struct DatabaseObject {
   LibmsiDatabase* db = nullptr;
+  std::shared_ptr<DatabaseState> state = std::make_shared<DatabaseState>();
   std::string path;         // the package
   std::string persistPath;  // where a commit writes before the rename; empty when read-only
   ~DatabaseObject();
@@ -40,6 +47,7 @@ struct DatabaseObject {
 struct ViewObject {
   LibmsiDatabase* db = nullptr;  // own reference, so views may outlive their database handle
   LibmsiQuery* query = nullptr;
+  std::shared_ptr<DatabaseState> state;
   std::string table;
   std::vector<Column> columns;     // in the table's order, numbered from 1 by fields
   std::vector<std::size_t> keys;   // 1-based field numbers of the primary key columns
@@ -57,6 +65,7 @@ struct RecordObject {
 
 struct SummaryObject {
   LibmsiSummaryInfo* info = nullptr;
+  std::shared_ptr<DatabaseState> state;
   ~SummaryObject();
 };
 
@@ -68,6 +77,14 @@ bool RemoveObject(MSIHANDLE handle);
 
 template <typename T>
 T* Find(MSIHANDLE handle);
+
+// Whether the package's code page can hold the UTF-8 text. libmsi stores
+// every string in that code page, and a string it cannot convert is lost or
+// breaks the commit, so such text never reaches it.
+bool FitsPackageCodePage(const std::string& text);
+
+// Keeps the first text a database refused for its code page.
+void RememberUnstorable(DatabaseState* state, const std::string& text);
 
 // Silences the libraries' own warnings on standard error: our users see one
 // line per failure, written by us.

@@ -13,6 +13,7 @@
 
 #include "app/file_copy.h"
 #include "installer/handle_table.h"
+#include "installer/unstorable_text.h"
 
 using namespace installer;
 
@@ -87,4 +88,9 @@ UINT MsiDatabaseCommit(MSIHANDLE database) {
 UINT MsiCloseHandle(MSIHANDLE handle) {
   if (handle == 0) return ERROR_SUCCESS;
   return RemoveObject(handle) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+std::string UnstorableText(MSIHANDLE database) {
+  auto* object = Find<DatabaseObject>(database);
+  return object ? object->state->unstorableText : std::string();
 }

@@ -15,6 +15,7 @@ UINT MsiGetSummaryInformationA(MSIHANDLE database, const char* /*path*/, UINT up
   object->info = libmsi_summary_info_new(db->db, updateCount, &error);
   if (error) g_clear_error(&error);
   if (!object->info) return ERROR_FUNCTION_FAILED;
+  object->state = db->state;
   *summary = AddObject(std::move(object));
   return *summary ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;
 }
@@ -29,6 +30,10 @@ UINT MsiSummaryInfoSetPropertyA(MSIHANDLE summary, UINT property, UINT type, int
   switch (type) {
     case VT_LPSTR:
       if (!text) return ERROR_INVALID_PARAMETER;
+      if (!FitsPackageCodePage(text)) {
+        RememberUnstorable(object->state.get(), text);
+        return ERROR_INVALID_DATA;
+      }
       done = libmsi_summary_info_set_string(object->info, id, text, &error);
       break;
     case VT_I2:

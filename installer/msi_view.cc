@@ -96,7 +96,9 @@ void ReadKeys(ViewObject& view) {
 }
 
 // Puts one field into a parameter record as the column's type wants it.
-UINT Bind(LibmsiRecord* parameters, guint at, const Field& field, char kind) {
+// Text the package cannot hold is refused here, the one place every value
+// passes on its way to libmsi, and remembered in `state` when given.
+UINT Bind(LibmsiRecord* parameters, guint at, const Field& field, char kind, DatabaseState* state) {
   switch (field.kind) {
     case Field::Kind::Null:
       return ERROR_SUCCESS;
@@ -113,6 +115,10 @@ UINT Bind(LibmsiRecord* parameters, guint at, const Field& field, char kind) {
         if (end == field.text.c_str() || *end != '\0') return ERROR_DATATYPE_MISMATCH;
         libmsi_record_set_int(parameters, at, static_cast<int>(value));
       } else {
+        if (!FitsPackageCodePage(field.text)) {
+          RememberUnstorable(state, field.text);
+          return ERROR_INVALID_DATA;
+        }
         libmsi_record_set_string(parameters, at, field.text.c_str());
       }
       return ERROR_SUCCESS;
@@ -130,14 +136,15 @@ struct Statement {
 
 // Runs a statement; for a query, `rowFound` (when given) tells whether it
 // answered at least one row.
-UINT Run(LibmsiDatabase* db, const Statement& statement, bool* rowFound = nullptr) {
+UINT Run(const ViewObject& view, const Statement& statement, bool* rowFound = nullptr) {
   LibmsiRecord* parameters = libmsi_record_new(static_cast<guint>(statement.values.size()));
   UINT result = ERROR_SUCCESS;
   for (std::size_t i = 0; i < statement.values.size() && result == ERROR_SUCCESS; ++i)
-    result = Bind(parameters, static_cast<guint>(i + 1), *statement.values[i].first, statement.values[i].second);
+    result = Bind(parameters, static_cast<guint>(i + 1), *statement.values[i].first, statement.values[i].second,
+                  view.state.get());
   if (result == ERROR_SUCCESS) {
     GError* error = nullptr;
-    LibmsiQuery* query = libmsi_query_new(db, statement.sql.c_str(), &error);
+    LibmsiQuery* query = libmsi_query_new(view.db, statement.sql.c_str(), &error);
     if (error) g_clear_error(&error);
     if (!query) {
       result = ERROR_BAD_QUERY_SYNTAX;
@@ -180,7 +187,7 @@ bool KeyTaken(const ViewObject& view, const std::vector<Field>& row) {
   statement.sql = "SELECT " + Quoted(view.columns[view.keys.front() - 1].name) + " FROM " + Quoted(view.table);
   AddKeyCondition(view, row, statement);
   bool found = false;
-  return Run(view.db, statement, &found) == ERROR_SUCCESS && found;
+  return Run(view, statement, &found) == ERROR_SUCCESS && found;
 }
 
 UINT InsertRow(const ViewObject& view, const std::vector<Field>& row) {
@@ -200,14 +207,14 @@ UINT InsertRow(const ViewObject& view, const std::vector<Field>& row) {
   }
   if (statement.values.empty()) return ERROR_FUNCTION_FAILED;
   statement.sql = "INSERT INTO " + Quoted(view.table) + " (" + names + ") VALUES (" + markers + ")";
-  return Run(view.db, statement);
+  return Run(view, statement);
 }
 
 UINT DeleteRow(const ViewObject& view, const std::vector<Field>& row) {
   Statement statement;
   statement.sql = "DELETE FROM " + Quoted(view.table);
   AddKeyCondition(view, row, statement);
-  return Run(view.db, statement);
+  return Run(view, statement);
 }
 
 bool SameValue(const Field& a, const Field& b) {
@@ -255,7 +262,7 @@ UINT UpdateRow(const ViewObject& view, RecordObject& record) {
   } else if (!assignments.empty()) {
     statement.sql = "UPDATE " + Quoted(view.table) + " SET " + assignments;
     AddKeyCondition(view, before, statement);
-    result = Run(view.db, statement);
+    result = Run(view, statement);
   }
   if (result == ERROR_SUCCESS) record.original = record.fields;
   return result;
@@ -306,6 +313,7 @@ UINT MsiDatabaseOpenViewA(MSIHANDLE database, const char* query, MSIHANDLE* view
   }
   if (!object->query) return result;
   object->db = LIBMSI_DATABASE(g_object_ref(db->db));
+  object->state = db->state;
   object->table = TableOfQuery(query);
   if (object->table.find('`') != std::string::npos) object->table.clear();
   if (!ReadColumns(*object)) return ERROR_BAD_QUERY_SYNTAX;
@@ -325,7 +333,8 @@ UINT MsiViewExecute(MSIHANDLE view, MSIHANDLE parameters) {
     for (std::size_t i = 1; i < record->fields.size(); ++i) {
       const Field& f = record->fields[i];
       char kind = f.kind == Field::Kind::Integer ? 'i' : f.kind == Field::Kind::Stream ? 'v' : 's';
-      if (Bind(bound, static_cast<guint>(i), f, kind) != ERROR_SUCCESS) {
+      // A lookup by a text the package cannot hold finds nothing.
+      if (Bind(bound, static_cast<guint>(i), f, kind, nullptr) != ERROR_SUCCESS) {
         g_object_unref(bound);
         return ERROR_INVALID_PARAMETER;
       }

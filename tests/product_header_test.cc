@@ -1,6 +1,8 @@
 // A build pass over a document with a full HEADER, read back with msiinfo.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/scenario.h"
 
 using namespace scenario;
@@ -119,6 +121,47 @@ TEST(ProductHeader, FailedOpenReportsAndExitsOne) {
     EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
   }
   EXPECT_FALSE(Exists(dir / "fine.msi"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProductHeader, TextTheCodePageCannotHoldFailsTheRunWithoutDamage) {
+  TempDir dir;
+  WriteFile(dir / "app.xml",
+            "<KALVENSTOKE><HEADER><NAME>\xe6\x97\xa5\xe6\x9c\xac</NAME><MANUFACTURER>M\xc3\xbcller</MANUFACTURER>"
+            "<TITLE>\xd0\xa4 title</TITLE></HEADER><INSTALL><DIRECTORY><LOCALPATH>" + dir.path() +
+            "</LOCALPATH><NAME>\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb</NAME><SHORTNAME>X</SHORTNAME></DIRECTORY></INSTALL>"
+            "</KALVENSTOKE>");
+  Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Kalvenstoke: " + (dir / "app.msi") + ": text that the package's code page"),
+            std::string::npos)
+      << run.err;
+  // Everything the code page holds is there; the package reads back whole.
+  auto properties = ExportTable(dir / "app.msi", "Property");
+  EXPECT_EQ(FindRow(properties, "Manufacturer"), (Row{"Manufacturer", "M\xc3\xbcller"}));
+  EXPECT_EQ(FindRow(properties, "ProductName"), Row{});
+  EXPECT_EQ(RunProgram({"msiinfo", "suminfo", dir / "app.msi"}).status, 0);
+}
+
+TEST(ProductHeader, MissingTemplateStopsTheBuildAndKeepsTheOldPackage) {
+  TempDir dir;
+  // The program looks for the template beside itself.
+  std::filesystem::copy_file(BuildDir() + "/kalvenstoke", dir / "kalvenstoke");
+  WriteFile(dir / "app.xml", "<KALVENSTOKE/>");
+  // A real package from an earlier run: building on it would keep its rows.
+  std::string older = ReadFile(BuildDir() + "/Base.msi");
+  WriteFile(dir / "app.msi", older);
+  Result run = RunProgram({dir / "kalvenstoke", "/XML", dir / "app.xml"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind("Kalvenstoke: An error has occurred opening MSI file\n" + (dir / "Base.msi") +
+                              ": the template could not be copied",
+                          0),
+            0u)
+      << run.err;
+  EXPECT_EQ(ReadFile(dir / "app.msi"), older);
 }
 
 }  // namespace
