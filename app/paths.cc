@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
-std::string JoinPath(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  return folder.empty() ? name : folder + "/" + name;
+}
 
 std::size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
 

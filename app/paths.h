@@ -5,7 +5,9 @@
 
 #include <string>
 
-// folder + "/" + name; the separator is added whatever folder is.
+// folder + "/" + name. An empty folder is the working folder, so the name
+// stands alone: a document that gives no LOCALPATH means files beside the
+// build, never files at the root of the file system.
 std::string JoinPath(const std::string& folder, const std::string& name);
 
 // Position of the last "/" or "\", or npos.

@@ -52,7 +52,7 @@ TEST(Paths, CutAtEitherSeparator) {
   EXPECT_EQ(AfterLastSeparator("C:\\p\\app.cab"), "app.cab");
   EXPECT_EQ(AfterLastSeparator("/p/q\\app.cab"), "app.cab");
   EXPECT_EQ(AfterLastSeparator("app.cab"), "app.cab");
-  EXPECT_EQ(JoinPath("", "a"), "/a");
+  EXPECT_EQ(JoinPath("", "a"), "a");
   EXPECT_EQ(JoinPath("/x", "a b"), "/x/a b");
 }
 
