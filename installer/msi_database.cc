@@ -12,17 +12,13 @@
 #include <string>
 
 #include "app/file_copy.h"
+#include "app/readable_file.h"
 #include "installer/handle_table.h"
 #include "installer/unstorable_text.h"
 
 using namespace installer;
 
 namespace {
-
-bool IsReadableRegularFile(const char* path) {
-  struct stat st {};
-  return stat(path, &st) == 0 && S_ISREG(st.st_mode) && access(path, R_OK) == 0;
-}
 
 std::string FolderOf(const std::string& path) {
   auto slash = path.find_last_of('/');
@@ -47,7 +43,9 @@ UINT MsiOpenDatabaseA(const char* path, const char* persist, MSIHANDLE* database
   if (!path || !database) return ERROR_INVALID_PARAMETER;
   *database = 0;
   if (persist != MSIDBOPEN_READONLY && persist != MSIDBOPEN_TRANSACT) return ERROR_INVALID_PARAMETER;
-  if (!IsReadableRegularFile(path)) return ERROR_OPEN_FAILED;
+  unsigned long long size = 0;
+  std::string reason;
+  if (!CheckReadableFile(path, &size, &reason)) return ERROR_OPEN_FAILED;
 
   auto object = std::make_unique<DatabaseObject>();
   object->path = path;

@@ -33,8 +33,6 @@ class MsiHandle {
     handle_ = handle;
   }
 
-  MSIHANDLE release() { return std::exchange(handle_, 0); }
-
  private:
   MSIHANDLE handle_ = 0;
 };
