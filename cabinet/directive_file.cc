@@ -71,5 +71,13 @@ void CPackageBuilder::WriteDirectiveHeader() {
 }
 
 void CPackageBuilder::AppendDirectiveLine(const std::string& path) {
+  // A line holds one quoted path: a path with a quote or a line break in it
+  // cannot be listed, and its file would be missing from the cabinet.
+  if (path.find_first_of("\"\r\n") != std::string::npos) {
+    if (directiveFileFailed) return;
+    directiveFileFailed = true;
+    return ReportFailure("cannot list " + path + " in the cabinet directive file " + directiveFilePath +
+                         ": the path holds a quote or a line break");
+  }
   WriteDirectiveText(*this, /*append=*/true, "\"" + path + "\"" + kLineEnd);
 }

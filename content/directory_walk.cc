@@ -17,7 +17,7 @@ void CPackageBuilder::AddDirectoryTree(const std::string& path, const std::strin
   std::string name = Text(path + "/NAME");
   std::string shortName = Text(path + "/SHORTNAME");
 
-  std::string stackEntry = localPath.empty() ? name : JoinPath(localPath, name);
+  std::string stackEntry = JoinPath(localPath, name);
   std::string nameSuffix;
   if (sourceFolderStack.empty() && topInstallDirectoryPath.empty()) {
     // The first element of the run, the top directory. Its path is its own
