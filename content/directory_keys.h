@@ -13,7 +13,7 @@
 // UTF-8 bytes among them, stay.
 std::string MakeDirectoryKey(const std::string& text);
 
-// Rewrites a folder path in place as key text: everything up to and
-// including the first ":\" or ":/" goes (a drive), then every "\" and "/"
+// Rewrites a folder path in place as key text: a drive prefix goes (a
+// letter, ":" and "\" or "/" at the very start), then every "\" and "/"
 // becomes "_". Answers the text.
 std::string& FlattenPath(std::string& text);
