@@ -25,12 +25,15 @@ bool HasDrivePrefix(const std::string& text) {
 
 }  // namespace
 
+std::string UpperCaseLetters(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
 std::string MakeDirectoryKey(const std::string& text) {
   if (IsStandardFolder(text)) return text;
-  std::string key = text;
-  for (char& c : key)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return StripSpaces(key);
+  return StripSpaces(UpperCaseLetters(text));
 }
 
 std::string& FlattenPath(std::string& text) {

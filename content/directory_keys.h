@@ -6,6 +6,10 @@
 
 #include <string>
 
+// The text with the letters a to z upper-cased; every other byte, UTF-8
+// among them, stays. The one upper-casing of directory texts.
+std::string UpperCaseLetters(std::string text);
+
 // The seven standard folder names ("ProgramFilesFolder", "DesktopFolder",
 // "FontsFolder", "ProgramMenuFolder", "StartMenuFolder", "StartupFolder",
 // "ProgramGroup") stay as they are, compared whole and with case. Any other
