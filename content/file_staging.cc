@@ -18,36 +18,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 
 #include "app/file_copy.h"
+#include "app/file_descriptor.h"
 #include "app/package_builder.h"
 #include "app/paths.h"
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
 
 namespace {
-
-class FileDescriptor {
- public:
-  FileDescriptor() = default;
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() { Close(); }
-  int get() const { return fd_; }
-  void Reset(int fd) {
-    Close();
-    fd_ = fd;
-  }
-  bool Close() {
-    if (fd_ < 0) return true;
-    return close(std::exchange(fd_, -1)) == 0;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 // Creates `path` for writing only when nothing stands there; answers the
 // descriptor, or -1 with errno set (EEXIST when the name is taken).
