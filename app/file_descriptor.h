@@ -16,6 +16,9 @@ class FileDescriptor {
 
   int get() const { return fd_; }
 
+  // Hands the descriptor over to the caller, who closes it.
+  int Release() { return std::exchange(fd_, -1); }
+
   void Reset(int fd = -1) {
     Close();
     fd_ = fd;
