@@ -32,8 +32,6 @@ struct GErrorHolder {
   std::string message() const { return error ? error->message : "unknown error"; }
 };
 
-std::string Quote(const std::string& text) { return "\"" + text + "\""; }
-
 // The one time that every file in the cabinet carries.
 GDateTime* CabinetFileTime() {
   constexpr gint64 kEarliest = 315532800;  // 1980-01-01 00:00:00 UTC
