@@ -20,8 +20,7 @@ void CPackageBuilder::AddMediaRow() {
   // past its LastSequence are lost to the installer: it counts the files
   // staged so far and one number for every FONT element still to come,
   // which each take one whether or not their staging succeeds.
-  int lastSequence =
-      std::max(kUsualLastSequence, (fileSequenceCounter - 1) + Count("/KALVENSTOKE/SUPPORTFILES/FONT"));
+  int lastSequence = std::max(kUsualLastSequence, (fileSequenceCounter - 1) + Count("/KALVENSTOKE/SUPPORTFILES/FONT"));
   if (MsiHandle view = OpenTableView(database, "Media")) InsertMediaRow(view.get(), cabinetPath, lastSequence);
 }
 

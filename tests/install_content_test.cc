@@ -219,7 +219,7 @@ TEST(InstallContent, MissingSourceFileFailsTheRunButKeepsThePackage) {
 TEST(InstallContent, MediaRowCoversEveryFileAndFont) {
   struct Case {
     int treeFiles;
-    int fonts;       // the last one without its file
+    int fonts;  // the last one without its file
     int exitStatus;
     const char* lastSequence;
   } cases[] = {
@@ -240,10 +240,10 @@ TEST(InstallContent, MediaRowCoversEveryFileAndFont) {
       if (i < c.fonts) WriteFile(build.dir / "fonts/" + name, "font");
       fonts += "<FONT><LOCALPATH>" + build.dir / "fonts" + "</LOCALPATH><NAME>" + name + "</NAME></FONT>";
     }
-    WriteFile(build.dir / "app.xml", "<KALVENSTOKE><HEADER><VERSION>1</VERSION></HEADER><INSTALL><DIRECTORY><LOCALPATH>" +
-                                         build.dir / "src" + "</LOCALPATH><NAME>Top</NAME>" + tree +
-                                         "</DIRECTORY></INSTALL><SUPPORTFILES>" + fonts +
-                                         "</SUPPORTFILES></KALVENSTOKE>");
+    WriteFile(build.dir / "app.xml",
+              "<KALVENSTOKE><HEADER><VERSION>1</VERSION></HEADER><INSTALL><DIRECTORY><LOCALPATH>" + build.dir / "src" +
+                  "</LOCALPATH><NAME>Top</NAME>" + tree + "</DIRECTORY></INSTALL><SUPPORTFILES>" + fonts +
+                  "</SUPPORTFILES></KALVENSTOKE>");
     Result run = build.Run(build.dir / "app.xml");
     EXPECT_EQ(run.status, c.exitStatus) << c.treeFiles << " files: " << run.err;
     std::string package = build.dir / "app.msi";

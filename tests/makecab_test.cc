@@ -143,7 +143,7 @@ TEST(Makecab, FailureLeavesAFileThatIsNoCabinet) {
   std::string header = ".Set CabinetName1=notes.doc\r\n.Set DiskDirectoryTemplate=" + dir.path() + "\r\n";
   std::string okLine = "\"" + (dir / "ok.txt") + "\"\r\n";
   const std::string failures[] = {
-      okLine + ".New Cabinet\r\n",                          // the directive file is at fault
+      okLine + ".New Cabinet\r\n",                       // the directive file is at fault
       okLine + "\"" + (dir / "missing.txt") + "\"\r\n",  // a listed file is
   };
   const std::string targets[] = {"precious notes", "MSC", "", "MSCX" + CabinetOf(dir, {dir / "ok.txt"})};
