@@ -7,17 +7,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 #include <vector>
 
-namespace {
+#include "app/file_descriptor.h"
 
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) close(fd);
-  }
-};
+namespace {
 
 bool WriteAll(int to, const char* data, std::size_t size) {
   while (size > 0) {
@@ -69,21 +63,19 @@ bool CopyFileData(int from, int to, std::string* reason) {
 }
 
 bool CopyFileReplacing(const std::string& from, const std::string& to, std::string* reason) {
-  Fd source;
-  source.fd = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (source.fd < 0) {
+  FileDescriptor source(open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (source.get() < 0) {
     if (reason) *reason = std::strerror(errno);
     return false;
   }
   std::string temporary = to + ".partial-XXXXXX";
-  Fd target;
-  target.fd = mkstemp(temporary.data());
-  if (target.fd < 0) {
+  FileDescriptor target(mkstemp(temporary.data()));
+  if (target.get() < 0) {
     if (reason) *reason = std::strerror(errno);
     return false;
   }
-  bool copied = CopyFileData(source.fd, target.fd, reason) && fchmod(target.fd, DefaultFileMode()) == 0;
-  if (copied && close(std::exchange(target.fd, -1)) != 0) copied = false;
+  bool copied = CopyFileData(source.get(), target.get(), reason) && fchmod(target.get(), DefaultFileMode()) == 0;
+  if (copied && !target.Close()) copied = false;
   if (copied && std::rename(temporary.c_str(), to.c_str()) != 0) {
     if (reason) *reason = std::strerror(errno);
     copied = false;

@@ -70,8 +70,10 @@ class CPackageBuilder {
   // --- cabinet/: directive file and media ---------------------------------
   void WriteDirectiveHeader();
   void AppendDirectiveLine(const std::string& path);
+  // LastSequence is 9999, or more when the tree and the fonts hold more
+  // files.
   void AddMediaRow();
-  void InsertMediaRow(MSIHANDLE view, const std::string& cabinetPath);
+  void InsertMediaRow(MSIHANDLE view, const std::string& cabinetPath, int lastSequence);
 
   // --- content/: components, features, icons and fonts ------------------
   void AddComponents(const std::string& path);

@@ -2,25 +2,35 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-bool CheckReadableFile(const std::string& path, unsigned long long* size, std::string* reason) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    *reason = std::strerror(errno);
-    return false;
-  }
+#include "app/file_descriptor.h"
+
+int OpenReadableFile(const std::string& path, unsigned long long* size, std::string* reason) {
+  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat info;
-  bool ok = fstat(fd, &info) == 0;
-  if (!ok) *reason = std::strerror(errno);
-  close(fd);
-  if (ok && !S_ISREG(info.st_mode)) {
-    *reason = S_ISDIR(info.st_mode) ? "is a folder" : "is not a regular file";
-    ok = false;
+  if (fd.get() < 0 || fstat(fd.get(), &info) != 0) {
+    *reason = std::strerror(errno);
+    return -1;
   }
-  if (ok) *size = static_cast<unsigned long long>(info.st_size);
-  return ok;
+  if (!S_ISREG(info.st_mode)) {
+    *reason = S_ISDIR(info.st_mode) ? "is a folder" : "is not a regular file";
+    return -1;
+  }
+  int flags = fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    *reason = std::strerror(errno);
+    return -1;
+  }
+  *size = static_cast<unsigned long long>(info.st_size);
+  int opened = fd.get();
+  fd.Release();
+  return opened;
+}
+
+bool CheckReadableFile(const std::string& path, unsigned long long* size, std::string* reason) {
+  FileDescriptor fd(OpenReadableFile(path, size, reason));
+  return fd.get() >= 0;
 }

@@ -1,9 +1,15 @@
-// Whether a file can serve as input to the cabinet maker or the cabinet
-// pass: open for reading, and a regular file (a folder opens, but holds no
-// bytes to pack; a FIFO is not waited on).
+// Whether a file can serve as input (to file staging, the cabinet maker or
+// the cabinet pass): open for reading, and a regular file (a folder opens,
+// but holds no bytes to pack; a FIFO is not waited on; a device such as
+// /dev/zero never ends).
 #pragma once
 
 #include <string>
+
+// Opens the file for reading when it is a regular file, without waiting on
+// a FIFO. Answers the descriptor, for the caller to close, in blocking mode
+// again, with the file's size; or -1 with the reason.
+int OpenReadableFile(const std::string& path, unsigned long long* size, std::string* reason);
 
 // Answers true with the file's size, or false with the reason.
 bool CheckReadableFile(const std::string& path, unsigned long long* size, std::string* reason);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/file_descriptor.h"
 #include "app/readable_file.h"
 
 namespace {
@@ -30,8 +31,6 @@ struct GErrorHolder {
   GError** out() { return &error; }
   std::string message() const { return error ? error->message : "unknown error"; }
 };
-
-std::string Quote(const std::string& text) { return "\"" + text + "\""; }
 
 // The one time that every file in the cabinet carries.
 GDateTime* CabinetFileTime() {
@@ -57,6 +56,19 @@ GRef<GFileOutputStream> CreateBeside(const std::string& target, std::string* tem
   }
 }
 
+// Removes what a failed run finds at its target when it is a cabinet, from
+// an earlier run, that a later step must not take for this run's; a file
+// that is none (the directive file may name any file) is someone's own.
+void RemoveOldCabinet(const std::string& target) {
+  unsigned long long size = 0;
+  std::string reason;
+  FileDescriptor file(OpenReadableFile(target, &size, &reason));
+  if (file.get() < 0) return;
+  char signature[4];
+  if (read(file.get(), signature, sizeof signature) == sizeof signature && std::memcmp(signature, "MSCF", 4) == 0)
+    unlink(target.c_str());
+}
+
 // Counts the files whose reading has begun.
 gboolean OnFileStarted(GCabFile*, gpointer startedFiles) {
   ++*static_cast<std::size_t*>(startedFiles);
@@ -71,7 +83,7 @@ bool MakeCabinet(const CabinetDirectives& directives, DirectiveError* error) {
   auto fail = [&](int line, const std::string& reason) {
     *error = {line, reason};
     if (!temporary.empty()) unlink(temporary.c_str());
-    unlink(target.c_str());
+    RemoveOldCabinet(target);
     return false;
   };
 
@@ -139,7 +151,7 @@ bool MakeCabinetFromDirectiveFile(const std::string& directiveFilePath, std::str
   if (made) return true;
   // A directive file that could not be read may still name the cabinet of
   // an earlier run.
-  if (std::string stale = directives.CabinetPath(); !stale.empty()) unlink(stale.c_str());
+  if (std::string stale = directives.CabinetPath(); !stale.empty()) RemoveOldCabinet(stale);
   *errorLine = FormatDirectiveError(directiveFilePath, error);
   return false;
 }

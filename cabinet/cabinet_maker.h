@@ -4,7 +4,8 @@
 // The cabinet is written beside its target under a fresh name and renamed
 // into place once it is complete. A run that fails leaves no cabinet at the
 // target, neither a partial one nor the one an earlier run made, so a later
-// step can never take stale files for new ones.
+// step can never take stale files for new ones; a file there that is no
+// cabinet (it does not begin with "MSCF") is not ours and stays untouched.
 //
 // Same files, same names, same bytes: every file in the cabinet carries one
 // fixed time (the staged copies' own times only tell when the build pass
@@ -23,7 +24,7 @@ constexpr unsigned long long kMaxCabinetBytes = 65535ull * 32768ull;
 
 // Writes the cabinet at directives.CabinetPath(). Answers false with
 // `error` set (the file's line, or 0) when a file cannot be read or the
-// cabinet cannot be written; the target is then removed.
+// cabinet cannot be written; a cabinet at the target is then removed.
 bool MakeCabinet(const CabinetDirectives& directives, DirectiveError* error);
 
 // The whole run of `makecab /F path`: reads the directive file and makes

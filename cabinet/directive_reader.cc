@@ -30,8 +30,6 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
-std::string Quote(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 // The variables the cabinet maker itself gives a meaning, by lower-case
 // name; every other variable belongs to the file's author.
 const std::set<std::string> kCabinetVariables = {
@@ -241,3 +239,5 @@ std::string FormatDirectiveError(const std::string& path, const DirectiveError& 
   if (error.line == 0) return path + ": " + error.reason;
   return path + ":" + std::to_string(error.line) + ": " + error.reason;
 }
+
+std::string Quote(std::string_view text) { return "\"" + std::string(text) + "\""; }

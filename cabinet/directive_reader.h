@@ -76,5 +76,9 @@ bool ReadDirectives(std::string_view text, CabinetDirectives* directives, Direct
 // an error of line 0.
 bool ReadDirectiveFile(const std::string& path, CabinetDirectives* directives, DirectiveError* error);
 
+// The text in double quotes, as the cabinet maker's messages show a path or
+// a word of the file.
+std::string Quote(std::string_view text);
+
 // "path:line: reason", or "path: reason" for line 0.
 std::string FormatDirectiveError(const std::string& path, const DirectiveError& error);

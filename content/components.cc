@@ -33,13 +33,6 @@ std::string LowerCase(std::string text) {
   return text;
 }
 
-// The letters a to z in upper case, as the directory key rule has them.
-std::string UpperCase(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 }  // namespace
 
 void CPackageBuilder::AddComponents(const std::string& path) {
@@ -131,7 +124,7 @@ void CPackageBuilder::InsertCreateFolderRow(MSIHANDLE view, const std::string& d
   InsertRow(view, 2, [&](MSIHANDLE record) {
     // Upper-cased before the rule, so even a standard folder name becomes an
     // upper-case key.
-    MsiRecordSetStringA(record, 1, MakeDirectoryKey(UpperCase(directory)).c_str());
+    MsiRecordSetStringA(record, 1, MakeDirectoryKey(UpperCaseLetters(directory)).c_str());
     MsiRecordSetStringA(record, 2, StripSpaces(component).c_str());
   });
 }

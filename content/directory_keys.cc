@@ -15,23 +15,29 @@ bool IsStandardFolder(const std::string& text) {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A drive letter, its colon and a separator, at the very start. A ":/"
+// further in is part of a folder's name, which a Linux folder may hold.
+bool HasDrivePrefix(const std::string& text) {
+  return text.size() >= 3 && IsLetter(text[0]) && text[1] == ':' && IsSeparator(text[2]);
+}
+
 }  // namespace
+
+std::string UpperCaseLetters(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
 
 std::string MakeDirectoryKey(const std::string& text) {
   if (IsStandardFolder(text)) return text;
-  std::string key = text;
-  for (char& c : key)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return StripSpaces(key);
+  return StripSpaces(UpperCaseLetters(text));
 }
 
 std::string& FlattenPath(std::string& text) {
-  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] == ':' && IsSeparator(text[i + 1])) {
-      text.erase(0, i + 2);
-      break;
-    }
-  }
+  if (HasDrivePrefix(text)) text.erase(0, 3);
   for (char& c : text)
     if (IsSeparator(c)) c = '_';
   return text;

@@ -6,6 +6,10 @@
 
 #include <string>
 
+// The text with the letters a to z upper-cased; every other byte, UTF-8
+// among them, stays. The one upper-casing of directory texts.
+std::string UpperCaseLetters(std::string text);
+
 // The seven standard folder names ("ProgramFilesFolder", "DesktopFolder",
 // "FontsFolder", "ProgramMenuFolder", "StartMenuFolder", "StartupFolder",
 // "ProgramGroup") stay as they are, compared whole and with case. Any other
@@ -13,7 +17,7 @@
 // UTF-8 bytes among them, stay.
 std::string MakeDirectoryKey(const std::string& text);
 
-// Rewrites a folder path in place as key text: everything up to and
-// including the first ":\" or ":/" goes (a drive), then every "\" and "/"
+// Rewrites a folder path in place as key text: a drive prefix goes (a
+// letter, ":" and "\" or "/" at the very start), then every "\" and "/"
 // becomes "_". Answers the text.
 std::string& FlattenPath(std::string& text);

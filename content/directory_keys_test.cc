@@ -41,6 +41,15 @@ TEST(FlattenPath, TableOfPaths) {
       // Only the first drive goes; a colon without a separator stays.
       {"a:\\b:\\c", "b:_c"},
       {"x:y/z", "x:y_z"},
+      // A drive is a letter, a colon and a separator at the very start; a
+      // ":/" further in is part of a folder's name.
+      {"/srv/old:/build/app", "_srv_old:_build_app"},
+      {"old:/build", "old:_build"},
+      {"src\\a:\\b", "src_a:_b"},
+      {"1:/x", "1:_x"},
+      {"z:/x", "x"},
+      {"C:", "C:"},
+      {"C:x/y", "C:x_y"},
       {"", ""},
   };
   for (const auto& [path, flat] : cases) {

@@ -18,36 +18,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 
 #include "app/file_copy.h"
+#include "app/file_descriptor.h"
 #include "app/package_builder.h"
 #include "app/paths.h"
+#include "app/readable_file.h"
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
 
 namespace {
-
-class FileDescriptor {
- public:
-  FileDescriptor() = default;
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() { Close(); }
-  int get() const { return fd_; }
-  void Reset(int fd) {
-    Close();
-    fd_ = fd;
-  }
-  bool Close() {
-    if (fd_ < 0) return true;
-    return close(std::exchange(fd_, -1)) == 0;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 // Creates `path` for writing only when nothing stands there; answers the
 // descriptor, or -1 with errno set (EEXIST when the name is taken).
@@ -59,12 +39,10 @@ int CreateExclusively(const std::string& path) {
 // streaming, and leaves it a regular file that its owner can read and
 // write. Answers the failure's account, or empty when all went well.
 std::string FillStagedCopy(const std::string& sourcePath, const std::string& path, FileDescriptor& copy) {
-  FileDescriptor source(open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC));
-  if (source.get() < 0) {
-    std::string reason = std::strerror(errno);
-    return "cannot stage " + sourcePath + ": " + reason;
-  }
+  unsigned long long size = 0;
   std::string reason;
+  FileDescriptor source(OpenReadableFile(sourcePath, &size, &reason));
+  if (source.get() < 0) return "cannot stage " + sourcePath + ": " + reason;
   if (!CopyFileData(source.get(), copy.get(), &reason))
     return "cannot stage " + sourcePath + " as " + path + ": " + reason;
   // Plain normal attributes: the copy is a regular file from its creation;

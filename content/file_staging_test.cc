@@ -115,24 +115,31 @@ TEST_F(Staging, SearchGoesOnPastAThousandTakenNames) {
 }
 
 TEST_F(Staging, UnreadableSourceLeavesNoCopyButKeepsItsEntries) {
+  // Only a regular file is copied: a FIFO would hold the build forever and
+  // a device like /dev/zero could fill the staging folder (/dev/null stands
+  // for it here, harmless should the check ever go).
   std::filesystem::create_directory(dir / "src/folder.txt");
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(Stage("missing.txt"), "_0000001.___");
-  EXPECT_EQ(Stage("folder.txt"), "_0000002.___");
-  std::string err = testing::internal::GetCapturedStderr();
-
-  EXPECT_EQ(err.substr(0, err.find('\n') + 1),
-            "Kalvenstoke: cannot stage " + dir / "src/missing.txt: No such file or directory\n");
-  EXPECT_EQ(err.substr(err.find('\n') + 1)
-                .rfind("Kalvenstoke: cannot stage " + dir / "src/folder.txt as " + dir / "staging/_0000002.___: ", 0),
-            0u)
-      << err;
+  ASSERT_EQ(mkfifo((dir / "src/pipe").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/null", (dir / "src/device.bin").c_str()), 0);
+  const std::pair<const char*, const char*> cases[] = {
+      {"missing.txt", "No such file or directory"},
+      {"folder.txt", "is a folder"},
+      {"pipe", "is not a regular file"},
+      {"device.bin", "is not a regular file"},
+  };
+  int sequence = builder.fileSequenceCounter;
+  for (const auto& [name, reason] : cases) {
+    testing::internal::CaptureStderr();
+    std::string key = Stage(name);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "Kalvenstoke: cannot stage " + dir / "src/" + name + ": " + reason + "\n");
+    EXPECT_EQ(key, FormatStagedName(sequence)) << name;
+    EXPECT_FALSE(Exists(dir / "staging/" + key)) << name;
+    EXPECT_EQ(builder.fileKeyTable.at(name), key);
+    EXPECT_EQ(builder.fileSequenceCounter, ++sequence);
+  }
   EXPECT_TRUE(builder.failed());
-  EXPECT_FALSE(Exists(dir / "staging/_0000001.___"));
-  EXPECT_FALSE(Exists(dir / "staging/_0000002.___"));
-  EXPECT_EQ(builder.fileKeyTable.at("missing.txt"), "_0000001.___");
-  EXPECT_EQ(FileLines().size(), 2u);
-  EXPECT_EQ(builder.fileSequenceCounter, 3);
+  EXPECT_EQ(FileLines().size(), std::size(cases));
 }
 
 TEST_F(Staging, MissingStagingFolderIsReportedOncePerFile) {

@@ -213,6 +213,46 @@ TEST(InstallContent, MissingSourceFileFailsTheRunButKeepsThePackage) {
             DirectiveHeader("app.cab", build.dir.path()) + build.Line(1) + build.Line(2) + build.Line(3));
 }
 
+// The one Media row covers every sequence number the pass hands out: the
+// tree's files and the fonts that come after it, a font that cannot be
+// staged included, for it takes its number all the same.
+TEST(InstallContent, MediaRowCoversEveryFileAndFont) {
+  struct Case {
+    int treeFiles;
+    int fonts;  // the last one without its file
+    int exitStatus;
+    const char* lastSequence;
+  } cases[] = {
+      {3, 0, 0, "9999"},
+      {10001, 2, 1, "10003"},
+  };
+  for (const Case& c : cases) {
+    Build build;
+    std::string tree;
+    for (int i = 1; i <= c.treeFiles; ++i) {
+      std::string name = "f" + std::to_string(i);
+      WriteFile(build.dir / "src/Top/" + name, "");
+      tree += "<FILE><NAME>" + name + "</NAME><COMPONENT>Main</COMPONENT></FILE>";
+    }
+    std::string fonts;
+    for (int i = 1; i <= c.fonts; ++i) {
+      std::string name = "font" + std::to_string(i) + ".ttf";
+      if (i < c.fonts) WriteFile(build.dir / "fonts/" + name, "font");
+      fonts += "<FONT><LOCALPATH>" + build.dir / "fonts" + "</LOCALPATH><NAME>" + name + "</NAME></FONT>";
+    }
+    WriteFile(build.dir / "app.xml",
+              "<KALVENSTOKE><HEADER><VERSION>1</VERSION></HEADER><INSTALL><DIRECTORY><LOCALPATH>" + build.dir / "src" +
+                  "</LOCALPATH><NAME>Top</NAME>" + tree + "</DIRECTORY></INSTALL><SUPPORTFILES>" + fonts +
+                  "</SUPPORTFILES></KALVENSTOKE>");
+    Result run = build.Run(build.dir / "app.xml");
+    EXPECT_EQ(run.status, c.exitStatus) << c.treeFiles << " files: " << run.err;
+    std::string package = build.dir / "app.msi";
+    EXPECT_EQ(ExportTable(package, "Media"), (std::vector<Row>{{"1", c.lastSequence, "", "#app.cab", "", ""}}))
+        << c.treeFiles << " files, " << c.fonts << " fonts";
+    EXPECT_EQ(ExportTable(package, "File").size(), static_cast<std::size_t>(c.treeFiles + c.fonts));
+  }
+}
+
 TEST(InstallContent, SampleBuildsFromTheRepositoryRoot) {
   Build build;
   std::string document = build.dir / "app.xml";

@@ -15,6 +15,15 @@ Result RunMakecab(const std::string& directiveFile, const std::vector<std::strin
   return RunProgram({BuildDir() + "/makecab", "/F", directiveFile}, environment);
 }
 
+// The bytes of a cabinet made from the files, as an earlier run leaves one.
+std::string CabinetOf(const TempDir& dir, const std::vector<std::string>& files) {
+  WriteFile(dir / "earlier/earlier.ddf", DirectiveFileText("earlier.cab", dir / "earlier", files));
+  EXPECT_EQ(RunMakecab(dir / "earlier/earlier.ddf").status, 0);
+  std::string cabinet = ReadFile(dir / "earlier/earlier.cab");
+  EXPECT_EQ(cabinet.substr(0, 4), "MSCF");
+  return cabinet;
+}
+
 // Staged copies of several kinds, as a build pass leaves them.
 struct StagedFiles {
   explicit StagedFiles(const TempDir& dir) {
@@ -91,6 +100,7 @@ TEST(Makecab, SameFilesGiveTheSameBytes) {
 TEST(Makecab, FailuresGiveOneLineAndLeaveNoCabinet) {
   TempDir dir;
   WriteFile(dir / "ok.txt", "fine");
+  std::string earlierCabinet = CabinetOf(dir, {dir / "ok.txt"});
   ASSERT_EQ(mkdir((dir / "a folder").c_str(), 0755), 0);
   std::string header = DirectiveFileText("app.cab", dir.path(), {});  // lines 1-9
   std::string okLine = "\"" + (dir / "ok.txt") + "\"\r\n";
@@ -114,13 +124,43 @@ TEST(Makecab, FailuresGiveOneLineAndLeaveNoCabinet) {
                    "11: cannot read \"" + (dir / "locked.txt") + "\": Permission denied"});
   }
   for (const Case& c : all) {
-    WriteFile(dir / "app.cab", "the cabinet of an earlier run");
+    WriteFile(dir / "app.cab", earlierCabinet);
     WriteFile(dir / "app.ddf", header + c.lines);
     Result run = RunMakecab(dir / "app.ddf");
     EXPECT_EQ(run.status, 1) << c.error;
     EXPECT_EQ(run.err, "makecab: " + (dir / "app.ddf") + ":" + c.error + "\n");
     EXPECT_FALSE(Exists(dir / "app.cab")) << c.error;
     EXPECT_EQ(PartialFiles(dir.path()), std::vector<std::string>{}) << c.error;
+  }
+}
+
+// A failed run removes an earlier cabinet at its target, but a file there
+// that is no cabinet is someone's own, named by mistake: it stays as it was,
+// and nothing is written over it.
+TEST(Makecab, FailureLeavesAFileThatIsNoCabinet) {
+  TempDir dir;
+  WriteFile(dir / "ok.txt", "fine");
+  std::string header = ".Set CabinetName1=notes.doc\r\n.Set DiskDirectoryTemplate=" + dir.path() + "\r\n";
+  std::string okLine = "\"" + (dir / "ok.txt") + "\"\r\n";
+  const std::string failures[] = {
+      okLine + ".New Cabinet\r\n",                       // the directive file is at fault
+      okLine + "\"" + (dir / "missing.txt") + "\"\r\n",  // a listed file is
+  };
+  const std::string targets[] = {"precious notes", "MSC", "", "MSCX" + CabinetOf(dir, {dir / "ok.txt"})};
+  for (const std::string& failure : failures) {
+    for (const std::string& target : targets) {
+      WriteFile(dir / "notes.doc", target);
+      WriteFile(dir / "app.ddf", header + failure);
+      Result run = RunMakecab(dir / "app.ddf");
+      EXPECT_EQ(run.status, 1) << failure;
+      ASSERT_TRUE(Exists(dir / "notes.doc")) << failure;
+      EXPECT_EQ(ReadFile(dir / "notes.doc"), target) << failure;
+      EXPECT_EQ(PartialFiles(dir.path()), std::vector<std::string>{}) << failure;
+    }
+    // An earlier cabinet there goes.
+    WriteFile(dir / "notes.doc", CabinetOf(dir, {dir / "ok.txt"}));
+    EXPECT_EQ(RunMakecab(dir / "app.ddf").status, 1);
+    EXPECT_FALSE(Exists(dir / "notes.doc")) << failure;
   }
 }
 
