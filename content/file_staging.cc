@@ -105,7 +105,7 @@ std::string CPackageBuilder::StageFile(MSIHANDLE fileView, const std::string& lo
   // A file that cannot be staged keeps its row, table entry and directive
   // line, so the package stays whole; the report makes the run exit 1, so a
   // build script stops before the cabinet maker meets the missing copy.
-  std::string sourcePath = folder.empty() ? longName : JoinPath(folder, longName);
+  std::string sourcePath = JoinPath(folder, longName);
   if (!creationFailure.empty()) {
     ReportFailure("cannot stage " + sourcePath + " as " + path + ": " + creationFailure);
   } else if (std::string failure = FillStagedCopy(sourcePath, path, copy); !failure.empty()) {
