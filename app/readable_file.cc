@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -33,4 +34,23 @@ int OpenReadableFile(const std::string& path, unsigned long long* size, std::str
 bool CheckReadableFile(const std::string& path, unsigned long long* size, std::string* reason) {
   FileDescriptor fd(OpenReadableFile(path, size, reason));
   return fd.get() >= 0;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* reason) {
+  unsigned long long size = 0;
+  FileDescriptor fd(OpenReadableFile(path, &size, reason));
+  if (fd.get() < 0) return false;
+  bytes->clear();
+  bytes->reserve(static_cast<std::size_t>(size));
+  char buffer[1 << 16];
+  for (;;) {
+    ssize_t got = read(fd.get(), buffer, sizeof buffer);
+    if (got == 0) return true;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      *reason = std::strerror(errno);
+      return false;
+    }
+    bytes->append(buffer, static_cast<std::size_t>(got));
+  }
 }

@@ -13,3 +13,7 @@ int OpenReadableFile(const std::string& path, unsigned long long* size, std::str
 
 // Answers true with the file's size, or false with the reason.
 bool CheckReadableFile(const std::string& path, unsigned long long* size, std::string* reason);
+
+// Reads a whole input file (a text to parse, not a file to copy) under the
+// same rule. Answers false with the reason.
+bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* reason);

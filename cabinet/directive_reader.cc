@@ -13,6 +13,7 @@
 #include <set>
 
 #include "app/paths.h"
+#include "app/readable_file.h"
 
 namespace {
 
@@ -216,22 +217,8 @@ bool ReadDirectiveFile(const std::string& path, CabinetDirectives* directives, D
     *error = {0, reason};
     return false;
   };
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return fail(std::strerror(errno));
-  std::string text;
-  struct stat info;
-  bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  char buffer[65536];
-  ssize_t got = 0;
-  while (regular && (got = read(fd, buffer, sizeof buffer)) != 0) {
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  int readError = errno;
-  close(fd);
-  if (!regular) return fail("not a regular file");
-  if (got < 0) return fail(std::strerror(readError));
+  std::string text, reason;
+  if (!ReadWholeFile(path, &text, &reason)) return fail(reason);
   return ReadDirectives(text, directives, error);
 }
 

@@ -159,7 +159,7 @@ TEST(DirectiveReader, FileThatCannotBeRead) {
   EXPECT_EQ(error.line, 0);
   EXPECT_EQ(error.reason, "No such file or directory");
   EXPECT_FALSE(ReadDirectiveFile("/", &directives, &error));
-  EXPECT_EQ(error.reason, "not a regular file");
+  EXPECT_EQ(error.reason, "is a folder");
 }
 
 }  // namespace

@@ -1,35 +1,12 @@
 // ImportRegistrationScript: the registration script that the document names
 // becomes Registry rows of one component.
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-
 #include "app/package_builder.h"
 #include "app/paths.h"
+#include "app/readable_file.h"
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
 #include "registry/registration_script.h"
 #include "registry/registry_keys.h"
-
-namespace {
-
-bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* reason) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rbe"), std::fclose);
-  if (!file) {
-    *reason = std::strerror(errno);
-    return false;
-  }
-  char buffer[1 << 16];
-  while (std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get())) bytes->append(buffer, got);
-  if (std::ferror(file.get())) {
-    *reason = std::strerror(errno);
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 void CPackageBuilder::ImportRegistrationScript(const std::string& path) {
   if (Count(path) == 0) return;  // the product has no registration script

@@ -191,7 +191,7 @@ TEST(RegistryImport, WithoutAScriptNoRows) {
        "Kalvenstoke: " + dir / "missing.reg" +
            ": the registration script cannot be read (No such file or directory)\n"},
       {RegfileDocument(dir.path(), "folder.reg"), 1,
-       "Kalvenstoke: " + dir / "folder.reg" + ": the registration script cannot be read (Is a directory)\n"},
+       "Kalvenstoke: " + dir / "folder.reg" + ": the registration script cannot be read (is a folder)\n"},
   };
   for (const auto& c : cases) {
     WriteFile(dir / "app.xml", c.document);
