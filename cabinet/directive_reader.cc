@@ -2,12 +2,8 @@
 // kept with its line number.
 #include "cabinet/directive_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 #include <map>
 #include <set>
