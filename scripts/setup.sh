@@ -6,22 +6,34 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(g++ cmake make pkg-config libmsi-dev libgcab-dev libxml2-dev libglib2.0-dev libgtest-dev msitools)
+build_packages=(g++ cmake make pkg-config libmsi-dev libgcab-dev libxml2-dev libglib2.0-dev libgtest-dev msitools)
+test_packages=()
 if [[ "${1:-}" == "--for-tests" ]]; then
-  packages+=(cabextract gcab wine wine64)
+  test_packages=(cabextract gcab wine wine64)
 fi
 
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  sudo=""
-  [[ $(id -u) -ne 0 ]] && sudo="sudo"
-  echo "Installing: ${missing[*]}"
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+missing() {
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || echo "$package"
+  done
+}
+
+sudo=""
+[[ $(id -u) -ne 0 ]] && sudo="sudo"
+updated=""
+install() {
+  local recommends=$1
+  shift
+  (($#)) || return 0
+  echo "Installing: $*"
+  [[ -n "$updated" ]] || $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  updated=yes
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $recommends "$@" >/dev/null
+}
+# The build needs only the packages themselves; Wine is installed with what
+# it recommends, as it is tested.
+install --no-install-recommends $(missing "${build_packages[@]}")
+install "" $(missing "${test_packages[@]}")
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
