@@ -258,9 +258,7 @@ TEST(InstallContent, SampleBuildsFromTheRepositoryRoot) {
   std::string document = build.dir / "app.xml";
   std::filesystem::copy_file(SourceDir() + "/examples/sample/app.xml", document);
   // Its LOCALPATH is relative: the sample is built from the repository root.
-  Result run = RunProgram(
-      {"sh", "-c", "cd \"$0\" && exec \"$1\" /XML \"$2\"", SourceDir(), BuildDir() + "/kalvenstoke", document},
-      {"TMPDIR=" + build.staging()});
+  Result run = RunProgramIn(SourceDir(), {BuildDir() + "/kalvenstoke", "/XML", document}, {"TMPDIR=" + build.staging()});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
 

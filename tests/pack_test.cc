@@ -123,9 +123,7 @@ TEST(Pack, SampleInOneCommand) {
   std::string document = pack.dir / "app.xml";
   std::filesystem::copy_file(SourceDir() + "/examples/sample/app.xml", document);
   // Its LOCALPATH is relative: the sample is built from the repository root.
-  Result run = RunProgram(
-      {"sh", "-c", "cd \"$0\" && exec \"$1\" \"$2\"", SourceDir(), BuildDir() + "/kalvenstoke-pack", document},
-      {"TMPDIR=" + pack.staging()});
+  Result run = RunProgramIn(SourceDir(), {BuildDir() + "/kalvenstoke-pack", document}, {"TMPDIR=" + pack.staging()});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, pack.dir / "app.msi\n");
   Result stream = RunProgram({"msiinfo", "extract", pack.dir / "app.msi", "app.cab"});

@@ -90,6 +90,13 @@ Result RunProgram(const std::vector<std::string>& argv, const std::vector<std::s
   return result;
 }
 
+Result RunProgramIn(const std::string& folder, const std::vector<std::string>& argv,
+                    const std::vector<std::string>& environment) {
+  std::vector<std::string> inFolder{"env", "-C", folder};
+  inFolder.insert(inFolder.end(), argv.begin(), argv.end());
+  return RunProgram(inFolder, environment);
+}
+
 Result RunKalvenstoke(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
   std::vector<std::string> argv{BuildDir() + "/kalvenstoke"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());

@@ -36,6 +36,10 @@ struct Result {
 // `environment` entries ("NAME=value") are added to the inherited ones.
 Result RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {});
 
+// The same, with `folder` as the program's working folder.
+Result RunProgramIn(const std::string& folder, const std::vector<std::string>& argv,
+                    const std::vector<std::string>& environment = {});
+
 // Runs build/kalvenstoke with these arguments; the program joins them with
 // single blanks into its argument text.
 Result RunKalvenstoke(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});

@@ -17,8 +17,7 @@ TEST(WorkingFolder, SupportFilesWithoutLocalPathAreFoundBesideTheBuild) {
             "<REGFILE><NAME>tools.reg</NAME><COMPONENT>Tools</COMPONENT></REGFILE>"
             "<ICON><NAME>app.ico</NAME></ICON>"
             "</SUPPORTFILES></KALVENSTOKE>");
-  Result run = RunProgram({"env", "-C", dir.path(), BuildDir() + "/kalvenstoke", "/XML", "app.xml"},
-                          {"TMPDIR=" + dir.path()});
+  Result run = RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke", "/XML", "app.xml"}, {"TMPDIR=" + dir.path()});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(FindRow(ExportTable(dir / "app.msi", "Registry"), "Mode"),
             (Row{"Mode", "1", "Software\\Acme", "Mode", "fast", "Tools"}));
