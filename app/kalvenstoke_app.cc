@@ -2,7 +2,7 @@
 #include "app/kalvenstoke_app.h"
 
 #include "app/arguments.h"
-#include "app/package_builder.h"
+#include "builder/package_builder.h"
 
 int CKalvenstokeApp::StartUp(const std::string& argumentText) {
   CPackageBuilder builder;

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <memory>
 
-#include "app/file_descriptor.h"
-#include "app/readable_file.h"
+#include "base/file_descriptor.h"
+#include "base/readable_file.h"
 
 namespace {
 

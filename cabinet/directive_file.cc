@@ -20,8 +20,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/package_builder.h"
-#include "app/paths.h"
+#include "base/paths.h"
+#include "builder/package_builder.h"
 
 namespace {
 
@@ -45,10 +45,10 @@ std::string WriteText(const std::string& path, bool append, const std::string& t
 // exits 1 before a cabinet is made from an incomplete list; later losses
 // follow from it.
 void WriteDirectiveText(CPackageBuilder& builder, bool append, const std::string& text) {
-  std::string reason = WriteText(builder.directiveFilePath, append, text);
-  if (reason.empty() || builder.directiveFileFailed) return;
-  builder.directiveFileFailed = true;
-  builder.ReportFailure("cannot write the cabinet directive file " + builder.directiveFilePath + ": " + reason);
+  std::string reason = WriteText(builder.paths().directiveFilePath, append, text);
+  if (reason.empty() || builder.state().directiveFileFailed) return;
+  builder.state().directiveFileFailed = true;
+  builder.ReportFailure("cannot write the cabinet directive file " + builder.paths().directiveFilePath + ": " + reason);
 }
 
 }  // namespace
@@ -57,8 +57,8 @@ void CPackageBuilder::WriteDirectiveHeader() {
   const std::string lines[] = {
       ".OPTION EXPLICIT",
       "",
-      ".Set CabinetName1=" + AfterLastSeparator(cabinetPath),
-      ".Set DiskDirectoryTemplate=" + documentFolder,
+      ".Set CabinetName1=" + AfterLastSeparator(paths_.cabinetPath),
+      ".Set DiskDirectoryTemplate=" + paths_.documentFolder,
       ".Set CompressionType=MSZIP",
       ".Set Cabinet=on",
       ".Set Compress=on",
@@ -74,9 +74,9 @@ void CPackageBuilder::AppendDirectiveLine(const std::string& path) {
   // A line holds one quoted path: a path with a quote or a line break in it
   // cannot be listed, and its file would be missing from the cabinet.
   if (path.find_first_of("\"\r\n") != std::string::npos) {
-    if (directiveFileFailed) return;
-    directiveFileFailed = true;
-    return ReportFailure("cannot list " + path + " in the cabinet directive file " + directiveFilePath +
+    if (state_.directiveFileFailed) return;
+    state_.directiveFileFailed = true;
+    return ReportFailure("cannot list " + path + " in the cabinet directive file " + paths_.directiveFilePath +
                          ": the path holds a quote or a line break");
   }
   WriteDirectiveText(*this, /*append=*/true, "\"" + path + "\"" + kLineEnd);

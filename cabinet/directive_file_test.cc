@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/package_builder.h"
+#include "builder/package_builder.h"
 #include "tests/scenario.h"
 
 using namespace scenario;
@@ -25,9 +25,9 @@ const char kHeader[] =
 class DirectiveFile : public testing::Test {
  protected:
   void SetUp() override {
-    builder.directiveFilePath = dir / "my setup.ddf";
-    builder.cabinetPath = "/proj/dir/my setup.cab";
-    builder.documentFolder = "/proj/dir";
+    builder.paths().directiveFilePath = dir / "my setup.ddf";
+    builder.paths().cabinetPath = "/proj/dir/my setup.cab";
+    builder.paths().documentFolder = "/proj/dir";
   }
   TempDir dir;
   CPackageBuilder builder;
@@ -35,47 +35,49 @@ class DirectiveFile : public testing::Test {
 
 TEST_F(DirectiveFile, HeaderThenOneQuotedLinePerCopy) {
   builder.WriteDirectiveHeader();
-  EXPECT_EQ(ReadFile(builder.directiveFilePath), kHeader);
+  EXPECT_EQ(ReadFile(builder.paths().directiveFilePath), kHeader);
   builder.AppendDirectiveLine("/tmp/_0000001.___");
   builder.AppendDirectiveLine("/tmp/a b/_0000002.___");
-  EXPECT_EQ(ReadFile(builder.directiveFilePath),
+  EXPECT_EQ(ReadFile(builder.paths().directiveFilePath),
             std::string(kHeader) + "\"/tmp/_0000001.___\"\r\n\"/tmp/a b/_0000002.___\"\r\n");
   // Narrow text goes out byte for byte, with no byte order mark anywhere.
   builder.AppendDirectiveLine("/tmp/Müller/_0000003.___");
-  EXPECT_EQ(ReadFile(builder.directiveFilePath), std::string(kHeader) +
-                                                     "\"/tmp/_0000001.___\"\r\n\"/tmp/a b/_0000002.___\"\r\n"
-                                                     "\"/tmp/M\xC3\xBCller/_0000003.___\"\r\n");
+  EXPECT_EQ(ReadFile(builder.paths().directiveFilePath), std::string(kHeader) +
+                                                             "\"/tmp/_0000001.___\"\r\n\"/tmp/a b/_0000002.___\"\r\n"
+                                                             "\"/tmp/M\xC3\xBCller/_0000003.___\"\r\n");
   EXPECT_FALSE(builder.failed());
 }
 
 TEST_F(DirectiveFile, ANewHeaderEmptiesTheFile) {
-  WriteFile(builder.directiveFilePath, std::string(kHeader) + "\"/tmp/_0000001.___\"\r\n" + std::string(5000, 'x'));
+  WriteFile(builder.paths().directiveFilePath,
+            std::string(kHeader) + "\"/tmp/_0000001.___\"\r\n" + std::string(5000, 'x'));
   builder.WriteDirectiveHeader();
-  EXPECT_EQ(ReadFile(builder.directiveFilePath), kHeader);
+  EXPECT_EQ(ReadFile(builder.paths().directiveFilePath), kHeader);
 }
 
 TEST_F(DirectiveFile, TheFirstLossIsReportedOnce) {
   // A folder where the file should be: neither the header nor any line can
   // be written.
-  std::filesystem::create_directory(builder.directiveFilePath);
+  std::filesystem::create_directory(builder.paths().directiveFilePath);
   testing::internal::CaptureStderr();
   builder.WriteDirectiveHeader();
   builder.AppendDirectiveLine("/tmp/_0000001.___");
   builder.AppendDirectiveLine("/tmp/_0000002.___");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Kalvenstoke: cannot write the cabinet directive file " + builder.directiveFilePath + ": Is a directory\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Kalvenstoke: cannot write the cabinet directive file " +
+                                                        builder.paths().directiveFilePath + ": Is a directory\n");
   EXPECT_TRUE(builder.failed());
 }
 
 TEST_F(DirectiveFile, ALineWithoutItsFileIsLostAndReported) {
   builder.WriteDirectiveHeader();
-  std::filesystem::remove(builder.directiveFilePath);
+  std::filesystem::remove(builder.paths().directiveFilePath);
   testing::internal::CaptureStderr();
   builder.AppendDirectiveLine("/tmp/_0000001.___");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Kalvenstoke: cannot write the cabinet directive file " +
-                                                        builder.directiveFilePath + ": No such file or directory\n");
+                                                        builder.paths().directiveFilePath +
+                                                        ": No such file or directory\n");
   // Lines never create the file: a headerless list would be no directive file.
-  EXPECT_FALSE(Exists(builder.directiveFilePath));
+  EXPECT_FALSE(Exists(builder.paths().directiveFilePath));
   EXPECT_TRUE(builder.failed());
 }
 

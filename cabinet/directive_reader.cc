@@ -2,30 +2,15 @@
 // kept with its line number.
 #include "cabinet/directive_reader.h"
 
-
-#include <cctype>
 #include <cstring>
 #include <map>
 #include <set>
 
-#include "app/paths.h"
-#include "app/readable_file.h"
+#include "base/paths.h"
+#include "base/readable_file.h"
+#include "base/text.h"
 
 namespace {
-
-constexpr std::string_view kBlanks = " \t";
-
-std::string_view TrimBlanks(std::string_view text) {
-  std::size_t start = text.find_first_not_of(kBlanks);
-  if (start == std::string_view::npos) return {};
-  return text.substr(start, text.find_last_not_of(kBlanks) - start + 1);
-}
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
 
 // The variables the cabinet maker itself gives a meaning, by lower-case
 // name; every other variable belongs to the file's author.
@@ -57,7 +42,7 @@ class DirectiveReader {
  private:
   void ReadLine(std::string_view line) {
     if (line.find('\0') != std::string_view::npos) return Fail("the line holds a NUL byte");
-    std::string_view trimmed = TrimBlanks(line);
+    std::string_view trimmed = Trim(line);
     if (trimmed.empty() || trimmed.front() == ';') return;
     if (trimmed.front() == '.') return ReadDirective(line.substr(line.find('.')));
     ReadFileLine(line.substr(line.find_first_not_of(kBlanks)));
@@ -67,11 +52,11 @@ class DirectiveReader {
   // name may end in one.
   void ReadDirective(std::string_view line) {
     std::size_t keywordEnd = std::min(line.find_first_of(kBlanks), line.size());
-    std::string keyword = Lower(line.substr(1, keywordEnd - 1));
+    std::string keyword = LowerCase(line.substr(1, keywordEnd - 1));
     std::string_view rest = line.substr(keywordEnd);
     rest.remove_prefix(std::min(rest.find_first_not_of(kBlanks), rest.size()));
     if (keyword == "option") {
-      if (Lower(TrimBlanks(rest)) != "explicit") return Fail("unknown option " + Quote(TrimBlanks(rest)));
+      if (LowerCase(Trim(rest)) != "explicit") return Fail("unknown option " + Quote(Trim(rest)));
       explicitVariables_ = true;
     } else if (keyword == "set" || keyword == "define") {
       ReadAssignment(keyword == "define", rest);
@@ -82,13 +67,13 @@ class DirectiveReader {
 
   void ReadAssignment(bool define, std::string_view rest) {
     std::size_t equals = rest.find('=');
-    std::string_view name = TrimBlanks(rest.substr(0, equals));
+    std::string_view name = Trim(rest.substr(0, equals));
     if (equals == std::string_view::npos || name.empty() || name.find_first_of(kBlanks) != std::string_view::npos)
       return Fail(std::string(define ? ".Define" : ".Set") + " needs name=value");
     std::string_view value = rest.substr(equals + 1);
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
 
-    std::string key = Lower(name);
+    std::string key = LowerCase(name);
     bool cabinetVariable = kCabinetVariables.contains(key);
     if (define) {
       if (cabinetVariable) return Fail(std::string(name) + " is the cabinet's own variable; give it with .Set");
@@ -106,7 +91,7 @@ class DirectiveReader {
   }
 
   void SetCabinetVariable(const std::string& key, const std::string& name, std::string_view value) {
-    std::string word = Lower(TrimBlanks(value));
+    std::string word = LowerCase(Trim(value));
     if (key == "cabinetname1") {
       if (value.empty()) return Fail("CabinetName1 is empty");
       out_.cabinetName = value;
@@ -118,15 +103,14 @@ class DirectiveReader {
       else if (word == "none")
         compressionType_ = CabinetCompression::kNone;
       else if (word.starts_with("lzx") || word.starts_with("quantum"))
-        Fail("compression type " + Quote(TrimBlanks(value)) + " cannot be made; use MSZIP or NONE");
+        Fail("compression type " + Quote(Trim(value)) + " cannot be made; use MSZIP or NONE");
       else
-        Fail("unknown compression type " + Quote(TrimBlanks(value)) + "; use MSZIP or NONE");
+        Fail("unknown compression type " + Quote(Trim(value)) + "; use MSZIP or NONE");
     } else if (key == "maxdisksize") {
       if (word != "0")
-        Fail("MaxDiskSize=" + std::string(TrimBlanks(value)) +
-             " cannot be made; the one cabinet has no size limit (0)");
+        Fail("MaxDiskSize=" + std::string(Trim(value)) + " cannot be made; the one cabinet has no size limit (0)");
     } else if (word != "on" && word != "off") {
-      Fail(name + " must be on or off, not " + Quote(TrimBlanks(value)));
+      Fail(name + " must be on or off, not " + Quote(Trim(value)));
     } else if (key == "cabinet") {
       if (word == "off") Fail("Cabinet=off (files left outside a cabinet) cannot be made");
     } else if (key == "compress") {
@@ -222,5 +206,3 @@ std::string FormatDirectiveError(const std::string& path, const DirectiveError& 
   if (error.line == 0) return path + ": " + error.reason;
   return path + ":" + std::to_string(error.line) + ": " + error.reason;
 }
-
-std::string Quote(std::string_view text) { return "\"" + std::string(text) + "\""; }

@@ -36,6 +36,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
+
 enum class CabinetCompression { kNone, kMszip };
 
 // One file line: where the bytes come from and the name they get.
@@ -75,10 +77,6 @@ bool ReadDirectives(std::string_view text, CabinetDirectives* directives, Direct
 // ReadDirectives over the file at `path`; a file that cannot be read gives
 // an error of line 0.
 bool ReadDirectiveFile(const std::string& path, CabinetDirectives* directives, DirectiveError* error);
-
-// The text in double quotes, as the cabinet maker's messages show a path or
-// a word of the file.
-std::string Quote(std::string_view text);
 
 // "path:line: reason", or "path: reason" for line 0.
 std::string FormatDirectiveError(const std::string& path, const DirectiveError& error);

@@ -1,18 +1,17 @@
 // The cabinet pass: the cabinet goes into the package's stream table, under
 // its file name without blanks, which is the name the Media row gives it
 // after its "#".
-#include "app/package_builder.h"
-#include "app/paths.h"
-#include "app/readable_file.h"
+#include "base/paths.h"
+#include "base/readable_file.h"
+#include "builder/package_builder.h"
 #include "installer/record_helpers.h"
 
 void CPackageBuilder::EmbedCabinet(const std::string& cabinetPath) {
-  MsiHandle view = OpenTableView(database, "_Streams");
+  MsiHandle view = OpenTableView(database(), "_Streams");
   if (!view) return;
   // A path without a folder names a cabinet in the working folder.
-  std::size_t cut = LastSeparator(cabinetPath);
-  std::string folder = cut == std::string::npos ? "." : cabinetPath.substr(0, cut);
-  std::string name = cut == std::string::npos ? cabinetPath : cabinetPath.substr(cut + 1);
+  std::string folder = FolderOf(cabinetPath);
+  std::string name = AfterLastSeparator(cabinetPath);
   // Without its cabinet the package installs nothing; a run that left it
   // out must not pass for a good one.
   unsigned long long size;

@@ -3,8 +3,9 @@
 // named after the cabinet file ("#" marks a stream inside the package).
 #include <algorithm>
 
-#include "app/package_builder.h"
-#include "app/paths.h"
+#include "base/paths.h"
+#include "builder/package_builder.h"
+#include "cabinet/cabinet_rows.h"
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
 
@@ -20,11 +21,12 @@ void CPackageBuilder::AddMediaRow() {
   // past its LastSequence are lost to the installer: it counts the files
   // staged so far and one number for every FONT element still to come,
   // which each take one whether or not their staging succeeds.
-  int lastSequence = std::max(kUsualLastSequence, (fileSequenceCounter - 1) + Count("/KALVENSTOKE/SUPPORTFILES/FONT"));
-  if (MsiHandle view = OpenTableView(database, "Media")) InsertMediaRow(view.get(), cabinetPath, lastSequence);
+  int lastSequence =
+      std::max(kUsualLastSequence, (state_.fileSequenceCounter - 1) + Count("/KALVENSTOKE/SUPPORTFILES/FONT"));
+  if (MsiHandle view = OpenTableView(database(), "Media")) InsertMediaRow(view.get(), paths_.cabinetPath, lastSequence);
 }
 
-void CPackageBuilder::InsertMediaRow(MSIHANDLE view, const std::string& cabinetPath, int lastSequence) {
+void InsertMediaRow(MSIHANDLE view, const std::string& cabinetPath, int lastSequence) {
   InsertRow(view, 6, [&](MSIHANDLE record) {
     MsiRecordSetInteger(record, 1, 1);
     MsiRecordSetInteger(record, 2, lastSequence);

@@ -2,11 +2,11 @@
 // choice of each component's key path among the File and Registry rows, the
 // CreateFolder row of a component without one, and the case-blind lookups
 // that components and features share.
-#include <cctype>
 #include <string>
 
-#include "app/package_builder.h"
+#include "builder/package_builder.h"
 #include "content/component_ids.h"
+#include "content/content_rows.h"
 #include "content/directory_keys.h"
 #include "content/document_values.h"
 #include "installer/msi_handle.h"
@@ -28,15 +28,10 @@ constexpr char kTemplateFontComponentId[] = "{6F1C3B4E-5A2D-4E8F-9B17-2C4D8E6A0F
 // Attributes of a component whose key path is a Registry row.
 constexpr int kRegistryKeyPath = 4;
 
-std::string LowerCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 }  // namespace
 
 void CPackageBuilder::AddComponents(const std::string& path) {
-  MsiHandle view = OpenTableView(database, "Component");
+  MsiHandle view = OpenTableView(database(), "Component");
   if (!view) return;
   IndexedLookups lookups(*this);  // no File or Registry row is added while components are written
   std::string listPath = path + "/COMPONENT";
@@ -57,7 +52,7 @@ void CPackageBuilder::AddComponents(const std::string& path) {
 // the template's default steps aside instead of refusing the declaration.
 void CPackageBuilder::RemoveTemplateFontComponent() {
   FindOrAdd(
-      database, "select * from `Component` where `Component` = ?", {kFontComponent},
+      database(), "select * from `Component` where `Component` = ?", {kFontComponent},
       [&](MSIHANDLE view, MSIHANDLE record) {
         if (GetRecordString(record, 2) == kTemplateFontComponentId) MsiViewModify(view, MSIMODIFY_DELETE, record);
       },
@@ -75,7 +70,7 @@ void CPackageBuilder::AdoptTemplateFontComponent() {
   if (firstFont.empty()) return;
   std::string productCode = Text("/KALVENSTOKE/HEADER/PRODUCTCODE");
   FindOrAdd(
-      database, "select * from `Component` where `Component` = ?", {kFontComponent},
+      database(), "select * from `Component` where `Component` = ?", {kFontComponent},
       [&](MSIHANDLE view, MSIHANDLE record) {
         if (GetRecordString(record, 2) != kTemplateFontComponentId) return;
         MsiRecordSetStringA(record, 2, NameBasedGuid(productCode + "/" + kFontComponent).c_str());
@@ -86,8 +81,8 @@ void CPackageBuilder::AdoptTemplateFontComponent() {
       nullptr);
 }
 
-void CPackageBuilder::InsertComponentRow(MSIHANDLE view, const std::string& name, const std::string& guid,
-                                         const std::string& directory) {
+void InsertComponentRow(MSIHANDLE view, const std::string& name, const std::string& guid,
+                        const std::string& directory) {
   InsertRow(view, 6, [&](MSIHANDLE record) {
     MsiRecordSetStringA(record, 1, StripSpaces(name).c_str());
     MsiRecordSetStringA(record, 2, guid.c_str());
@@ -105,7 +100,7 @@ void CPackageBuilder::SetComponentKeyPath(const std::string& name) {
     attributes = 0;
   }
   FindOrAdd(
-      database, "select * from `Component` where `Component` = ?", {key},
+      database(), "select * from `Component` where `Component` = ?", {key},
       [&](MSIHANDLE view, MSIHANDLE record) {
         MsiRecordSetInteger(record, 4, attributes);
         MsiRecordSetStringA(record, 6, keyPath.c_str());
@@ -115,12 +110,11 @@ void CPackageBuilder::SetComponentKeyPath(const std::string& name) {
   if (!keyPath.empty() || key == kDialogValuesComponent) return;
   // A component without a key path gets a folder to create: the directory
   // keyed by its own name.
-  MsiHandle createFolders = OpenTableView(database, "CreateFolder");
+  MsiHandle createFolders = OpenTableView(database(), "CreateFolder");
   if (createFolders) InsertCreateFolderRow(createFolders.get(), name, name);
 }
 
-void CPackageBuilder::InsertCreateFolderRow(MSIHANDLE view, const std::string& directory,
-                                            const std::string& component) {
+void InsertCreateFolderRow(MSIHANDLE view, const std::string& directory, const std::string& component) {
   InsertRow(view, 2, [&](MSIHANDLE record) {
     // Upper-cased before the rule, so even a standard folder name becomes an
     // upper-case key.
@@ -139,18 +133,5 @@ std::string CPackageBuilder::FindComponentRegistryKey(const std::string& name) {
 
 std::string CPackageBuilder::FindFirstCaseBlind(const std::string& table, UINT compareField, const std::string& sought,
                                                 UINT resultField) {
-  if (!lookupsIndexed_) return FindRowCaseBlind(database, table, compareField, sought, resultField);
-  auto [entry, isNew] = lookupIndexes_.try_emplace({table, compareField, resultField});
-  LookupIndex& index = entry->second;
-  if (isNew) {
-    // One scan in the database's order; the first row of each text stays,
-    // so the index answers the row that a scan for that text would stop at.
-    ScanTable(database, table, [&](MSIHANDLE record) {
-      std::string compared = LowerCase(GetRecordString(record, compareField));
-      if (!index.contains(compared)) index.emplace(std::move(compared), GetRecordString(record, resultField));
-      return false;
-    });
-  }
-  auto found = index.find(LowerCase(sought));
-  return found == index.end() ? std::string() : found->second;
+  return lookups_.Find(database(), table, compareField, sought, resultField);
 }

@@ -33,7 +33,7 @@ TEST(AddComponents, RowsKeyPathsAndCreateFolders) {
   package.InsertRows("File", {FileRow("_0000009.___", "FILESONLY", "1"), FileRow("_0000002.___", "filesonly", "2"),
                               FileRow("_0000005.___", "Both", "3"), FileRow("_0000007.___", "programfilesdata", "4")});
   package.InsertRows("Registry", {RegistryRow("Version", "both")});
-  std::string firstFile = FindRowCaseBlind(package.builder.database, "File", 2, "FilesOnly", 1);
+  std::string firstFile = FindRowCaseBlind(package.builder.database(), "File", 2, "FilesOnly", 1);
 
   package.builder.AddComponents("/KALVENSTOKE/INSTALL");
 
@@ -106,7 +106,7 @@ TEST(FindComponentFileKey, IndexAnswersTheRowOfTheScan) {
   package.InsertRows("File", files);
   package.InsertRows("Registry", {RegistryRow("b", "Main"), RegistryRow("a", "MAIN"), RegistryRow("c", "Tools")});
   const char* sought[] = {"Main", "mAiN", "Tools", "Doc Files", "docfiles", "Other", "Late", "", "Ma in"};
-  MSIHANDLE db = package.builder.database;
+  MSIHANDLE db = package.builder.database();
   {
     CPackageBuilder::IndexedLookups lookups(package.builder);
     for (const char* name : sought) {

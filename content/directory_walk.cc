@@ -5,8 +5,9 @@
 // both derived from it.
 #include <string>
 
-#include "app/package_builder.h"
-#include "app/paths.h"
+#include "base/paths.h"
+#include "builder/package_builder.h"
+#include "content/content_rows.h"
 #include "content/directory_keys.h"
 #include "content/document_values.h"
 #include "installer/msi_handle.h"
@@ -19,21 +20,21 @@ void CPackageBuilder::AddDirectoryTree(const std::string& path, const std::strin
 
   std::string stackEntry = JoinPath(localPath, name);
   std::string nameSuffix;
-  if (sourceFolderStack.empty() && topInstallDirectoryPath.empty()) {
+  if (state_.sourceFolderStack.empty() && state_.topInstallDirectoryPath.empty()) {
     // The first element of the run, the top directory. Its path is its own
     // key text, so that features placed in the top install directory name
     // the row written below (with an empty LOCALPATH the joined form would
     // be "_" + NAME, a directory that does not exist).
     std::string topKeyText = stackEntry;
-    topInstallDirectoryPath = FlattenPath(topKeyText);
+    state_.topInstallDirectoryPath = FlattenPath(topKeyText);
     nameSuffix = " " + Text("/KALVENSTOKE/HEADER/VERSION");
   }
-  sourceFolderStack.push_back(stackEntry);
+  state_.sourceFolderStack.push_back(stackEntry);
 
-  if (MsiHandle fileView = OpenTableView(database, "File")) AddDirectoryFiles(fileView.get(), path);
+  if (MsiHandle fileView = OpenTableView(database(), "File")) AddDirectoryFiles(fileView.get(), path);
 
   std::string keyText;
-  if (MsiHandle directoryView = OpenTableView(database, "Directory")) {
+  if (MsiHandle directoryView = OpenTableView(database(), "Directory")) {
     keyText = CurrentSourceFolder();
     FlattenPath(keyText);
     InsertDirectoryRow(directoryView.get(), keyText, name + nameSuffix, shortName, parentKeyText);
@@ -44,7 +45,7 @@ void CPackageBuilder::AddDirectoryTree(const std::string& path, const std::strin
   int children = Count(path + "/DIRECTORY");
   for (int i = 1; i <= children; ++i) AddDirectoryTree(path + "/DIRECTORY" + ListPosition(i), keyText);
 
-  sourceFolderStack.pop_back();
+  state_.sourceFolderStack.pop_back();
 }
 
 void CPackageBuilder::AddDirectoryFiles(MSIHANDLE fileView, const std::string& directoryPath) {
@@ -73,20 +74,20 @@ void CPackageBuilder::AddDirectoryFiles(MSIHANDLE fileView, const std::string& d
     }
 
     if (regModule == "1") {
-      if (MsiHandle selfRegView = OpenTableView(database, "SelfReg")) InsertSelfRegRow(selfRegView.get(), fileKey);
+      if (MsiHandle selfRegView = OpenTableView(database(), "SelfReg")) InsertSelfRegRow(selfRegView.get(), fileKey);
     }
   }
 }
 
 std::string CPackageBuilder::CurrentSourceFolder() const {
   std::string folder;
-  for (std::size_t i = 0; i < sourceFolderStack.size(); ++i)
-    folder = i == 0 ? sourceFolderStack[i] : JoinPath(folder, sourceFolderStack[i]);
+  for (std::size_t i = 0; i < state_.sourceFolderStack.size(); ++i)
+    folder = i == 0 ? state_.sourceFolderStack[i] : JoinPath(folder, state_.sourceFolderStack[i]);
   return folder;
 }
 
-void CPackageBuilder::InsertDirectoryRow(MSIHANDLE view, const std::string& keyText, const std::string& longName,
-                                         const std::string& shortName, const std::string& parentKeyText) {
+void InsertDirectoryRow(MSIHANDLE view, const std::string& keyText, const std::string& longName,
+                        const std::string& shortName, const std::string& parentKeyText) {
   InsertRow(view, 3, [&](MSIHANDLE record) {
     MsiRecordSetStringA(record, 1, MakeDirectoryKey(keyText).c_str());
     MsiRecordSetStringA(record, 2, MakeDirectoryKey(parentKeyText).c_str());

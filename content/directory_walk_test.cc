@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/package_builder.h"
+#include "builder/package_builder.h"
 #include "content/directory_keys.h"
 #include "content/file_staging.h"
 #include "tests/scenario.h"
@@ -27,10 +27,10 @@ class Walk : public testing::Test {
               "<KALVENSTOKE><HEADER><VERSION>3</VERSION></HEADER><INSTALL>" + install + "</INSTALL></KALVENSTOKE>");
     std::filesystem::create_directories(dir / "staging");
     ASSERT_TRUE(builder.Open(dir / "app.xml", true));
-    builder.stagingFolder = dir / "staging";
+    builder.paths().stagingFolder = dir / "staging";
     builder.WriteDirectiveHeader();
     builder.AddDirectoryTree("/KALVENSTOKE/INSTALL/DIRECTORY", "ProgramFilesFolder");
-    EXPECT_TRUE(builder.sourceFolderStack.empty());
+    EXPECT_TRUE(builder.state().sourceFolderStack.empty());
     builder.CommitAndClose();
   }
   TempDir dir;
@@ -80,14 +80,14 @@ TEST_F(Walk, NestedTreeDepthFirstFilesBeforeChildren) {
   EXPECT_EQ(FindRow(directories, Key(top + "/B/B1")), (Row{Key(top + "/B/B1"), Key(top + "/B"), "|B1"}));
   EXPECT_EQ(FindRow(directories, Key(top + "/C")), (Row{Key(top + "/C"), Key(top), "|C"}));
   std::string flatTop = top;
-  EXPECT_EQ(builder.topInstallDirectoryPath, FlattenPath(flatTop));
+  EXPECT_EQ(builder.state().topInstallDirectoryPath, FlattenPath(flatTop));
 }
 
 TEST_F(Walk, TopWithoutLocalPathNamesItsOwnRow) {
   Run("<DIRECTORY><NAME>My App</NAME><SHORTNAME>MYAPP</SHORTNAME><DIRECTORY><NAME>bin</NAME></DIRECTORY></DIRECTORY>");
   // The top install directory path names the top directory's row, which
   // features placed in it refer to; a child never counts as the top.
-  EXPECT_EQ(builder.topInstallDirectoryPath, "My App");
+  EXPECT_EQ(builder.state().topInstallDirectoryPath, "My App");
   auto directories = ExportTable(dir / "app.msi", "Directory");
   EXPECT_EQ(FindRow(directories, "MYAPP"), (Row{"MYAPP", "ProgramFilesFolder", "MYAPP|My App 3"}));
   EXPECT_EQ(FindRow(directories, "MYAPP_BIN"), (Row{"MYAPP_BIN", "MYAPP", "|bin"}));

@@ -4,7 +4,7 @@
 // that holds their values.
 #include <string>
 
-#include "app/package_builder.h"
+#include "builder/package_builder.h"
 #include "content/directory_keys.h"
 #include "content/document_values.h"
 #include "installer/msi_handle.h"
@@ -20,7 +20,7 @@ constexpr char kFeatureShortcutMarker[] = " [feature shortcut]";
 }  // namespace
 
 void CPackageBuilder::AddFeatures(const std::string& path, const std::string& parent) {
-  MsiHandle view = OpenTableView(database, "Feature");
+  MsiHandle view = OpenTableView(database(), "Feature");
   if (!view) return;
   IndexedLookups lookups(*this);  // only Feature rows are added while the tree is written
   AddFeatureLevel(view.get(), path, parent);
@@ -48,14 +48,14 @@ std::string CPackageBuilder::InsertFeatureRow(MSIHANDLE view, const std::string&
   std::string key = description.find(kFeatureShortcutMarker) != std::string::npos ? FindComponentFileKey(name) : name;
   StripSpaces(key);
   // Top-level features install into the top install directory.
-  std::string directory = parent.empty() ? MakeDirectoryKey(topInstallDirectoryPath) : std::string();
+  std::string directory = parent.empty() ? MakeDirectoryKey(state_.topInstallDirectoryPath) : std::string();
   InsertRow(view, 8, [&](MSIHANDLE record) {
     MsiRecordSetStringA(record, 1, key.c_str());
     MsiRecordSetStringA(record, 2, StripSpaces(parent).c_str());
     MsiRecordSetStringA(record, 3, title.c_str());
     MsiRecordSetStringA(record, 4, description.c_str());
     // A refused row uses up its number all the same.
-    MsiRecordSetInteger(record, 5, featureDisplayCounter++);
+    MsiRecordSetInteger(record, 5, state_.featureDisplayCounter++);
     MsiRecordSetInteger(record, 6, level);
     MsiRecordSetStringA(record, 7, directory.c_str());
     MsiRecordSetInteger(record, 8, 0);
@@ -70,7 +70,7 @@ std::string CPackageBuilder::FindFeatureKey(const std::string& name) {
 }
 
 void CPackageBuilder::AddFeatureComponents(const std::string& path) {
-  MsiHandle view = OpenTableView(database, "FeatureComponents");
+  MsiHandle view = OpenTableView(database(), "FeatureComponents");
   if (!view) return;
   IndexedLookups lookups(*this);  // only FeatureComponents rows are added here
   std::string listPath = path + "/FEATURECOMPONENT";
@@ -96,7 +96,7 @@ void CPackageBuilder::InsertFeatureComponentRow(MSIHANDLE view, const std::strin
 }
 
 void CPackageBuilder::LinkFeatureComponent(const std::string& feature, const std::string& component) {
-  MsiHandle view = OpenTableView(database, "FeatureComponents");
+  MsiHandle view = OpenTableView(database(), "FeatureComponents");
   if (!view) return;
   InsertFeatureComponentRow(view.get(), feature, component);
 }

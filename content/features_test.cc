@@ -36,7 +36,7 @@ TEST(AddFeatures, TreeInDocumentOrderWithKeysParentsAndLevels) {
   BuilderFixture package(Document(kTree));
   ASSERT_TRUE(package.opened);
   package.InsertRows("File", {FileRow("_0000004.___", "launcher")});
-  package.builder.topInstallDirectoryPath = "Work_Src_My App";
+  package.builder.state().topInstallDirectoryPath = "Work_Src_My App";
 
   package.builder.AddFeatures("/KALVENSTOKE/INSTALL", "");
 
@@ -59,7 +59,7 @@ TEST(AddFeatures, TreeInDocumentOrderWithKeysParentsAndLevels) {
   };
   EXPECT_EQ(features.size(), std::size(expected));
   for (const Row& row : expected) EXPECT_EQ(FindRow(features, row[0]), row) << row[0];
-  EXPECT_EQ(package.builder.featureDisplayCounter, 10);
+  EXPECT_EQ(package.builder.state().featureDisplayCounter, 10);
 }
 
 TEST(AddFeatureComponents, LinksStoreTheKeyOfTheFeatureFound) {

@@ -19,11 +19,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/file_copy.h"
-#include "app/file_descriptor.h"
-#include "app/package_builder.h"
-#include "app/paths.h"
-#include "app/readable_file.h"
+#include "base/file_copy.h"
+#include "base/file_descriptor.h"
+#include "base/paths.h"
+#include "base/readable_file.h"
+#include "builder/package_builder.h"
+#include "content/content_rows.h"
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
 
@@ -65,7 +66,7 @@ std::string FormatStagedName(int counter) {
   return name;
 }
 
-std::string CPackageBuilder::NextStagedName() { return FormatStagedName(stagedNameCounter++); }
+std::string CPackageBuilder::NextStagedName() { return FormatStagedName(state_.stagedNameCounter++); }
 
 std::string CPackageBuilder::StageFile(MSIHANDLE fileView, const std::string& longName, const std::string& shortName,
                                        const std::string& component, int size, const std::string& sourceFolder) {
@@ -79,8 +80,8 @@ std::string CPackageBuilder::StageFile(MSIHANDLE fileView, const std::string& lo
   std::string creationFailure;
   for (;;) {
     name = NextStagedName();
-    path = JoinPath(stagingFolder, name);
-    copy.Reset(CreateExclusively(path));
+    path = JoinPath(paths_.stagingFolder, name);
+    copy.reset(CreateExclusively(path));
     if (copy.get() >= 0) break;
     // Another error (no staging folder, no right to write there) would meet
     // every further name too.
@@ -95,12 +96,12 @@ std::string CPackageBuilder::StageFile(MSIHANDLE fileView, const std::string& lo
   MsiRecordSetStringA(record.get(), 3, (shortName + "|" + longName).c_str());
   MsiRecordSetInteger(record.get(), 4, size);
   MsiRecordSetInteger(record.get(), 7, 0);
-  MsiRecordSetInteger(record.get(), 8, fileSequenceCounter++);
+  MsiRecordSetInteger(record.get(), 8, state_.fileSequenceCounter++);
   MsiViewModify(fileView, MSIMODIFY_INSERT, record.get());
   record.reset();
 
   std::string folder = sourceFolder.empty() ? CurrentSourceFolder() : sourceFolder;
-  fileKeyTable[longName] = name;
+  state_.fileKeyTable[longName] = name;
 
   // A file that cannot be staged keeps its row, table entry and directive
   // line, so the package stays whole; the report makes the run exit 1, so a
@@ -118,7 +119,7 @@ std::string CPackageBuilder::StageFile(MSIHANDLE fileView, const std::string& lo
   return name;
 }
 
-void CPackageBuilder::InsertSelfRegRow(MSIHANDLE view, const std::string& fileKey) {
+void InsertSelfRegRow(MSIHANDLE view, const std::string& fileKey) {
   InsertRow(view, 2, [&](MSIHANDLE record) {
     MsiRecordSetStringA(record, 1, fileKey.c_str());
     MsiRecordSetInteger(record, 2, 1);

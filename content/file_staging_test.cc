@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <random>
 
-#include "app/package_builder.h"
+#include "builder/package_builder.h"
 #include "tests/scenario.h"
 
 using namespace scenario;
@@ -23,12 +23,12 @@ class Staging : public testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(dir / "staging");
     std::filesystem::create_directories(dir / "src");
-    builder.stagingFolder = dir / "staging";
-    builder.directiveFilePath = dir / "app.ddf";
-    builder.cabinetPath = dir / "app.cab";
-    builder.documentFolder = dir.path();
+    builder.paths().stagingFolder = dir / "staging";
+    builder.paths().directiveFilePath = dir / "app.ddf";
+    builder.paths().cabinetPath = dir / "app.cab";
+    builder.paths().documentFolder = dir.path();
     builder.WriteDirectiveHeader();
-    builder.sourceFolderStack = {dir / "src"};
+    builder.state().sourceFolderStack = {dir / "src"};
   }
 
   std::string Stage(const std::string& name, const std::string& folder = "") {
@@ -37,7 +37,7 @@ class Staging : public testing::Test {
 
   // The directive file's lines after its nine header lines.
   std::vector<std::string> FileLines() {
-    std::string text = ReadFile(builder.directiveFilePath);
+    std::string text = ReadFile(builder.paths().directiveFilePath);
     std::vector<std::string> lines;
     for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
       lines.push_back(text.substr(start, end - start));
@@ -75,8 +75,8 @@ TEST_F(Staging, EmptyFolderNamesFromOneAndCopiesEveryByte) {
     EXPECT_TRUE(S_ISREG(status.st_mode)) << name;
     EXPECT_EQ(status.st_mode & (S_IRUSR | S_IWUSR), static_cast<mode_t>(S_IRUSR | S_IWUSR)) << name;
   }
-  EXPECT_EQ(builder.fileKeyTable.at("Read Me.txt"), "_0000001.___");
-  EXPECT_EQ(builder.fileSequenceCounter, 4);
+  EXPECT_EQ(builder.state().fileKeyTable.at("Read Me.txt"), "_0000001.___");
+  EXPECT_EQ(builder.state().fileSequenceCounter, 4);
   EXPECT_EQ(FileLines(),
             (std::vector<std::string>{"\"" + dir / "staging/_0000001.___\"", "\"" + dir / "staging/_0000002.___\"",
                                       "\"" + dir / "staging/_0000003.___\""}));
@@ -99,7 +99,7 @@ TEST_F(Staging, TakenNamesAreSkippedAndNeverWrittenThrough) {
   EXPECT_FALSE(Exists(dir / "victim"));
   EXPECT_EQ(ReadFile(dir / "kept"), "kept");
   // The sequence number is the run's own, whatever names were skipped.
-  EXPECT_EQ(builder.fileSequenceCounter, 2);
+  EXPECT_EQ(builder.state().fileSequenceCounter, 2);
 
   // Within a run a number is never formed twice, not even once it is free.
   std::filesystem::remove(dir / "staging/_0000001.___");
@@ -127,7 +127,7 @@ TEST_F(Staging, UnreadableSourceLeavesNoCopyButKeepsItsEntries) {
       {"pipe", "is not a regular file"},
       {"device.bin", "is not a regular file"},
   };
-  int sequence = builder.fileSequenceCounter;
+  int sequence = builder.state().fileSequenceCounter;
   for (const auto& [name, reason] : cases) {
     testing::internal::CaptureStderr();
     std::string key = Stage(name);
@@ -135,22 +135,22 @@ TEST_F(Staging, UnreadableSourceLeavesNoCopyButKeepsItsEntries) {
     EXPECT_EQ(err, "Kalvenstoke: cannot stage " + dir / "src/" + name + ": " + reason + "\n");
     EXPECT_EQ(key, FormatStagedName(sequence)) << name;
     EXPECT_FALSE(Exists(dir / "staging/" + key)) << name;
-    EXPECT_EQ(builder.fileKeyTable.at(name), key);
-    EXPECT_EQ(builder.fileSequenceCounter, ++sequence);
+    EXPECT_EQ(builder.state().fileKeyTable.at(name), key);
+    EXPECT_EQ(builder.state().fileSequenceCounter, ++sequence);
   }
   EXPECT_TRUE(builder.failed());
   EXPECT_EQ(FileLines().size(), std::size(cases));
 }
 
 TEST_F(Staging, MissingStagingFolderIsReportedOncePerFile) {
-  builder.stagingFolder = dir / "no such folder";
+  builder.paths().stagingFolder = dir / "no such folder";
   WriteFile(dir / "src/a.txt", "a");
   testing::internal::CaptureStderr();
   EXPECT_EQ(Stage("a.txt"), "_0000001.___");
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "Kalvenstoke: cannot stage " + dir / "src/a.txt as " +
                      dir / "no such folder/_0000001.___: No such file or directory\n");
-  EXPECT_EQ(builder.stagedNameCounter, 2);
+  EXPECT_EQ(builder.state().stagedNameCounter, 2);
   EXPECT_TRUE(builder.failed());
 }
 
@@ -160,7 +160,7 @@ TEST_F(Staging, SourceFolderGivenOrTheWalksOwn) {
   EXPECT_EQ(ReadFile(dir / "staging/" + Stage("x.ttf")), "from the walk");
   EXPECT_EQ(ReadFile(dir / "staging/" + Stage("x.ttf", dir / "fonts")), "from the fonts folder");
   // A later file of the same long name takes over the table's entry.
-  EXPECT_EQ(builder.fileKeyTable.at("x.ttf"), "_0000002.___");
+  EXPECT_EQ(builder.state().fileKeyTable.at("x.ttf"), "_0000002.___");
 }
 
 }  // namespace

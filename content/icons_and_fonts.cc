@@ -3,9 +3,10 @@
 // are staged like any install file and registered through Font rows.
 #include <string>
 
-#include "app/package_builder.h"
-#include "app/paths.h"
-#include "app/readable_file.h"
+#include "base/paths.h"
+#include "base/readable_file.h"
+#include "builder/package_builder.h"
+#include "content/content_rows.h"
 #include "content/document_values.h"
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
@@ -13,7 +14,7 @@
 void CPackageBuilder::AddIcons(const std::string& path) {
   std::string listPath = path + "/ICON";
   int count = Count(listPath);
-  MsiHandle view = OpenTableView(database, "Icon");
+  MsiHandle view = OpenTableView(database(), "Icon");
   if (!view) return;
   for (int i = 1; i <= count; ++i) {
     std::string itemPath = listPath + ListPosition(i);
@@ -32,9 +33,9 @@ void CPackageBuilder::AddIcons(const std::string& path) {
 void CPackageBuilder::AddFonts(const std::string& path) {
   std::string listPath = path + "/FONT";
   int count = Count(listPath);
-  MsiHandle fileView = OpenTableView(database, "File");
+  MsiHandle fileView = OpenTableView(database(), "File");
   if (!fileView) return;
-  MsiHandle fontView = OpenTableView(database, "Font");
+  MsiHandle fontView = OpenTableView(database(), "Font");
   if (!fontView) return;
   for (int i = 1; i <= count; ++i) {
     std::string itemPath = listPath + ListPosition(i);
@@ -49,7 +50,7 @@ void CPackageBuilder::AddFonts(const std::string& path) {
   }
 }
 
-void CPackageBuilder::InsertFontRow(MSIHANDLE view, const std::string& fileKey) {
+void InsertFontRow(MSIHANDLE view, const std::string& fileKey) {
   // A null title lets the installer read the title from the font file.
   InsertRow(view, 2, [&](MSIHANDLE record) { MsiRecordSetStringA(record, 1, fileKey.c_str()); });
 }

@@ -1,7 +1,8 @@
 // Shortcuts to staged files, and the program group: the product's own
 // folder in the programs menu, which exists while a component with a
 // shortcut in it is installed and goes away with it.
-#include "app/package_builder.h"
+#include "builder/package_builder.h"
+#include "content/content_rows.h"
 #include "content/directory_keys.h"
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
@@ -20,14 +21,13 @@ std::string WithoutExtension(const std::string& shortName) {
 void CPackageBuilder::AddShortcut(const std::string& name, const std::string& shortName, const std::string& description,
                                   const std::string& icon, const std::string& target, const std::string& folderText,
                                   const std::string& component) {
-  if (MsiHandle view = OpenTableView(database, "Shortcut"))
+  if (MsiHandle view = OpenTableView(database(), "Shortcut"))
     InsertShortcutRow(view.get(), name, shortName, description, icon, target, folderText, component);
 }
 
-void CPackageBuilder::InsertShortcutRow(MSIHANDLE view, const std::string& name, const std::string& shortName,
-                                        const std::string& description, const std::string& icon,
-                                        const std::string& target, const std::string& folderText,
-                                        const std::string& component) {
+void InsertShortcutRow(MSIHANDLE view, const std::string& name, const std::string& shortName,
+                       const std::string& description, const std::string& icon, const std::string& target,
+                       const std::string& folderText, const std::string& component) {
   // The description is the long name users see, and the tooltip too.
   InsertRow(view, 12, [&](MSIHANDLE record) {
     MsiRecordSetStringA(record, 1, StripSpaces(name).c_str());
@@ -46,16 +46,15 @@ void CPackageBuilder::InsertShortcutRow(MSIHANDLE view, const std::string& name,
 void CPackageBuilder::AddProgramGroup(const std::string& component) {
   std::string topName = Text("/KALVENSTOKE/INSTALL/DIRECTORY/NAME");
   std::string topShortName = Text("/KALVENSTOKE/INSTALL/DIRECTORY/SHORTNAME");
-  if (MsiHandle view = OpenTableView(database, "Directory")) {
+  if (MsiHandle view = OpenTableView(database(), "Directory")) {
     std::string version = Text("/KALVENSTOKE/HEADER/VERSION");
     InsertDirectoryRow(view.get(), "ProgramGroup", topName + " " + version, topShortName, "ProgramMenuFolder");
   }
-  if (MsiHandle view = OpenTableView(database, "RemoveFile"))
+  if (MsiHandle view = OpenTableView(database(), "RemoveFile"))
     InsertRemoveFileRow(view.get(), "ProgramGroup", component);
 }
 
-void CPackageBuilder::InsertRemoveFileRow(MSIHANDLE view, const std::string& directoryText,
-                                          const std::string& component) {
+void InsertRemoveFileRow(MSIHANDLE view, const std::string& directoryText, const std::string& component) {
   // No file name: the row removes the folder itself.
   InsertRow(view, 5, [&](MSIHANDLE record) {
     MsiRecordSetStringA(record, 1, MakeDirectoryKey(directoryText).c_str());

@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/text.h"
+
 namespace {
 
 // No entity is ever loaded from outside the document.
@@ -91,11 +93,7 @@ XmlDocument::~XmlDocument() {
 }
 
 std::string TrimBlanksAndLineBreaks(const std::string& text) {
-  auto isTrimmed = [](char c) { return c == ' ' || c == '\r' || c == '\n'; };
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && isTrimmed(text[begin])) ++begin;
-  while (end > begin && isTrimmed(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
+  return std::string(Trim(text, " \r\n"));
 }
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "app/file_copy.h"
+#include "base/file_copy.h"
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
 #include "tests/scenario.h"

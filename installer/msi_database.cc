@@ -11,21 +11,15 @@
 #include <cstdio>
 #include <string>
 
-#include "app/file_copy.h"
-#include "app/readable_file.h"
+#include "base/file_copy.h"
+#include "base/paths.h"
+#include "base/readable_file.h"
 #include "installer/handle_table.h"
 #include "installer/unstorable_text.h"
 
 using namespace installer;
 
 namespace {
-
-std::string FolderOf(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 // Reserves a fresh name beside `path` for the commit to write to.
 std::string ReservePersistPath(const std::string& path) {

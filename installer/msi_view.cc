@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/text.h"
 #include "installer/handle_table.h"
 
 using namespace installer;
@@ -20,8 +21,7 @@ std::string Quoted(const std::string& name) { return "`" + name + "`"; }
 
 // The table a query reads: the name after its FROM keyword.
 std::string TableOfQuery(const std::string& query) {
-  std::string lower;
-  for (char c : query) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string lower = LowerCase(query);
   for (std::size_t at = lower.find("from"); at != std::string::npos; at = lower.find("from", at + 1)) {
     bool startsWord = at == 0 || std::isspace(static_cast<unsigned char>(lower[at - 1]));
     std::size_t p = at + 4;

@@ -1,10 +1,8 @@
 // Record and row helpers.
 #include "installer/record_helpers.h"
 
-#include <cctype>
-
-#include "app/message_box.h"
-#include "app/paths.h"
+#include "base/messages.h"
+#include "base/paths.h"
 
 std::string& StripSpaces(std::string& text) {
   std::string kept;
@@ -103,11 +101,4 @@ std::string FindRowCaseBlind(MSIHANDLE database, const std::string& table, UINT 
     return true;
   });
   return result;
-}
-
-bool EqualsCaseBlind(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "installer/msi_handle.h"
 
 // Removes every blank (character 32); tabs and all else stay. Names become
@@ -45,5 +46,3 @@ bool ScanTable(MSIHANDLE database, const std::string& table, const std::function
 // `compareField` equals `sought` without regard to case; empty when none.
 std::string FindRowCaseBlind(MSIHANDLE database, const std::string& table, UINT compareField,
                              const std::string& sought, UINT resultField);
-
-bool EqualsCaseBlind(const std::string& a, const std::string& b);

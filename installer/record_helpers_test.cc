@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/file_copy.h"
-#include "app/package_builder.h"
+#include "base/file_copy.h"
 #include "tests/scenario.h"
 
 namespace {
@@ -38,22 +37,6 @@ TEST(GetRecordString, AnswersAnyLengthAndReportsBadHandles) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Kalvenstoke: An invalid or inactive handle was supplied.\n"
             "Kalvenstoke: An invalid parameter was supplied.\n");
-}
-
-TEST(SetProperty, FindsOrAddsByKeyWithoutBlanks) {
-  scenario::TempDir dir;
-  std::string path = dir / "p.msi";
-  ASSERT_TRUE(CopyFileReplacing(scenario::BuildDir() + "/Base.msi", path));
-  CPackageBuilder builder;
-  ASSERT_EQ(MsiOpenDatabaseA(path.c_str(), MSIDBOPEN_TRANSACT, &builder.database), ERROR_SUCCESS);
-  builder.SetProperty("My Prop", "one");
-  builder.SetProperty("My Prop", "two");
-  builder.SetProperty("ProductLanguage", "1031");
-  builder.CommitAndClose();
-  auto rows = scenario::ExportTable(path, "Property");
-  EXPECT_EQ(scenario::FindRow(rows, "MyProp"), (scenario::Row{"MyProp", "two"}));
-  EXPECT_EQ(scenario::FindRow(rows, "ProductLanguage"), (scenario::Row{"ProductLanguage", "1031"}));
-  EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r[0] == "MyProp"; }), 1);
 }
 
 TEST(FindRowCaseBlind, FirstMatchWithoutRegardToCase) {

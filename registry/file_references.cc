@@ -1,9 +1,9 @@
 // File references in formatted text: "[#long name]" names a file of the
 // document, the installer's "[#File key]" names its File row, which the
 // installer turns into the installed file's full path.
-#include "app/package_builder.h"
+#include "registry/registry_rows.h"
 
-std::string CPackageBuilder::ExpandFileReferences(const std::string& text) const {
+std::string ExpandFileReferences(const std::string& text, const std::map<std::string, std::string>& fileKeyTable) {
   std::string result;
   std::size_t rest = 0;
   for (;;) {

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "app/package_builder.h"
+#include "registry/registry_rows.h"
 
 namespace {
 
 TEST(ExpandFileReferences, RewritesReferencesToFileKeys) {
-  CPackageBuilder builder;
-  builder.fileKeyTable = {{"app.exe", "F0001"}, {"Read Me.txt", "_0000002.___"}};
+  const std::map<std::string, std::string> fileKeyTable = {{"app.exe", "F0001"}, {"Read Me.txt", "_0000002.___"}};
   const std::pair<const char*, const char*> cases[] = {
       {"[#app.exe] --start", "[#F0001] --start"},
       {"before [#missing.dll] after", "before  after"},
@@ -19,7 +18,7 @@ TEST(ExpandFileReferences, RewritesReferencesToFileKeys) {
       {"no references", "no references"},
       {"", ""},
   };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(builder.ExpandFileReferences(text), expected) << text;
+  for (const auto& [text, expected] : cases) EXPECT_EQ(ExpandFileReferences(text, fileKeyTable), expected) << text;
 }
 
 }  // namespace

@@ -6,28 +6,10 @@
 #include <cctype>
 #include <cstdint>
 
+#include "base/text.h"
 #include "registry/script_text.h"
 
 namespace {
-
-constexpr std::string_view kBlanks = " \t";
-
-std::string_view TrimLeft(std::string_view text) {
-  std::size_t first = text.find_first_not_of(kBlanks);
-  return first == std::string_view::npos ? std::string_view() : text.substr(first);
-}
-
-std::string_view TrimRight(std::string_view text) {
-  std::size_t last = text.find_last_not_of(kBlanks);
-  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
-}
-
-bool StartsWithCaseBlind(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  return true;
-}
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -49,7 +31,7 @@ std::optional<std::uint32_t> ParseHexNumber(std::string_view digits, std::size_t
 }
 
 bool IsComment(std::string_view line) {
-  line = TrimLeft(line);
+  line = TrimStart(line);
   return !line.empty() && line[0] == ';';
 }
 
@@ -63,11 +45,11 @@ std::vector<std::string> ScriptLines(const std::string& text) {
   std::size_t start = text.find_first_not_of("\r\n");
   while (start != std::string::npos) {
     std::size_t end = text.find_first_of("\r\n", start);
-    std::string_view line = TrimRight(std::string_view(text).substr(start, end - start));
+    std::string_view line = TrimEnd(std::string_view(text).substr(start, end - start));
     start = end == std::string::npos ? end : text.find_first_not_of("\r\n", end);
     if (line.empty() || (continuing && IsComment(line))) continue;
     if (continuing)
-      lines.back().append(TrimLeft(line));
+      lines.back().append(TrimStart(line));
     else
       lines.emplace_back(line);
     continuing = lines.back().back() == '\\' && !IsComment(lines.back());
@@ -123,15 +105,15 @@ struct ValueLine {
 // Name and value part of a value line; none for a comment or a line without
 // "=". A name in no notation of the editor runs to the first "=".
 std::optional<ValueLine> ReadValueLine(std::string_view line) {
-  line = TrimLeft(line);
+  line = TrimStart(line);
   if (line.empty() || IsComment(line)) return std::nullopt;
   std::string_view afterName;
   std::string name;
   if (line[0] == '@') {
-    afterName = TrimLeft(line.substr(1));
+    afterName = TrimStart(line.substr(1));
   } else if (std::size_t end = 0; auto quoted = ReadQuoted(line, &end)) {
     name = std::move(*quoted);
-    afterName = TrimLeft(line.substr(end));
+    afterName = TrimStart(line.substr(end));
   }
   if (!afterName.empty() && afterName[0] == '=') return ValueLine{std::move(name), afterName.substr(1)};
 
@@ -147,7 +129,7 @@ std::optional<std::string> ParseHexBytes(std::string_view list) {
   std::string bytes;
   while (!list.empty()) {
     std::size_t comma = list.find(',');
-    std::string_view item = TrimRight(TrimLeft(list.substr(0, comma)));
+    std::string_view item = Trim((list.substr(0, comma)));
     list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
     if (item.empty()) continue;
     auto byte = ParseHexNumber(item, 2);
@@ -224,7 +206,7 @@ std::optional<std::string> HexValue(std::string_view text, ScriptStrings strings
 }  // namespace
 
 std::optional<std::string> ValueInInstallerNotation(std::string_view valuePart, ScriptStrings strings) {
-  std::string_view text = TrimRight(TrimLeft(valuePart));
+  std::string_view text = Trim((valuePart));
   if (text == "-") return std::nullopt;
   if (auto quoted = ReadQuoted(text)) {
     // A leading "#" would make the installer read a number or bytes.

@@ -1,12 +1,13 @@
 // ImportRegistrationScript: the registration script that the document names
 // becomes Registry rows of one component.
-#include "app/package_builder.h"
-#include "app/paths.h"
-#include "app/readable_file.h"
+#include "base/paths.h"
+#include "base/readable_file.h"
+#include "builder/package_builder.h"
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
 #include "registry/registration_script.h"
 #include "registry/registry_keys.h"
+#include "registry/registry_rows.h"
 
 void CPackageBuilder::ImportRegistrationScript(const std::string& path) {
   if (Count(path) == 0) return;  // the product has no registration script
@@ -14,7 +15,7 @@ void CPackageBuilder::ImportRegistrationScript(const std::string& path) {
   std::string name = Text(path + "/NAME");
   std::string component = Text(path + "/COMPONENT");
 
-  MsiHandle view = OpenTableView(database, "Registry");
+  MsiHandle view = OpenTableView(database(), "Registry");
   if (!view) return;
 
   // A script that the document names but that cannot be read would leave
@@ -27,7 +28,7 @@ void CPackageBuilder::ImportRegistrationScript(const std::string& path) {
   }
 
   CRegistryKeySet keys;
-  ScanTable(database, "Registry", [&](MSIHANDLE record) {
+  ScanTable(database(), "Registry", [&](MSIHANDLE record) {
     keys.Add(GetRecordString(record, 1));
     return false;
   });
@@ -36,6 +37,7 @@ void CPackageBuilder::ImportRegistrationScript(const std::string& path) {
     // without them: both are keyed by the editor's "@".
     std::string key = StripSpaces(value.name);
     if (key.empty()) key = "@";
-    InsertRegistryRow(view.get(), keys.Take(key), value.root, value.keyPath, value.name, value.value, component);
+    InsertRegistryRow(view.get(), keys.Take(key), value.root, value.keyPath, value.name,
+                      ExpandFileReferences(value.value, state_.fileKeyTable), component);
   }
 }

@@ -1,34 +1,34 @@
 // The Registry row writers that every Registry row of the package passes
 // through, and the product's own registry value for dialog controls.
-#include "app/package_builder.h"
+#include "registry/registry_rows.h"
+
+#include "builder/package_builder.h"
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
 
-void CPackageBuilder::InsertRegistryRow(MSIHANDLE view, int root, const std::string& keyPath,
-                                        const std::string& valueName, const std::string& valueText,
-                                        const std::string& componentName) {
+void InsertRegistryRow(MSIHANDLE view, int root, const std::string& keyPath, const std::string& valueName,
+                       const std::string& valueText, const std::string& componentName) {
   InsertRegistryRow(view, StripSpaces(valueName), root, keyPath, valueName, valueText, componentName);
 }
 
-void CPackageBuilder::InsertRegistryRow(MSIHANDLE view, const std::string& registryKey, int root,
-                                        const std::string& keyPath, const std::string& valueName,
-                                        const std::string& valueText, const std::string& componentName) {
+void InsertRegistryRow(MSIHANDLE view, const std::string& registryKey, int root, const std::string& keyPath,
+                       const std::string& valueName, const std::string& valueText, const std::string& componentName) {
   InsertRow(view, 6, [&](MSIHANDLE record) {
     MsiRecordSetStringA(record, 1, registryKey.c_str());
     MsiRecordSetInteger(record, 2, root);
     MsiRecordSetStringA(record, 3, keyPath.c_str());
     MsiRecordSetStringA(record, 4, valueName.c_str());
-    MsiRecordSetStringA(record, 5, ExpandFileReferences(valueText).c_str());
+    MsiRecordSetStringA(record, 5, valueText.c_str());
     MsiRecordSetStringA(record, 6, StripSpaces(componentName).c_str());
   });
 }
 
 void CPackageBuilder::InsertProductRegistryValue(const std::string& valueName, const std::string& valueText,
                                                  const std::string& componentName) {
-  MsiHandle view = OpenTableView(database, "Registry");
+  MsiHandle view = OpenTableView(database(), "Registry");
   if (!view) return;
   // The installer resolves the key path from the Manufacturer and
   // ProductName properties at install time.
-  InsertRegistryRow(view.get(), 1, "SOFTWARE\\[Manufacturer]\\[ProductName]", StripSpaces(valueName), valueText,
-                    StripSpaces(componentName));
+  InsertRegistryRow(view.get(), 1, "SOFTWARE\\[Manufacturer]\\[ProductName]", StripSpaces(valueName),
+                    ExpandFileReferences(valueText, state_.fileKeyTable), StripSpaces(componentName));
 }

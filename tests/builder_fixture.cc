@@ -13,7 +13,7 @@ BuilderFixture::BuilderFixture(const std::string& documentText) {
 BuilderFixture::~BuilderFixture() { builder.CommitAndClose(); }
 
 void BuilderFixture::InsertRows(const std::string& table, const std::vector<Row>& rows) {
-  MsiHandle view = OpenTableView(builder.database, table);
+  MsiHandle view = OpenTableView(builder.database(), table);
   for (const Row& row : rows)
     InsertRow(view.get(), static_cast<UINT>(row.size()), [&](MSIHANDLE record) {
       for (std::size_t i = 0; i < row.size(); ++i)
@@ -21,16 +21,16 @@ void BuilderFixture::InsertRows(const std::string& table, const std::vector<Row>
     });
 }
 
-void BuilderFixture::Commit() { MsiDatabaseCommit(builder.database); }
+void BuilderFixture::Commit() { MsiDatabaseCommit(builder.database()); }
 
 std::vector<Row> BuilderFixture::Table(const std::string& table) {
   Commit();
-  return ExportTable(builder.packagePath, table);
+  return ExportTable(builder.paths().packagePath, table);
 }
 
 std::string BuilderFixture::Stream(const std::string& name) {
   Commit();
-  return RunProgram({"msiinfo", "extract", builder.packagePath, name}).out;
+  return RunProgram({"msiinfo", "extract", builder.paths().packagePath, name}).out;
 }
 
 std::string Document(const std::string& install, const std::string& supportFiles) {

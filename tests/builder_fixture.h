@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/package_builder.h"
+#include "builder/package_builder.h"
 #include "tests/scenario.h"
 
 namespace scenario {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/package_builder.h"
+#include "builder/package_builder.h"
 #include "tests/scenario.h"
 
 using namespace scenario;
@@ -217,7 +217,7 @@ TEST(RegistryRows, ProductValueFileReferencesAndTakenKeys) {
   {
     CPackageBuilder builder;
     ASSERT_TRUE(builder.Open(dir / "app.xml", /*createPackage=*/true));
-    builder.fileKeyTable["app.exe"] = "F0001";
+    builder.state().fileKeyTable["app.exe"] = "F0001";
     // A row already in the table keeps its key; the script's value of that
     // name takes the next free one.
     builder.InsertProductRegistryValue("User Name", "[KalvenstokeUser Name] [#app.exe]", "Dialog Part");

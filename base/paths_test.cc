@@ -1,4 +1,4 @@
-#include "app/paths.h"
+#include "base/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +46,15 @@ TEST(SystemTemporaryFolder, DropsTheTrailingSlash) {
   EXPECT_EQ(SystemTemporaryFolder(), "/tmp");
   if (saved) setenv("TMPDIR", keep.c_str(), 1);
   else unsetenv("TMPDIR");
+}
+
+TEST(FolderOf, TableOfPaths) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/proj/app.msi", "/proj"}, {"C:\\p\\app.cab", "C:\\p"}, {"/p/q\\app.cab", "/p/q"},
+      {"/app.msi", "/"},          {"\\app.msi", "\\"},          {"/", "/"},
+      {"app.msi", "."},           {"", "."},                  {"dir/", "dir"},
+  };
+  for (const auto& [path, folder] : cases) EXPECT_EQ(FolderOf(path), folder) << path;
 }
 
 TEST(Paths, CutAtEitherSeparator) {

@@ -1,4 +1,4 @@
-#include "app/message_box.h"
+#include "base/messages.h"
 
 #include <cstdio>
 

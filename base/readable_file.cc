@@ -1,4 +1,4 @@
-#include "app/readable_file.h"
+#include "base/readable_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/file_descriptor.h"
+#include "base/file_descriptor.h"
 
 int OpenReadableFile(const std::string& path, unsigned long long* size, std::string* reason) {
   FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -26,9 +26,7 @@ int OpenReadableFile(const std::string& path, unsigned long long* size, std::str
     return -1;
   }
   *size = static_cast<unsigned long long>(info.st_size);
-  int opened = fd.get();
-  fd.Release();
-  return opened;
+  return fd.release();
 }
 
 bool CheckReadableFile(const std::string& path, unsigned long long* size, std::string* reason) {
@@ -44,10 +42,9 @@ bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* rea
   bytes->reserve(static_cast<std::size_t>(size));
   char buffer[1 << 16];
   for (;;) {
-    ssize_t got = read(fd.get(), buffer, sizeof buffer);
+    ssize_t got = ReadSome(fd.get(), buffer, sizeof buffer);
     if (got == 0) return true;
     if (got < 0) {
-      if (errno == EINTR) continue;
       *reason = std::strerror(errno);
       return false;
     }

@@ -1,4 +1,4 @@
-#include "app/file_copy.h"
+#include "base/file_copy.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/file_descriptor.h"
+#include "base/file_descriptor.h"
 
 namespace {
 
@@ -48,10 +48,9 @@ bool CopyFileData(int from, int to, std::string* reason) {
   }
   std::vector<char> buffer(1 << 16);
   for (;;) {
-    ssize_t got = read(from, buffer.data(), buffer.size());
+    ssize_t got = ReadSome(from, buffer.data(), buffer.size());
     if (got == 0) return true;
     if (got < 0) {
-      if (errno == EINTR) continue;
       if (reason) *reason = std::strerror(errno);
       return false;
     }

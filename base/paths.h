@@ -16,6 +16,11 @@ std::size_t LastSeparator(const std::string& path);
 // The part after the last separator, or the whole path.
 std::string AfterLastSeparator(const std::string& path);
 
+// The folder of a path: the part before the last separator; "." for a path
+// without one (the working folder); the separator itself for a path at the
+// root ("/x" lies in "/").
+std::string FolderOf(const std::string& path);
+
 // The folder of the running executable.
 std::string ExecutableFolder();
 

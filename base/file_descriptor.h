@@ -1,10 +1,22 @@
 // FileDescriptor: the owner of an open file descriptor, closed when its
-// owner goes out of scope, so every early return releases what it opened.
+// owner goes out of scope, so every early return releases what it opened;
+// and the one read of a descriptor that a signal does not cut short.
 #pragma once
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <utility>
+
+// read(2), begun again when a signal interrupts it before any byte arrives:
+// the bytes read (0 at the end of the file), or -1 with errno set.
+inline ssize_t ReadSome(int fd, void* buffer, std::size_t size) {
+  for (;;) {
+    ssize_t got = read(fd, buffer, size);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
 
 class FileDescriptor {
  public:
@@ -17,9 +29,9 @@ class FileDescriptor {
   int get() const { return fd_; }
 
   // Hands the descriptor over to the caller, who closes it.
-  int Release() { return std::exchange(fd_, -1); }
+  int release() { return std::exchange(fd_, -1); }
 
-  void Reset(int fd = -1) {
+  void reset(int fd = -1) {
     Close();
     fd_ = fd;
   }

@@ -2,17 +2,47 @@
 // loaded description document and the paths derived from the document path,
 // and carries the little state that the steps of a pass hand to each other.
 // Every step is one of its operations; each is defined in the room of its
-// subsystem (content/, registry/, cabinet/, ui/, installer/).
+// subsystem (content/, registry/, cabinet/, ui/), the properties and the
+// bracket of the pass here in builder/.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
-#include <tuple>
-#include <unordered_map>
 #include <vector>
 
+#include "builder/lookup_cache.h"
 #include "document/xml_document.h"
-#include "installer/msi_api.h"
+#include "installer/msi_handle.h"
+
+// The paths of a run: derived from the document path by Open, the staging
+// folder from the system.
+struct RunPaths {
+  std::string packagePath;
+  std::string directiveFilePath;
+  std::string cabinetPath;
+  std::string documentFolder;
+  std::string stagingFolder;
+};
+
+// What the steps of a pass hand to each other. The builder owns it; a step
+// that is run on its own (in a test) may be given its state beforehand.
+struct PassState {
+  // The build-machine folders of the directories being walked, outermost
+  // first, and the flattened key text of the top install directory.
+  std::vector<std::string> sourceFolderStack;
+  std::string topInstallDirectoryPath;
+  // From a staged file's long name, as the document writes it, to its File
+  // key; read when file references are expanded.
+  std::map<std::string, std::string> fileKeyTable;
+  // Run-wide counters: each starts at 1 and only counts up.
+  int stagedNameCounter = 1;
+  int fileSequenceCounter = 1;
+  int featureDisplayCounter = 1;
+  // Set at the directive file's first failure, which is reported once: the
+  // lines that fail after it are its consequence.
+  bool directiveFileFailed = false;
+};
 
 class CPackageBuilder {
  public:
@@ -21,7 +51,7 @@ class CPackageBuilder {
   CPackageBuilder& operator=(const CPackageBuilder&) = delete;
   ~CPackageBuilder();
 
-  // --- app/: the bracket of every pass ---------------------------------
+  // --- builder/: the bracket of every pass -----------------------------
   // Derives the paths, copies the template in the build pass, loads the
   // document and opens the package transacted. Shows its message and answers
   // false on failure.
@@ -33,10 +63,17 @@ class CPackageBuilder {
   bool failed() const { return failed_; }
   void ReportFailure(const std::string& line);
 
-  // --- installer/: properties and summary information -------------------
+  // The open package (0 before Open and after CommitAndClose), the run's
+  // paths and the state its steps hand on.
+  MSIHANDLE database() const { return database_.get(); }
+  RunPaths& paths() { return paths_; }
+  const RunPaths& paths() const { return paths_; }
+  PassState& state() { return state_; }
+  const PassState& state() const { return state_; }
+
+  // --- builder/: properties and summary information -------------------
   void SetPropertyFromDocument(const std::string& name, const std::string& path);
   void SetProperty(const std::string& name, const std::string& value);
-  void InsertPropertyRow(MSIHANDLE view, const std::string& name, const std::string& value);
   void SetSummaryProperty(int id, const std::string& path);
 
   // --- content/: directories, files and shortcuts ------------------------
@@ -53,19 +90,12 @@ class CPackageBuilder {
                         const std::string& component, int size, const std::string& sourceFolder);
   std::string NextStagedName();
   std::string CurrentSourceFolder() const;
-  void InsertDirectoryRow(MSIHANDLE view, const std::string& keyText, const std::string& longName,
-                          const std::string& shortName, const std::string& parentKeyText);
-  void InsertSelfRegRow(MSIHANDLE view, const std::string& fileKey);
   void AddShortcut(const std::string& name, const std::string& shortName, const std::string& description,
                    const std::string& icon, const std::string& target, const std::string& folderText,
                    const std::string& component);
-  void InsertShortcutRow(MSIHANDLE view, const std::string& name, const std::string& shortName,
-                         const std::string& description, const std::string& icon, const std::string& target,
-                         const std::string& folderText, const std::string& component);
   // The product's folder in the programs menu: its Directory row and the
   // RemoveFile row that takes it away with `component`.
   void AddProgramGroup(const std::string& component);
-  void InsertRemoveFileRow(MSIHANDLE view, const std::string& directoryText, const std::string& component);
 
   // --- cabinet/: directive file and media ---------------------------------
   void WriteDirectiveHeader();
@@ -73,17 +103,13 @@ class CPackageBuilder {
   // LastSequence is 9999, or more when the tree and the fonts hold more
   // files.
   void AddMediaRow();
-  void InsertMediaRow(MSIHANDLE view, const std::string& cabinetPath, int lastSequence);
 
   // --- content/: components, features, icons and fonts ------------------
   void AddComponents(const std::string& path);
-  void InsertComponentRow(MSIHANDLE view, const std::string& name, const std::string& guid,
-                          const std::string& directory);
   // Chooses the component's key path from the File and Registry rows present
   // at the moment of the call (a Registry row wins); a component without one
   // gets a CreateFolder row. The name is given as written.
   void SetComponentKeyPath(const std::string& name);
-  void InsertCreateFolderRow(MSIHANDLE view, const std::string& directory, const std::string& component);
   std::string FindComponentFileKey(const std::string& name);
   std::string FindComponentRegistryKey(const std::string& name);
 
@@ -97,40 +123,27 @@ class CPackageBuilder {
   // blanks, compared without regard to case; empty when there is none.
   std::string FindFeatureKey(const std::string& name);
   void AddFeatureComponents(const std::string& path);
+  // Links the feature, found by its key without regard to case (or, for a
+  // feature shortcut, by its namesake component's file), to the component.
   void InsertFeatureComponentRow(MSIHANDLE view, const std::string& feature, const std::string& component);
   void LinkFeatureComponent(const std::string& feature, const std::string& component);
 
   void AddIcons(const std::string& path);
   void AddFonts(const std::string& path);
-  void InsertFontRow(MSIHANDLE view, const std::string& fileKey);
 
-  // The lookups above find the first row, in the database's order, whose
-  // column equals a name without regard to case. While an IndexedLookups
-  // object lives, each table is scanned once and every lookup is answered
-  // from that scan; a step makes one only when it adds no rows to the tables
-  // it looks up. At any other time a lookup scans the table, so it sees the
-  // rows present at the moment of the call.
   // The template's font component: removed when the document declares its
   // own, made the product's own when the product's fonts use it.
   void RemoveTemplateFontComponent();
   void AdoptTemplateFontComponent();
-  std::string FindFirstCaseBlind(const std::string& table, UINT compareField, const std::string& sought,
-                                 UINT resultField);
-  class IndexedLookups {
-   public:
-    explicit IndexedLookups(CPackageBuilder& builder) : builder_(builder), wasIndexed_(builder.lookupsIndexed_) {
-      builder_.lookupsIndexed_ = true;
-    }
-    ~IndexedLookups() {
-      builder_.lookupsIndexed_ = wasIndexed_;
-      if (!wasIndexed_) builder_.lookupIndexes_.clear();
-    }
-    IndexedLookups(const IndexedLookups&) = delete;
-    IndexedLookups& operator=(const IndexedLookups&) = delete;
 
-   private:
-    CPackageBuilder& builder_;
-    bool wasIndexed_;
+  // The lookups above find the first row, in the database's order, whose
+  // column equals a name without regard to case (LookupCache). While an
+  // IndexedLookups object lives, each table is scanned once and every
+  // lookup is answered from that scan; a step makes one only when it adds
+  // no rows to the tables it looks up.
+  class IndexedLookups : LookupCache::Indexed {
+   public:
+    explicit IndexedLookups(CPackageBuilder& builder) : LookupCache::Indexed(builder.lookups_) {}
   };
 
   // --- cabinet/: the cabinet pass ---------------------------------------
@@ -138,63 +151,34 @@ class CPackageBuilder {
   // file without blanks. A stream of that name already there stays.
   void EmbedCabinet(const std::string& cabinetPath);
 
-  // --- registry/: the registration script and the Registry row writers --
+  // --- registry/: the registration script and the Registry rows ---------
   // Registry rows from the registration script that the REGFILE element at
   // `path` names, all of its component.
   void ImportRegistrationScript(const std::string& path);
-  // One Registry row, keyed by the value name without blanks; the value
-  // passes ExpandFileReferences. Every Registry row goes through here.
-  void InsertRegistryRow(MSIHANDLE view, int root, const std::string& keyPath, const std::string& valueName,
-                         const std::string& valueText, const std::string& componentName);
-  // The same with the row's key given.
-  void InsertRegistryRow(MSIHANDLE view, const std::string& registryKey, int root, const std::string& keyPath,
-                         const std::string& valueName, const std::string& valueText,
-                         const std::string& componentName);
   // A value under HKEY_CURRENT_USER\SOFTWARE\[Manufacturer]\[ProductName],
   // named and keyed by the value name without blanks; a name used before is
   // refused by the table.
   void InsertProductRegistryValue(const std::string& valueName, const std::string& valueText,
                                   const std::string& componentName);
-  // The text with every "[#long name]" of a staged file rewritten to
-  // "[#File key]"; a reference to a name the file key table does not hold
-  // is dropped, an unclosed "[#" and the rest after it stay as written.
-  std::string ExpandFileReferences(const std::string& text) const;
 
   // --- document/ access for every step ---------------------------------
   std::string Text(const std::string& path) const;
   int Count(const std::string& path) const;
-
-  // --- fields ------------------------------------------------------------
-  MSIHANDLE database = 0;
-  std::string stagingFolder;
-  std::string documentFolder;
-  std::string packagePath;
-  std::string directiveFilePath;
-  std::string cabinetPath;
-  std::vector<std::string> sourceFolderStack;
-  DocumentRef document;
-  int layoutX = 0;
-  int layoutY = 0;
-  int layoutWidth = 0;
-  std::string topInstallDirectoryPath;
-  std::map<std::string, std::string> fileKeyTable;
-
-  // Run-wide counters: each starts at 1 and only counts up.
-  int stagedNameCounter = 1;
-  int fileSequenceCounter = 1;
-  int featureDisplayCounter = 1;
-  // Set at the directive file's first failure, which is reported once: the
-  // lines that fail after it are its consequence.
-  bool directiveFileFailed = false;
+  // Calls `visit` with the path of each element that `listPath` selects, in
+  // document order: listPath + "[1]", listPath + "[2]", ...
+  void ForEachElement(const std::string& listPath,
+                      const std::function<void(const std::string& elementPath)>& visit) const;
 
  private:
-  bool failed_ = false;
-
   // content/: the feature tree below one element, depth first.
   void AddFeatureLevel(MSIHANDLE view, const std::string& path, const std::string& parent);
-  // content/: per (table, compared column, answered column), the answer of
-  // the first row for each compared text, lower-cased.
-  using LookupIndex = std::unordered_map<std::string, std::string>;
-  std::map<std::tuple<std::string, UINT, UINT>, LookupIndex> lookupIndexes_;
-  bool lookupsIndexed_ = false;
+  std::string FindFirstCaseBlind(const std::string& table, UINT compareField, const std::string& sought,
+                                 UINT resultField);
+
+  MsiHandle database_;
+  DocumentRef document_;
+  RunPaths paths_;
+  PassState state_;
+  LookupCache lookups_;
+  bool failed_ = false;
 };

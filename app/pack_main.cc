@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/arguments.h"
-#include "app/paths.h"
+#include "base/paths.h"
 #include "cabinet/directive_reader.h"
 
 extern char** environ;

@@ -1,0 +1,41 @@
+// Trimming, ASCII case and quoting.
+#include "base/text.h"
+
+namespace {
+
+char LowerLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+std::string_view TrimStart(std::string_view text, std::string_view trimmed) {
+  std::size_t first = text.find_first_not_of(trimmed);
+  return first == std::string_view::npos ? std::string_view() : text.substr(first);
+}
+
+std::string_view TrimEnd(std::string_view text, std::string_view trimmed) {
+  std::size_t last = text.find_last_not_of(trimmed);
+  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+}
+
+std::string_view Trim(std::string_view text, std::string_view trimmed) {
+  return TrimEnd(TrimStart(text, trimmed), trimmed);
+}
+
+std::string LowerCase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = LowerLetter(c);
+  return lower;
+}
+
+bool EqualsCaseBlind(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && StartsWithCaseBlind(a, b);
+}
+
+bool StartsWithCaseBlind(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (LowerLetter(text[i]) != LowerLetter(prefix[i])) return false;
+  return true;
+}
+
+std::string Quote(std::string_view text) { return "\"" + std::string(text) + "\""; }

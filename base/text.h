@@ -1,0 +1,27 @@
+// Text helpers every room shares: trimming, ASCII case, quoting for
+// messages. Texts are bytes (UTF-8 or the package's code page): only the
+// ASCII letters A to Z change case, every other byte stays.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Blanks as the line-oriented readers mean them: space and tab.
+inline constexpr std::string_view kBlanks = " \t";
+
+// The text without the characters of `trimmed` at its start, its end, or
+// both.
+std::string_view TrimStart(std::string_view text, std::string_view trimmed = kBlanks);
+std::string_view TrimEnd(std::string_view text, std::string_view trimmed = kBlanks);
+std::string_view Trim(std::string_view text, std::string_view trimmed = kBlanks);
+
+// The text with A to Z lower-cased.
+std::string LowerCase(std::string_view text);
+
+// Equal, or `text` starts with `prefix`, when A to Z and a to z count as
+// the same letter.
+bool EqualsCaseBlind(std::string_view a, std::string_view b);
+bool StartsWithCaseBlind(std::string_view text, std::string_view prefix);
+
+// The text in double quotes, for a message that names a value.
+std::string Quote(std::string_view text);

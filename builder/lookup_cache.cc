@@ -1,0 +1,23 @@
+// The builder's case-blind lookups, scanned or indexed.
+#include "builder/lookup_cache.h"
+
+#include "base/text.h"
+#include "installer/record_helpers.h"
+
+std::string LookupCache::Find(MSIHANDLE database, const std::string& table, UINT compareField,
+                              const std::string& sought, UINT resultField) {
+  if (!indexed_) return FindRowCaseBlind(database, table, compareField, sought, resultField);
+  auto [entry, isNew] = indexes_.try_emplace({table, compareField, resultField});
+  Index& index = entry->second;
+  if (isNew) {
+    // One scan in the database's order; the first row of each text stays,
+    // so the index answers the row that a scan for that text would stop at.
+    ScanTable(database, table, [&](MSIHANDLE record) {
+      std::string compared = LowerCase(GetRecordString(record, compareField));
+      if (!index.contains(compared)) index.emplace(std::move(compared), GetRecordString(record, resultField));
+      return false;
+    });
+  }
+  auto found = index.find(LowerCase(sought));
+  return found == index.end() ? std::string() : found->second;
+}
