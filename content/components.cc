@@ -8,7 +8,6 @@
 #include "content/component_ids.h"
 #include "content/content_rows.h"
 #include "content/directory_keys.h"
-#include "content/document_values.h"
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
 
@@ -34,17 +33,14 @@ void CPackageBuilder::AddComponents(const std::string& path) {
   MsiHandle view = OpenTableView(database(), "Component");
   if (!view) return;
   IndexedLookups lookups(*this);  // no File or Registry row is added while components are written
-  std::string listPath = path + "/COMPONENT";
-  int count = Count(listPath);
-  for (int i = 1; i <= count; ++i) {
-    std::string itemPath = listPath + ListPosition(i);
+  ForEachElement(path + "/COMPONENT", [&](const std::string& itemPath) {
     std::string name = Text(itemPath + "/NAME");
     std::string directory = Text(itemPath + "/DIRECTORY");
     std::string guid = Text(itemPath + "/GUID");
     if (StripSpaces(name) == kFontComponent) RemoveTemplateFontComponent();
     InsertComponentRow(view.get(), name, guid, directory);
     SetComponentKeyPath(name);
-  }
+  });
   AdoptTemplateFontComponent();
 }
 

@@ -42,21 +42,16 @@ void CPackageBuilder::AddDirectoryTree(const std::string& path, const std::strin
 
   // Children get the key text before the key rule; InsertDirectoryRow applies
   // it to both ends, so a child's parent equals its parent's key.
-  int children = Count(path + "/DIRECTORY");
-  for (int i = 1; i <= children; ++i) AddDirectoryTree(path + "/DIRECTORY" + ListPosition(i), keyText);
+  ForEachElement(path + "/DIRECTORY", [&](const std::string& childPath) { AddDirectoryTree(childPath, keyText); });
 
   state_.sourceFolderStack.pop_back();
 }
 
 void CPackageBuilder::AddDirectoryFiles(MSIHANDLE fileView, const std::string& directoryPath) {
-  std::string listPath = directoryPath + "/FILE";
-  int files = Count(listPath);
-  for (int i = 1; i <= files; ++i) {
-    std::string elementPath = listPath + ListPosition(i);
+  ForEachElement(directoryPath + "/FILE", [&](const std::string& elementPath) {
     std::string name = Text(elementPath + "/NAME");
     std::string shortName = Text(elementPath + "/SHORTNAME");
     std::string size = Text(elementPath + "/SIZE");
-    int shortcuts = Count(elementPath + "/SHORTCUT");
     std::string description = Text(elementPath + "/DESCRIPTION");
     std::string regModule = Text(elementPath + "/REGMODULE");
     std::string icon = Text(elementPath + "/ICON");
@@ -64,19 +59,21 @@ void CPackageBuilder::AddDirectoryFiles(MSIHANDLE fileView, const std::string& d
 
     std::string fileKey = StageFile(fileView, name, shortName, component, DecimalValue(size), "");
 
-    for (int j = 1; j <= shortcuts; ++j) {
-      std::string folderText = Text(elementPath + "/SHORTCUT" + ListPosition(j));
+    int j = 0;
+    ForEachElement(elementPath + "/SHORTCUT", [&](const std::string& shortcutPath) {
+      ++j;
+      std::string folderText = Text(shortcutPath);
       // A shortcut without a folder targets the file by name; the row is
       // refused for its null directory, as the database's rules say.
       std::string target = folderText.empty() ? name : fileKey;
       AddShortcut(name + std::to_string(j), shortName, description, icon, target, folderText, component);
       if (folderText == "ProgramGroup") AddProgramGroup(component);
-    }
+    });
 
     if (regModule == "1") {
       if (MsiHandle selfRegView = OpenTableView(database(), "SelfReg")) InsertSelfRegRow(selfRegView.get(), fileKey);
     }
-  }
+  });
 }
 
 std::string CPackageBuilder::CurrentSourceFolder() const {

@@ -1,13 +1,9 @@
-// How the walk writes list positions into document paths and reads the
-// document's decimal numbers.
+// How the steps read the document's decimal numbers.
 #pragma once
 
 #include <climits>
 #include <cstdlib>
 #include <string>
-
-// A list member's position, from 1: "[i]".
-inline std::string ListPosition(int i) { return "[" + std::to_string(i) + "]"; }
 
 // A decimal number read as the C library reads one: leading white space, an
 // optional sign, digits up to the first other character; 0 without digits.

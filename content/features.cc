@@ -27,10 +27,7 @@ void CPackageBuilder::AddFeatures(const std::string& path, const std::string& pa
 }
 
 void CPackageBuilder::AddFeatureLevel(MSIHANDLE view, const std::string& path, const std::string& parent) {
-  std::string levelPath = path + "/FEATURE";
-  int count = Count(levelPath);
-  for (int i = 1; i <= count; ++i) {
-    std::string elementPath = levelPath + ListPosition(i);
+  ForEachElement(path + "/FEATURE", [&](const std::string& elementPath) {
     std::string name = Text(elementPath + "/NAME");
     std::string title = Text(elementPath + "/TITLE");
     std::string description = Text(elementPath + "/DESCRIPTION");
@@ -40,7 +37,7 @@ void CPackageBuilder::AddFeatureLevel(MSIHANDLE view, const std::string& path, c
     // shortcut is a File key. One that got no key wrote no row; its children
     // still name it by its NAME.
     AddFeatureLevel(view, elementPath, key.empty() ? name : key);
-  }
+  });
 }
 
 std::string CPackageBuilder::InsertFeatureRow(MSIHANDLE view, const std::string& name, const std::string& title,
@@ -73,13 +70,9 @@ void CPackageBuilder::AddFeatureComponents(const std::string& path) {
   MsiHandle view = OpenTableView(database(), "FeatureComponents");
   if (!view) return;
   IndexedLookups lookups(*this);  // only FeatureComponents rows are added here
-  std::string listPath = path + "/FEATURECOMPONENT";
-  int count = Count(listPath);
-  for (int i = 1; i <= count; ++i) {
-    std::string feature = Text(listPath + ListPosition(i) + "/FEATURE");
-    std::string component = Text(listPath + ListPosition(i) + "/COMPONENT");
-    InsertFeatureComponentRow(view.get(), feature, component);
-  }
+  ForEachElement(path + "/FEATURECOMPONENT", [&](const std::string& linkPath) {
+    InsertFeatureComponentRow(view.get(), Text(linkPath + "/FEATURE"), Text(linkPath + "/COMPONENT"));
+  });
 }
 
 void CPackageBuilder::InsertFeatureComponentRow(MSIHANDLE view, const std::string& feature,

@@ -12,12 +12,9 @@
 #include "installer/record_helpers.h"
 
 void CPackageBuilder::AddIcons(const std::string& path) {
-  std::string listPath = path + "/ICON";
-  int count = Count(listPath);
   MsiHandle view = OpenTableView(database(), "Icon");
   if (!view) return;
-  for (int i = 1; i <= count; ++i) {
-    std::string itemPath = listPath + ListPosition(i);
+  ForEachElement(path + "/ICON", [&](const std::string& itemPath) {
     std::string folder = Text(itemPath + "/LOCALPATH");
     std::string name = Text(itemPath + "/NAME");
     // An icon without bytes leaves its row empty and the shortcuts that
@@ -27,18 +24,15 @@ void CPackageBuilder::AddIcons(const std::string& path) {
     if (std::string reason; !CheckReadableFile(iconPath, &size, &reason))
       ReportFailure("cannot read the icon " + iconPath + ": " + reason);
     InsertStreamRow(view.get(), name, folder);
-  }
+  });
 }
 
 void CPackageBuilder::AddFonts(const std::string& path) {
-  std::string listPath = path + "/FONT";
-  int count = Count(listPath);
   MsiHandle fileView = OpenTableView(database(), "File");
   if (!fileView) return;
   MsiHandle fontView = OpenTableView(database(), "Font");
   if (!fontView) return;
-  for (int i = 1; i <= count; ++i) {
-    std::string itemPath = listPath + ListPosition(i);
+  ForEachElement(path + "/FONT", [&](const std::string& itemPath) {
     std::string folder = Text(itemPath + "/LOCALPATH");
     std::string name = Text(itemPath + "/NAME");
     std::string shortName = Text(itemPath + "/SHORTNAME");
@@ -47,7 +41,7 @@ void CPackageBuilder::AddFonts(const std::string& path) {
     // (normally FontsFolder) decides where they land.
     std::string fileKey = StageFile(fileView.get(), name, shortName, "Font", size, folder);
     InsertFontRow(fontView.get(), fileKey);
-  }
+  });
 }
 
 void InsertFontRow(MSIHANDLE view, const std::string& fileKey) {
