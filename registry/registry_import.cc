@@ -27,7 +27,7 @@ void CPackageBuilder::ImportRegistrationScript(const std::string& path) {
     return;
   }
 
-  CRegistryKeySet keys;
+  RegistryKeySet keys;
   ScanTable(database(), "Registry", [&](MSIHANDLE record) {
     keys.Add(GetRecordString(record, 1));
     return false;

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-class CRegistryKeySet {
+class RegistryKeySet {
  public:
   // Marks a key as taken (a row already in the table).
   void Add(const std::string& key);

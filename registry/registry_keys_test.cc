@@ -7,7 +7,7 @@
 namespace {
 
 TEST(RegistryKeySet, TakenKeysGetTheNextFreeSuffix) {
-  CRegistryKeySet keys;
+  RegistryKeySet keys;
   keys.Add("Path");  // a row already in the table
   keys.Add("Version_3");
   const std::pair<const char*, const char*> takes[] = {
@@ -18,7 +18,7 @@ TEST(RegistryKeySet, TakenKeysGetTheNextFreeSuffix) {
 }
 
 TEST(RegistryKeySet, ThousandsOfEqualNamesStayDistinct) {
-  CRegistryKeySet keys;
+  RegistryKeySet keys;
   std::set<std::string> seen;
   for (int i = 0; i < 5000; ++i) seen.insert(keys.Take("@"));
   EXPECT_EQ(seen.size(), 5000u);
