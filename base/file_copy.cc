@@ -1,3 +1,5 @@
+// File copies: the kernel's copy where it can, a fixed buffer where not, and
+// the copy that replaces its target only once it is whole.
 #include "base/file_copy.h"
 
 #include <fcntl.h>

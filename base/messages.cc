@@ -1,3 +1,4 @@
+// Messages on standard error.
 #include "base/messages.h"
 
 #include <cstdio>

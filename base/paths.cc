@@ -1,3 +1,4 @@
+// Joining and cutting paths, and the folders a run starts from.
 #include "base/paths.h"
 
 #include <unistd.h>

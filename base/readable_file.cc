@@ -1,3 +1,4 @@
+// Opening input files under the readable-file rule, and reading one whole.
 #include "base/readable_file.h"
 
 #include <fcntl.h>
