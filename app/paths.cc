@@ -6,7 +6,8 @@
 #include <vector>
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
-  return folder.empty() ? name : folder + "/" + name;
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 std::size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
@@ -16,13 +17,17 @@ std::string AfterLastSeparator(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+std::string FolderOf(const std::string& path) {
+  std::size_t cut = LastSeparator(path);
+  if (cut == std::string::npos) return ".";
+  return path.substr(0, cut == 0 ? 1 : cut);
+}
+
 std::string ExecutableFolder() {
   std::vector<char> buffer(4096);
   ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
   if (length <= 0) return ".";
-  std::string path(buffer.data(), static_cast<std::size_t>(length));
-  std::size_t cut = path.find_last_of('/');
-  return cut == std::string::npos ? "." : path.substr(0, cut);
+  return FolderOf(std::string(buffer.data(), static_cast<std::size_t>(length)));
 }
 
 std::string SystemTemporaryFolder() {
@@ -40,9 +45,6 @@ DerivedPaths DerivePaths(const std::string& documentPath) {
   paths.packagePath = base + ".msi";
   paths.directiveFilePath = base + ".ddf";
   paths.cabinetPath = base + ".cab";
-  std::size_t cut = LastSeparator(base);
-  if (cut == std::string::npos) paths.documentFolder = ".";
-  else if (cut == 0) paths.documentFolder = base.substr(0, 1);
-  else paths.documentFolder = base.substr(0, cut);
+  paths.documentFolder = FolderOf(base);
   return paths;
 }

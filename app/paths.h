@@ -7,7 +7,8 @@
 
 // folder + "/" + name. An empty folder is the working folder, so the name
 // stands alone: a document that gives no LOCALPATH means files beside the
-// build, never files at the root of the file system.
+// build, never files at the root of the file system. A folder that ends in
+// "/" (the root "/") takes the name without another one.
 std::string JoinPath(const std::string& folder, const std::string& name);
 
 // Position of the last "/" or "\", or npos.
@@ -15,6 +16,11 @@ std::size_t LastSeparator(const std::string& path);
 
 // The part after the last separator, or the whole path.
 std::string AfterLastSeparator(const std::string& path);
+
+// The folder a path names its file in: the text before the last separator;
+// the root (the separator itself) for a path such as "/b.cab", whose text
+// before it is empty; the working folder "." for a path without one.
+std::string FolderOf(const std::string& path);
 
 // The folder of the running executable.
 std::string ExecutableFolder();
