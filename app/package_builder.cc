@@ -6,7 +6,11 @@
 #include "app/file_copy.h"
 #include "installer/unstorable_text.h"
 
-CPackageBuilder::~CPackageBuilder() = default;
+// A package still open was not committed: closing it leaves the file on
+// disk as it was.
+CPackageBuilder::~CPackageBuilder() {
+  if (database != 0) MsiCloseHandle(database);
+}
 
 bool CPackageBuilder::Open(const std::string& documentPath, bool createPackage) {
   DerivedPaths paths = DerivePaths(documentPath);
