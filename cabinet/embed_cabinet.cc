@@ -58,8 +58,7 @@ void CPackageBuilder::EmbedCabinet(const std::string& cabinetPath) {
 
   std::vector<std::string> cabinetFiles;
   std::string reason;
-  if (!ReadCabinetFileNames(cabinetFile, &cabinetFiles, &reason))
-    return ReportFailure(cabinetPath + ": " + reason);
+  if (!ReadCabinetFileNames(cabinetFile, &cabinetFiles, &reason)) return ReportFailure(cabinetPath + ": " + reason);
 
   // The installer finds the cabinet by the Media row's name. Names of files
   // compare without regard to case, so the stream takes the Media row's
@@ -69,8 +68,8 @@ void CPackageBuilder::EmbedCabinet(const std::string& cabinetPath) {
   if (mediaCabinet.empty())
     return ReportFailure(cabinetPath + ": the package has no Media row for a cabinet inside it (\"#name\")");
   if (!EqualsCaseBlind(mediaCabinet.substr(1), streamName))
-    return ReportFailure(cabinetPath + ": the cabinet is named \"" + streamName + "\", but the package's Media row names \"" +
-                         mediaCabinet + "\"");
+    return ReportFailure(cabinetPath + ": the cabinet is named \"" + streamName +
+                         "\", but the package's Media row names \"" + mediaCabinet + "\"");
   streamName = mediaCabinet.substr(1);
 
   std::size_t fileCount = 0;

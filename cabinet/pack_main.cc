@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
   }
   const std::string cabinetPath = directives.CabinetPath();
   if (RefuseOptionText(cabinetPath)) return 1;
-  if (int status = RunStep({JoinPath(programs, "kalvenstoke"), "/XML", documentPath, "/CAB", cabinetPath})) return status;
+  if (int status = RunStep({JoinPath(programs, "kalvenstoke"), "/XML", documentPath, "/CAB", cabinetPath}))
+    return status;
 
   // 4. The staged copies have served; a copy that stays behind is worth a
   // word, not a failed package.

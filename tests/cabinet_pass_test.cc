@@ -145,7 +145,7 @@ TEST(CabinetPass, RefusesACabinetThatIsNotThePackagesOwn) {
   WriteFile(app.dir / "damaged/app.cab", "MSCF" + NoiseBytes(60, 9));
   struct Case {
     std::string cabinet;
-    std::string reason;  // the line is "Kalvenstoke: <cabinet>: <reason>"
+    std::string reason;   // the line is "Kalvenstoke: <cabinet>: <reason>"
     bool prefix = false;  // the reason goes on with the library's words
   } cases[] = {
       {app.dir / "none.cab", "the cabinet cannot be read: No such file or directory"},
