@@ -16,7 +16,8 @@ int CKalvenstokeApp::StartUp(const std::string& argumentText) {
 
 void CKalvenstokeApp::RunCabinetPass(CPackageBuilder& builder, const std::string& cabinetPath) {
   builder.EmbedCabinet(cabinetPath);
-  builder.CommitAndClose();
+  // A refused cabinet leaves the package as it was: nothing is committed.
+  if (!builder.failed()) builder.CommitAndClose();
 }
 
 // The build pass, one step a line, in this order: each step reads what the

@@ -74,10 +74,10 @@ int main(int argc, char** argv) {
   const DerivedPaths paths = DerivePaths(documentPath);
 
   // 1. The build pass: the package, the staged copies, the directive file.
-  if (int status = RunStep({programs + "/kalvenstoke", "/XML", documentPath})) return status;
+  if (int status = RunStep({JoinPath(programs, "kalvenstoke"), "/XML", documentPath})) return status;
 
   // 2. The cabinet maker.
-  if (int status = RunStep({programs + "/makecab", "/F", paths.directiveFilePath})) return status;
+  if (int status = RunStep({JoinPath(programs, "makecab"), "/F", paths.directiveFilePath})) return status;
 
   // 3. The cabinet pass, with the cabinet the directive file named.
   CabinetDirectives directives;
@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
   }
   const std::string cabinetPath = directives.CabinetPath();
   if (RefuseOptionText(cabinetPath)) return 1;
-  if (int status = RunStep({programs + "/kalvenstoke", "/XML", documentPath, "/CAB", cabinetPath})) return status;
+  if (int status = RunStep({JoinPath(programs, "kalvenstoke"), "/XML", documentPath, "/CAB", cabinetPath}))
+    return status;
 
   // 4. The staged copies have served; a copy that stays behind is worth a
   // word, not a failed package.

@@ -7,7 +7,8 @@
 #include <vector>
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
-  return folder.empty() ? name : folder + "/" + name;
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 std::size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }

@@ -65,4 +65,25 @@ TEST(Paths, CutAtEitherSeparator) {
   EXPECT_EQ(JoinPath("/x", "a b"), "/x/a b");
 }
 
+// A path cut into folder and name and joined again names the same file; a
+// file right under the root stays there rather than moving to the working
+// folder.
+TEST(Paths, FolderAndNameJoinToTheSameFile) {
+  const struct {
+    const char* path;
+    const char* folder;
+    const char* joined;
+  } cases[] = {
+      {"/b.cab", "/", "/b.cab"},
+      {"/p/b.cab", "/p", "/p/b.cab"},
+      {"p/b.cab", "p", "p/b.cab"},
+      {"b.cab", ".", "./b.cab"},
+      {"//b.cab", "/", "/b.cab"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FolderOf(c.path), c.folder) << c.path;
+    EXPECT_EQ(JoinPath(FolderOf(c.path), AfterLastSeparator(c.path)), c.joined) << c.path;
+  }
+}
+
 }  // namespace

@@ -148,7 +148,9 @@ class CPackageBuilder {
 
   // --- cabinet/: the cabinet pass ---------------------------------------
   // Stores the cabinet file in the package's stream table, named after the
-  // file without blanks. A stream of that name already there stays.
+  // file without blanks. A stream of that name already there stays. A file
+  // that is not the package's own cabinet (no "MSCF" signature, another
+  // name than the Media row's, a File key missing) is refused.
   void EmbedCabinet(const std::string& cabinetPath);
 
   // --- registry/: the registration script and the Registry rows ---------

@@ -87,7 +87,10 @@ bool MakeCabinet(const CabinetDirectives& directives, DirectiveError* error) {
     return false;
   };
 
-  // 1. Every file must be there and readable, and all of them must fit.
+  // 1. There are files, every one is there and readable, and all of them
+  // fit. A cabinet of no files is no package's cabinet: the build pass
+  // lists every file it stages, so an empty list means something went wrong.
+  if (directives.entries.empty()) return fail(0, "the directive file names no file to pack");
   unsigned long long totalBytes = 0;
   for (const CabinetEntry& entry : directives.entries) {
     unsigned long long size = 0;

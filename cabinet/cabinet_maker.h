@@ -23,8 +23,9 @@
 constexpr unsigned long long kMaxCabinetBytes = 65535ull * 32768ull;
 
 // Writes the cabinet at directives.CabinetPath(). Answers false with
-// `error` set (the file's line, or 0) when a file cannot be read or the
-// cabinet cannot be written; a cabinet at the target is then removed.
+// `error` set (the file's line, or 0) when no file is listed, a file cannot
+// be read or the cabinet cannot be written; a cabinet at the target is then
+// removed.
 bool MakeCabinet(const CabinetDirectives& directives, DirectiveError* error);
 
 // The whole run of `makecab /F path`: reads the directive file and makes

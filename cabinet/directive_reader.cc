@@ -94,7 +94,12 @@ class DirectiveReader {
     std::string word = LowerCase(Trim(value));
     if (key == "cabinetname1") {
       if (value.empty()) return Fail("CabinetName1 is empty");
-      out_.cabinetName = value;
+      // Windows drops blanks at the end of a file name, so the cabinet would
+      // not be found under the name the line gives. The name without them
+      // is the cabinet that a failed run must not leave behind.
+      out_.cabinetName = value.substr(0, value.find_last_not_of(kBlanks) + 1);
+      if (out_.cabinetName.size() != value.size())
+        Fail("CabinetName1 " + Quote(value) + " ends in a blank, which a file name cannot");
     } else if (key == "diskdirectorytemplate") {
       out_.diskDirectory = value;
     } else if (key == "compressiontype") {

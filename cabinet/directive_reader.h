@@ -28,8 +28,9 @@
 //
 // What the maker can make: one cabinet, compressed with MSZIP or stored
 // (NONE, or Compress=off), without a size limit (MaxDiskSize=0), at
-// DiskDirectoryTemplate/CabinetName1. Anything else is refused with the
-// line that asks for it.
+// DiskDirectoryTemplate/CabinetName1, a name that does not end in a blank.
+// Anything else is refused with the line that asks for it. A file without
+// file lines reads well; the maker refuses to make a cabinet of it.
 #pragma once
 
 #include <string>

@@ -113,6 +113,9 @@ TEST(DirectiveReader, BadFilesNameTheirLineAndReason) {
       {".Set CabinetName1\n", 1, ".Set needs name=value"},
       {".Define CabinetName1=x\n", 1, "the cabinet's own variable"},
       {".Set CabinetName1=\n", 1, "CabinetName1 is empty"},
+      {".Set CabinetName1=app.cab \n\"/s/a\"\n", 1, "CabinetName1 \"app.cab \" ends in a blank"},
+      {"; one\n.Set CabinetName1=\"app.cab\t\"\n\"/s/a\"\n", 2, "CabinetName1 \"app.cab\t\" ends in a blank"},
+      {".Set CabinetName1=   \n\"/s/a\"\n", 1, "ends in a blank"},
       {"\"/s/a\"\n", 0, "CabinetName1 is not set"},
       {".Set CabinetName1=app.cab\n\"/s/a\n", 2, "lacks its closing quote"},
       {".Set CabinetName1=app.cab\n\"/s/a\" b /inf=no\n", 2, "unexpected text after the file's name: \"/inf=no\""},
@@ -139,6 +142,10 @@ TEST(DirectiveReader, AFaultStillNamesTheCabinetOfTheFile) {
   EXPECT_FALSE(
       ReadDirectives(".Dump\n.Set CabinetName1=app.cab\n.Set DiskDirectoryTemplate=/p\n.Bogus\n", &directives, &error));
   EXPECT_EQ(error.line, 1);
+  EXPECT_EQ(directives.CabinetPath(), "/p/app.cab");
+
+  // A name with blanks at its end means, on Windows, the name without them.
+  EXPECT_FALSE(ReadDirectives(".Set CabinetName1=app.cab  \n.Set DiskDirectoryTemplate=/p\n", &directives, &error));
   EXPECT_EQ(directives.CabinetPath(), "/p/app.cab");
 }
 

@@ -39,10 +39,14 @@ std::string GetRecordString(MSIHANDLE record, UINT field) {
 }
 
 void InsertStreamRow(MSIHANDLE view, const std::string& name, const std::string& folder) {
+  InsertStreamRowFromFile(view, StripSpaces(name), JoinPath(folder, name));
+}
+
+void InsertStreamRowFromFile(MSIHANDLE view, const std::string& key, const std::string& path) {
   MsiHandle record(MsiCreateRecord(2));
   if (!record) return;
-  MsiRecordSetStringA(record.get(), 1, StripSpaces(name).c_str());
-  MsiRecordSetStreamA(record.get(), 2, JoinPath(folder, name).c_str());
+  MsiRecordSetStringA(record.get(), 1, key.c_str());
+  MsiRecordSetStreamA(record.get(), 2, path.c_str());
   MsiViewModify(view, MSIMODIFY_INSERT, record.get());
 }
 

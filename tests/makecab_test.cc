@@ -115,6 +115,10 @@ TEST(Makecab, FailuresGiveOneLineAndLeaveNoCabinet) {
       {".Set Custom=1\r\n" + okLine, "10: variable Custom is used without .Define under .OPTION EXPLICIT"},
       {"\r\n.Set CompressionType=LZX:21\r\n" + okLine,
        "11: compression type \"LZX:21\" cannot be made; use MSZIP or NONE"},
+      {"", " the directive file names no file to pack"},
+      {"; the files come later\r\n\r\n", " the directive file names no file to pack"},
+      {".Set CabinetName1=app.cab \r\n" + okLine,
+       "10: CabinetName1 \"app.cab \" ends in a blank, which a file name cannot"},
   };
   std::vector<Case> all(std::begin(cases), std::end(cases));
   if (geteuid() != 0) {  // root reads a file whatever its mode
