@@ -139,8 +139,8 @@ class CPackageBuilder {
   void EmbedCabinet(const std::string& cabinetPath);
 
   // --- registry/: the registration script and the Registry row writers --
-  // Registry rows from the registration script that the REGFILE element at
-  // `path` names, all of its component.
+  // Registry and RemoveRegistry rows from the registration script of every
+  // REGFILE element at `path`, in document order, each of its component.
   void ImportRegistrationScript(const std::string& path);
   // One Registry row, keyed by the value name without blanks; the value
   // passes ExpandFileReferences. Every Registry row goes through here.
