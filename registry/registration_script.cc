@@ -117,6 +117,10 @@ KeySection ReadKeyLine(const std::string& line) {
   return section;
 }
 
+// A key path of nothing but backslashes names the hive itself, which a
+// deletion must never reach.
+bool NamesNoKey(std::string_view keyPath) { return keyPath.find_first_not_of('\\') == std::string_view::npos; }
+
 bool EqualsCaseBlind(std::string_view a, std::string_view b) {
   return a.size() == b.size() && StartsWithCaseBlind(a, b);
 }
@@ -372,8 +376,10 @@ RegistrationScript ReadRegistrationScript(std::string_view bytes) {
     if (IsKeyLine(line)) {
       section = ReadKeyLine(line);
       if (section->deleted) {
-        takeBack(*section, nullptr);
-        script.deletions.push_back({section->root, section->keyPath, true, ""});
+        if (!NamesNoKey(section->keyPath)) {
+          takeBack(*section, nullptr);
+          script.deletions.push_back({section->root, section->keyPath, true, ""});
+        }
         section.reset();
       }
       continue;
@@ -385,8 +391,11 @@ RegistrationScript ReadRegistrationScript(std::string_view bytes) {
     std::string keptAsBinary;
     auto value = ValueInInstallerNotation(valueLine->valuePart, strings, &keptAsBinary);
     if (!value) {
-      takeBack(*section, &name);
-      script.deletions.push_back({section->root, section->keyPath, false, std::move(name)});
+      // The installer reads the Name "-" as the whole key.
+      if (!NamesNoKey(section->keyPath) && name != "-") {
+        takeBack(*section, &name);
+        script.deletions.push_back({section->root, section->keyPath, false, std::move(name)});
+      }
       continue;
     }
     script.values.push_back({section->root, section->keyPath, std::move(name), std::move(*value), std::move(keptAsBinary)});

@@ -16,6 +16,9 @@
 //   character (the closing "]"). Every key line opens a section of its own;
 //   a key deletion "[-HKEY_...\...]" deletes the key with its subkeys, and
 //   the values written below it are skipped, as the editor skips them.
+//   Deletions in a hive's top (an empty key path) are skipped, and so is the
+//   deletion of a value named "-", which the installer would read as the
+//   deletion of the whole key.
 // - A value line is `name=value`, where name is "@" (the key's default
 //   value, which has no name) or a quoted text in which the editor escapes
 //   a backslash as \\ and a quote as \". Lines without "=" and comments

@@ -280,6 +280,12 @@ TEST(ReadRegistrationScript, DeletionsTakeBackWhatTheyCover) {
 "Ignored"="below a key deletion"
 [HKEY_CURRENT_USER\Software\Acme\Legacy]
 "Again"="written after the deletion"
+[-HKEY_CURRENT_USER\]
+[-HKEY_LOCAL_MACHINE\\]
+[HKEY_USERS\]
+"Top"=-
+[HKEY_CURRENT_USER\Software\Acme]
+"-"=-
 )");
   ASSERT_TRUE(read.hasHeader);
   std::vector<std::string> values;
