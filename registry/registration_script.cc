@@ -101,7 +101,7 @@ bool IsKeyLine(const std::string& line) { return line[0] == '[' && line.find('\\
 
 struct KeySection {
   int root = 2;
-  std::string keyPath;  // in the installer's notation
+  std::string keyPath;   // in the installer's notation
   bool deleted = false;  // a key deletion, "[-HKEY_...\\...]"
 };
 
@@ -236,9 +236,9 @@ std::string MultiString(std::string_view bytes, ScriptStrings strings) {
 }
 
 // Binary data. The installer formats the text after "#x" before it reads
-// the digits, and Wine's formats it twice: an empty text formats to the
-// record's fallback "1: " and arrives as the bytes 01 00. "[\[]~[\]]"
-// formats to "[~]" and that to nothing, which gives the empty value.
+// the digits, and Wine's installer formats it twice: there, an empty text
+// formats to the record's fallback "1: " and arrives as the bytes 01 00,
+// while "[\[]~[\]]" formats to "[~]" and that to nothing, the empty value.
 std::string BinaryValue(std::string_view bytes) {
   if (bytes.empty()) return "#x[\\[]~[\\]]";
   return "#x" + HexDigits(bytes);
@@ -398,7 +398,8 @@ RegistrationScript ReadRegistrationScript(std::string_view bytes) {
       }
       continue;
     }
-    script.values.push_back({section->root, section->keyPath, std::move(name), std::move(*value), std::move(keptAsBinary)});
+    script.values.push_back(
+        {section->root, section->keyPath, std::move(name), std::move(*value), std::move(keptAsBinary)});
   }
   return script;
 }

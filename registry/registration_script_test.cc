@@ -243,7 +243,7 @@ TEST(ReadRegistrationScript, OnlyAnExportWithTheEditorsHeaderIsRead) {
       {"REGEDIT4\n" + body, true},
       {"\xFF\xFE" + Utf16("Windows Registry Editor Version 5.00\r\n" + body), true},
       {Utf16("Windows Registry Editor Version 5.00\r\n" + body), true},
-      {"\xEF\xBB\xBF" "REGEDIT4\r\n" + body, true},
+      {"\xEF\xBB\xBFREGEDIT4\r\n" + body, true},
       {"REGEDIT4 \t\r\n" + body, true},
       {body, false},
       {"\xFF\xFE" + Utf16(body), false},
@@ -290,9 +290,9 @@ TEST(ReadRegistrationScript, DeletionsTakeBackWhatTheyCover) {
   ASSERT_TRUE(read.hasHeader);
   std::vector<std::string> values;
   for (const ScriptValue& value : read.values) values.push_back(value.keyPath + "|" + value.name);
-  EXPECT_EQ(values, (std::vector<std::string>{R"(Software\Acme|Kept)", R"(Software\Acme\Legacy|OtherHive)",
-                                              R"(Software\Acme\LegacyTools|Sibling)",
-                                              R"(Software\Acme\Legacy|Again)"}));
+  EXPECT_EQ(values,
+            (std::vector<std::string>{R"(Software\Acme|Kept)", R"(Software\Acme\Legacy|OtherHive)",
+                                      R"(Software\Acme\LegacyTools|Sibling)", R"(Software\Acme\Legacy|Again)"}));
   ASSERT_EQ(read.deletions.size(), 4u);
   const std::tuple<int, const char*, bool, const char*> expected[] = {
       {1, R"(Software\Acme)", false, "dropped"},

@@ -37,7 +37,8 @@ std::string EditorExport(const std::u16string& text) {
 }
 
 // hex(1) "A[1]", hex(2) "%TEMP%\[x y]", hex(7) "a", "", "b".
-const char16_t* const kScript = uR"(Windows Registry Editor Version 5.00
+const char16_t* const kScript =
+    uR"(Windows Registry Editor Version 5.00
 
 [HKEY_CURRENT_USER\Software\Kalvenstoke Tests\Script]
 @="default [x y]"
@@ -74,8 +75,9 @@ const char16_t* const kScript = uR"(Windows Registry Editor Version 5.00
 void WriteProduct(const TempDir& dir) {
   WriteFile(dir / "files/Script Probe/a.txt", "text");
   WriteFile(dir / "tool.reg", EditorExport(kScript));
-  WriteFile(dir / "second.reg", "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Kalvenstoke Tests\\Second]\r\n"
-                                "\"From\"=\"the second script\"\r\n");
+  WriteFile(dir / "second.reg",
+            "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Kalvenstoke Tests\\Second]\r\n"
+            "\"From\"=\"the second script\"\r\n");
   WriteFile(dir / "app.xml", R"(<KALVENSTOKE>
   <HEADER><NAME>Script Probe</NAME><VERSION>1.0</VERSION>
     <PRODUCTCODE>{6A0C54D2-3B7E-4C19-8E26-9F1D2A3B4C51}</PRODUCTCODE><MANUFACTURER>Kalvenstoke Tests</MANUFACTURER>
@@ -123,11 +125,11 @@ TEST(WineInstall, RegistrationScriptsInstallTheirValuesAndDeletions) {
   std::cout << "[   wine   ] fresh prefix made in " << wine.creationSeconds() << " s\n";
   // What the script deletes: two values of one key (a third stays), and a
   // key with a subkey.
-  for (const std::vector<std::string>& add : std::vector<std::vector<std::string>>{
-           {kOldKey, "/v", "Gone", "/d", "x"},
-           {kOldKey, "/v", "Stay", "/d", "y"},
-           {kOldKey, "/ve", "/d", "old default"},
-           {kLegacyKey + std::string("\\Sub"), "/v", "Deep", "/d", "z"}}) {
+  for (const std::vector<std::string>& add :
+       std::vector<std::vector<std::string>>{{kOldKey, "/v", "Gone", "/d", "x"},
+                                             {kOldKey, "/v", "Stay", "/d", "y"},
+                                             {kOldKey, "/ve", "/d", "old default"},
+                                             {kLegacyKey + std::string("\\Sub"), "/v", "Deep", "/d", "z"}}) {
     std::vector<std::string> command{"reg", "add"};
     command.insert(command.end(), add.begin(), add.end());
     command.push_back("/f");

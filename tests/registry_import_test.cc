@@ -149,7 +149,8 @@ TEST(RegistryImport, EveryEditorExportIsImportedAnythingElseIsRefused) {
   WriteFile(dir / "noise.reg", noise);
   WriteFile(dir / "headless.reg", "[HKEY_CURRENT_USER\\Software\\Acme]\r\n\"Version\"=\"3\"\r\n");
   WriteFile(dir / "bom-only.reg", "\xFF\xFE");
-  WriteFile(dir / "other-header.reg", "Windows Registry Editor Version 4.00\r\n[HKEY_CURRENT_USER\\X]\r\n\"A\"=\"1\"\r\n");
+  WriteFile(dir / "other-header.reg",
+            "Windows Registry Editor Version 4.00\r\n[HKEY_CURRENT_USER\\X]\r\n\"A\"=\"1\"\r\n");
   auto refusal = [&](const std::string& name) {
     return "Kalvenstoke: " + dir / name +
            ": the registration script is no registry editor export (its first line is not \"Windows Registry "
@@ -212,8 +213,9 @@ TEST(RegistryImport, DeletionsBecomeRemoveRegistryRows) {
        {}},
       // A deletion takes back what was written above it; what is written
       // after it stays, as the installer removes before it writes.
-      {acme + "\"Kept\"=\"1\"\r\n\"Twice\"=\"1\"\r\n\"twice\"=-\r\n\"Twice\"=\"2\"\r\n"
-              "[HKEY_CURRENT_USER\\Software\\Acme\\Sub]\r\n\"Inner\"=\"1\"\r\n[-HKEY_CURRENT_USER\\Software\\Acme\\Sub]\r\n",
+      {acme + "\"Kept\"=\"1\"\r\n\"Twice\"=\"1\"\r\n\"twice\"=-\r\n\"Twice\"=\"2\"\r\n" +
+           "[HKEY_CURRENT_USER\\Software\\Acme\\Sub]\r\n\"Inner\"=\"1\"\r\n" +
+           "[-HKEY_CURRENT_USER\\Software\\Acme\\Sub]\r\n",
        {{"twice", "1", R"(Software\Acme)", "twice", "Regs"}, {"Sub", "1", R"(Software\Acme\Sub)", "-", "Regs"}},
        {{"Kept", "1", R"(Software\Acme)", "Kept", "1", "Regs"},
         {"Twice", "1", R"(Software\Acme)", "Twice", "2", "Regs"}}},
@@ -239,8 +241,8 @@ TEST(RegistryImport, ValuesArriveAsTheEditorMeantThem) {
   } cases[] = {
       {R"("V"="[ViewFolder(\"%l\", %I, %S)]")", R"([\[]ViewFolder("%l", %I, %S)[\]])", ""},
       {R"("V"="[open(\"%1\")] [%1] [a b] x]y")", R"([\[]open("%1")[\]] [\[]%1[\]] [\[]a b[\]] x[\]]y)", ""},
-      {R"("V"="[INSTALLDIR] [!app.exe] [$Main] [%TEMP] [\\[] [~]")", R"([INSTALLDIR] [!app.exe] [$Main] [%TEMP] [\[] [~])",
-       ""},
+      {R"("V"="[INSTALLDIR] [!app.exe] [$Main] [%TEMP] [\\[] [~]")",
+       R"([INSTALLDIR] [!app.exe] [$Main] [%TEMP] [\[] [~])", ""},
       {R"("V"="[#app.exe]")", "", ""},  // the document has no such file
       {"\"V\"=hex(1):5b,00,78,00,20,00,5d,00,00,00", R"([\[]x [\]])", ""},
       {"\"V\"=hex(4):2a,00,00,00", "#42", ""},
@@ -259,9 +261,10 @@ TEST(RegistryImport, ValuesArriveAsTheEditorMeantThem) {
     WriteFile(dir / "app.xml", RegfilesDocument(dir.path(), {{"tool.reg", "Regs"}}));
     Result run = RunKalvenstoke({"/XML", dir / "app.xml"});
     EXPECT_EQ(run.status, 0) << c.valueLine;
-    EXPECT_EQ(run.err, c.warning.empty() ? "" :
-                  "Kalvenstoke: " + dir / "tool.reg" + ": the value " + c.warning +
-                      ", which the installer cannot write; it is stored as binary\n") << c.valueLine;
+    EXPECT_EQ(run.err, c.warning.empty() ? ""
+                                         : "Kalvenstoke: " + dir / "tool.reg" + ": the value " + c.warning +
+                                               ", which the installer cannot write; it is stored as binary\n")
+        << c.valueLine;
     auto rows = ExportTable(dir / "app.msi", "Registry");
     ASSERT_EQ(rows.size(), 1u) << c.valueLine;
     EXPECT_EQ(rows[0].at(4), c.value) << c.valueLine;
