@@ -153,9 +153,9 @@ class CPackageBuilder {
   // name than the Media row's, a File key missing) is refused.
   void EmbedCabinet(const std::string& cabinetPath);
 
-  // --- registry/: the registration script and the Registry rows ---------
-  // Registry rows from the registration script that the REGFILE element at
-  // `path` names, all of its component.
+  // --- registry/: the registration script and the Registry row writers --
+  // Registry and RemoveRegistry rows from the registration script of every
+  // REGFILE element at `path`, in document order, each of its component.
   void ImportRegistrationScript(const std::string& path);
   // A value under HKEY_CURRENT_USER\SOFTWARE\[Manufacturer]\[ProductName],
   // named and keyed by the value name without blanks; a name used before is

@@ -1,30 +1,46 @@
-// The registration script reader: the bytes of a registry editor export in,
-// the values it sets out, each as (root, key path, value name, value) with
-// the value in the installer's own notation for its type.
+// The registration script reader: the bytes of a registry editor export in;
+// out, the values it sets, each as (root, key path, value name, value) with
+// the value in the installer's own notation for its type, and the keys and
+// values it deletes.
 //
 // What the reader accepts:
 // - UTF-16LE with or without its byte-order mark, or 8-bit text (see
 //   script_text.h). Lines are cut at every run of carriage returns and line
 //   feeds; a line ending in a backslash continues on the next one, whose
 //   leading blanks are dropped (comments neither continue nor interrupt).
-// - Lines before the first key line are ignored (the version header). A key
-//   line starts with "[" and holds a backslash: the hive name runs to the
-//   first backslash, the key path from there to the line's last character
-//   (the closing "]"). Every key line opens a section of its own; a key
-//   deletion "[-HKEY_...\...]" is skipped together with its values.
+// - The first line is the editor's header, "Windows Registry Editor Version
+//   5.00" or "REGEDIT4"; a file without it is no export of the editor and
+//   yields nothing. Other lines before the first key line are ignored.
+// - A key line starts with "[" and holds a backslash: the hive name runs to
+//   the first backslash, the key path from there to the line's last
+//   character (the closing "]"). Every key line opens a section of its own;
+//   a key deletion "[-HKEY_...\...]" deletes the key with its subkeys, and
+//   the values written below it are skipped, as the editor skips them.
+//   Deletions in a hive's top (an empty key path) are skipped, and so is the
+//   deletion of a value named "-", which the installer would read as the
+//   deletion of the whole key.
 // - A value line is `name=value`, where name is "@" (the key's default
 //   value, which has no name) or a quoted text in which the editor escapes
 //   a backslash as \\ and a quote as \". Lines without "=" and comments
-//   (";") are skipped; so is a value of "-", which deletes rather than sets.
+//   (";") are skipped; a value of "-" deletes the value.
 // - Values: "text" -> text, unescaped, with a leading "#" doubled;
 //   dword:0000001f -> #31 (read as a signed 32-bit number, as the installer
-//   reads it); hex:01,ab -> #x01ab; hex(2): (expandable) -> #% and the text;
-//   hex(7): (multi-string) -> the strings joined with [~]; any other hex(n):
-//   -> #x and the bytes. The strings inside hex(2) and hex(7) are UTF-16LE,
-//   except in a REGEDIT4 script, where they are 8-bit text.
+//   reads it); hex:01,ab -> #x01ab; hex(1): (string) -> the text;
+//   hex(2): (expandable) -> #% and the text; hex(4): (dword, little-endian)
+//   -> # and the number; hex(7): (multi-string) -> the strings joined with
+//   [~]. The strings inside hex(1), hex(2) and hex(7) are UTF-16LE, except
+//   in a REGEDIT4 script, where they are 8-bit text. Any other hex(n): is a
+//   type the installer cannot write (none, big-endian dword, link, qword,
+//   ...): it is kept as binary, and the value says so.
 // - A name or value in no notation of the editor is taken as text: its
 //   quotes are trimmed (TrimQuotes) and its backslash pairs collapsed
 //   (CollapseBackslashes).
+// - Key paths, value names and texts reach the installer as formatted text,
+//   where square brackets mean a reference; brackets that form none of the
+//   installer's references are escaped, so that they arrive as written
+//   (see EscapeLiteralBrackets).
+// - A deletion takes back what the script wrote above it: the values it
+//   covers are dropped, since the installer removes before it writes.
 #pragma once
 
 #include <optional>
@@ -37,16 +53,50 @@ struct ScriptValue {
   std::string keyPath;
   std::string name;  // empty for the key's default value
   std::string value;
+  // The editor's notation of the value's type ("hex(b)") when the installer
+  // cannot write that type and the value is kept as binary; else empty.
+  std::string keptAsBinary;
 };
 
-std::vector<ScriptValue> ReadRegistrationScript(std::string_view bytes);
+// A key to delete with its subkeys, or one value of a key.
+struct ScriptDeletion {
+  int root = 2;
+  std::string keyPath;
+  bool wholeKey = false;
+  std::string name;  // of the value; empty for the key's default value
+};
+
+struct RegistrationScript {
+  bool hasHeader = false;  // without it, nothing else is read
+  std::vector<ScriptValue> values;
+  std::vector<ScriptDeletion> deletions;
+};
+
+RegistrationScript ReadRegistrationScript(std::string_view bytes);
+
+// The header lines of the editor's exports.
+inline constexpr std::string_view kEditorHeader = "Windows Registry Editor Version 5.00";
+inline constexpr std::string_view kRegedit4Header = "REGEDIT4";
+
+// Text for the installer's formatted notation: every square bracket that
+// opens or closes none of the installer's references becomes [\[] or [\]].
+// References are [Property] (a property name is an identifier: a letter or
+// "_", then letters, digits, "_" and "."), [#file] and [!file] (any name
+// without brackets), [$component] (an identifier), [%ENV] (an environment
+// variable's name: an identifier that may also hold "(", ")" and "-"),
+// [\x] (one character) and [~]. So the editor's "[ViewFolder(%l, %I, %S)]"
+// or "[%1]" arrive as written, while "[INSTALLDIR]" keeps its meaning.
+std::string EscapeLiteralBrackets(std::string_view text);
 
 // How the strings inside hex(2) and hex(7) bytes are encoded.
 enum class ScriptStrings { kUtf16Le, kEightBit };
 
 // The value part of a value line (the text after "=") in the installer's
-// notation; none for "-", the deletion of the value.
-std::optional<std::string> ValueInInstallerNotation(std::string_view valuePart, ScriptStrings strings);
+// notation; none for "-", the deletion of the value. `keptAsBinary`, when
+// given, receives the type notation of a value kept as binary (see
+// ScriptValue).
+std::optional<std::string> ValueInInstallerNotation(std::string_view valuePart, ScriptStrings strings,
+                                                    std::string* keptAsBinary = nullptr);
 
 // The Root number of a hive name, compared with case: HKEY_CLASSES_ROOT 0,
 // HKEY_CURRENT_USER 1, HKEY_LOCAL_MACHINE 2, HKEY_USERS 3, anything else 2.

@@ -24,23 +24,34 @@ TEST(ValueInInstallerNotation, EveryTypeOfTheEditor) {
       {"dword:ffffffff", "#-1"},
       {"hex:01,02,0a,FF", "#x01020aff"},
       {"hex:01, 02,\t03", "#x010203"},
-      {"hex:", "#x"},
+      {"hex:", R"(#x[\[]~[\]])"},  // formats to nothing, even twice
       {"hex(3):de,ad", "#xdead"},
-      {"hex(0):", "#x"},
-      {"hex(1):41,00,00,00", "#x41000000"},
-      {"hex(4):1f,00,00,00", "#x1f000000"},
-      {"hex(b):01,00,00,00,00,00,00,00", "#x0100000000000000"},
+      {"hex(1):41,00,5b,00,31,00,5d,00,00,00", R"(A[\[]1[\]])"},
+      {"hex(1):23,00,00,00", "##"},
+      {"hex(1):", ""},
+      {"hex(4):1f,00,00,00", "#31"},
+      {"hex(4):ff,ff,ff,ff", "#-1"},
       // %SystemRoot%\a in UTF-16LE with its terminating zero.
       {"hex(2):25,00,53,00,79,00,73,00,74,00,65,00,6d,00,52,00,6f,00,6f,00,74,00,25,00,5c,00,61,00,00,00",
        R"(#%%SystemRoot%\a)"},
       {"hex(2):", "#%"},
+      {"hex(2):5b,00,25,00,31,00,5d,00,00,00", R"(#%[\[]%1[\]])"},
       {"hex(7):6f,00,6e,00,65,00,00,00,74,00,77,00,6f,00,00,00,00,00", "one[~]two"},
       {"hex(7):61,00,00,00,62,00,00,00,63,00,00,00,00,00", "a[~]b[~]c"},
       {"hex(7):6f,00,6e,00,65,00,00,00,00,00", "[~]one[~]"},  // still a list
       {"hex(7):00,00", "[~]"},
-      {"hex(7):61,00,00,00,00,00,62,00,00,00", "[~]a[~]"},  // an empty string ends the list
+      {"hex(7):", "[~]"},
+      // Empty strings inside the list stay, and so do the strings after them;
+      // one at either end makes the list take [~] at both ends.
+      {"hex(7):61,00,00,00,00,00,62,00,00,00,00,00", "a[~][~]b"},
+      {"hex(7):61,00,00,00,00,00,62,00,00,00", "a[~][~]b"},  // without the list's final zero
+      {"hex(7):00,00,61,00,00,00,00,00", "[~][~]a[~]"},
+      {"hex(7):5b,00,78,00,20,00,5d,00,00,00,79,00,00,00,00,00", R"([\[]x [\]][~]y)"},
+      {R"("[ViewFolder(\"%l\", %I, %S)]")", R"([\[]ViewFolder("%l", %I, %S)[\]])"},
+      {R"("#[x y]")", R"(##[\[]x y[\]])"},
       // Nothing the editor writes: text, quotes trimmed, backslash pairs collapsed, kept whole.
       {"1234", "1234"},
+      {"[a b]", R"([\[]a b[\]])"},
       {R"("unclosed)", "unclosed"},
       {R"(C:\\dir)", R"(C:\dir)"},
       {"dword:xyz", "dword:xyz"},
@@ -56,6 +67,58 @@ TEST(ValueInInstallerNotation, EveryTypeOfTheEditor) {
   }
   EXPECT_FALSE(ValueInInstallerNotation("-", ScriptStrings::kUtf16Le));
   EXPECT_FALSE(ValueInInstallerNotation(" - ", ScriptStrings::kUtf16Le));
+}
+
+TEST(ValueInInstallerNotation, TypesTheInstallerCannotWriteAreKeptAsBinary) {
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"hex(0):", R"(#x[\[]~[\]])", "hex(0)"},
+      {"hex(0):01", "#x01", "hex(0)"},
+      {"hex(5):00,00,00,1f", "#x0000001f", "hex(5)"},
+      {"hex(b):01,00,00,00,00,00,00,00", "#x0100000000000000", "hex(b)"},
+      {"HEX(FFFF0001):ab", "#xab", "HEX(FFFF0001)"},
+      {"hex(4):01,02", "#x0102", "hex(4)"},  // a dword of two bytes
+      {"hex(3):01", "#x01", ""},
+      {"hex:01", "#x01", ""},
+      {"hex(1):41,00", "A", ""},
+      {"hex(4):01,00,00,00", "#1", ""},
+      {"dword:00000001", "#1", ""},
+      {R"("text")", "text", ""},
+  };
+  for (const auto& [part, expected, type] : cases) {
+    std::string keptAsBinary;
+    EXPECT_EQ(ValueInInstallerNotation(part, ScriptStrings::kUtf16Le, &keptAsBinary), expected) << part;
+    EXPECT_EQ(keptAsBinary, type) << part;
+  }
+}
+
+TEST(EscapeLiteralBrackets, ReferencesStayEverythingElseArrivesAsWritten) {
+  const std::pair<const char*, const char*> cases[] = {
+      // The installer's references.
+      {"[INSTALLDIR]bin", "[INSTALLDIR]bin"},
+      {"[_Private.Name2]", "[_Private.Name2]"},
+      {"[#app.exe] [#Read Me.txt] [!app.exe]", "[#app.exe] [#Read Me.txt] [!app.exe]"},
+      {"[$MainFiles]", "[$MainFiles]"},
+      {"[%SystemRoot] [%ProgramFiles(x86)] [%MY-VAR]", "[%SystemRoot] [%ProgramFiles(x86)] [%MY-VAR]"},
+      {R"([\[]x[\]] [\n])", R"([\[]x[\]] [\n])"},
+      {"a[~]b", "a[~]b"},
+      {"{[ProductName]} {GUID}", "{[ProductName]} {GUID}"},
+      // Square brackets that form no reference.
+      {"[ViewFolder(%l, %I, %S)]", R"([\[]ViewFolder(%l, %I, %S)[\]])"},
+      {R"([open("%1")])", R"([\[]open("%1")[\]])"},
+      {"[%1]", R"([\[]%1[\]])"},
+      {"[1]", R"([\[]1[\]])"},
+      {"[]", R"([\[][\]])"},
+      {"[a b]", R"([\[]a b[\]])"},
+      {"[$Main Files]", R"([\[]$Main Files[\]])"},
+      {"[#]", R"([\[]#[\]])"},
+      {"[~x]", R"([\[]~x[\]])"},
+      {"[\ab]", R"([\[]b[\]])"},
+      {"a]b[c", R"(a[\]]b[\[]c)"},
+      {"[[Indirect]]", R"([\[][Indirect][\]])"},
+      {"[#unclosed", R"([\[]#unclosed)"},
+      {"", ""},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(EscapeLiteralBrackets(text), expected) << text;
 }
 
 TEST(ValueInInstallerNotation, EightBitStringsOfRegedit4) {
@@ -107,7 +170,9 @@ struct Expected {
 };
 
 void ExpectValues(const std::string& script, const std::vector<Expected>& expected) {
-  std::vector<ScriptValue> values = ReadRegistrationScript(script);
+  RegistrationScript read = ReadRegistrationScript(script);
+  EXPECT_TRUE(read.hasHeader) << script;
+  const std::vector<ScriptValue>& values = read.values;
   ASSERT_EQ(values.size(), expected.size()) << script;
   for (std::size_t i = 0; i < values.size(); ++i) {
     EXPECT_EQ(values[i].root, expected[i].root) << i;
@@ -165,17 +230,96 @@ Unquoted=value text
                        });
 }
 
-TEST(ReadRegistrationScript, ByteOrderMarkBeforeTheKeyLine) {
-  const std::string keyAndValue = "[HKEY_CURRENT_USER\\Software\\Acme]\n\"A\"=\"1\"\n";
-  std::string utf16 = "\xFF\xFE";
-  for (char c : keyAndValue) utf16 += std::string{c, '\0'};
-  for (const std::string& script : {utf16, "\xEF\xBB\xBF" + keyAndValue})
-    ExpectValues(script, {{1, R"(Software\Acme)", "A", "1"}});
+std::string Utf16(const std::string& ascii) {
+  std::string bytes;
+  for (char c : ascii) bytes += std::string{c, '\0'};
+  return bytes;
+}
+
+TEST(ReadRegistrationScript, OnlyAnExportWithTheEditorsHeaderIsRead) {
+  const std::string body = "[HKEY_CURRENT_USER\\Software\\Acme]\r\n\"A\"=\"1\"\r\n";
+  const std::pair<std::string, bool> cases[] = {
+      {"Windows Registry Editor Version 5.00\r\n" + body, true},
+      {"REGEDIT4\n" + body, true},
+      {"\xFF\xFE" + Utf16("Windows Registry Editor Version 5.00\r\n" + body), true},
+      {Utf16("Windows Registry Editor Version 5.00\r\n" + body), true},
+      {"\xEF\xBB\xBFREGEDIT4\r\n" + body, true},
+      {"REGEDIT4 \t\r\n" + body, true},
+      {body, false},
+      {"\xFF\xFE" + Utf16(body), false},
+      {"Windows Registry Editor Version 4.00\r\n" + body, false},
+      {"regedit4\r\n" + body, false},
+      {" REGEDIT4\r\n" + body, false},
+      {"; REGEDIT4\r\n" + body, false},
+      {std::string("\x13\x8f\x00\xa2\x7f[HKEY_CURRENT_USER\\X]\n\"A\"=\"1\"", 30), false},
+      {"", false},
+  };
+  for (const auto& [script, hasHeader] : cases) {
+    RegistrationScript read = ReadRegistrationScript(script);
+    EXPECT_EQ(read.hasHeader, hasHeader) << script;
+    EXPECT_EQ(read.values.size(), hasHeader ? 1u : 0u) << script;
+  }
+}
+
+TEST(ReadRegistrationScript, DeletionsTakeBackWhatTheyCover) {
+  RegistrationScript read = ReadRegistrationScript(R"(Windows Registry Editor Version 5.00
+[HKEY_CURRENT_USER\Software\Acme]
+"Kept"="1"
+"Dropped"="set, then deleted"
+@="default, then deleted"
+"dropped"=-
+@=-
+"Gone [old one]"=-
+[HKEY_CURRENT_USER\Software\Acme\Legacy\Sub]
+"Deep"="under the deleted key"
+[HKEY_LOCAL_MACHINE\Software\Acme\Legacy]
+"OtherHive"="stays"
+[HKEY_CURRENT_USER\Software\Acme\LegacyTools]
+"Sibling"="stays"
+[-HKEY_CURRENT_USER\Software\ACME\legacy]
+"Ignored"="below a key deletion"
+[HKEY_CURRENT_USER\Software\Acme\Legacy]
+"Again"="written after the deletion"
+[-HKEY_CURRENT_USER\]
+[-HKEY_LOCAL_MACHINE\\]
+[HKEY_USERS\]
+"Top"=-
+[HKEY_CURRENT_USER\Software\Acme]
+"-"=-
+)");
+  ASSERT_TRUE(read.hasHeader);
+  std::vector<std::string> values;
+  for (const ScriptValue& value : read.values) values.push_back(value.keyPath + "|" + value.name);
+  EXPECT_EQ(values,
+            (std::vector<std::string>{R"(Software\Acme|Kept)", R"(Software\Acme\Legacy|OtherHive)",
+                                      R"(Software\Acme\LegacyTools|Sibling)", R"(Software\Acme\Legacy|Again)"}));
+  ASSERT_EQ(read.deletions.size(), 4u);
+  const std::tuple<int, const char*, bool, const char*> expected[] = {
+      {1, R"(Software\Acme)", false, "dropped"},
+      {1, R"(Software\Acme)", false, ""},
+      {1, R"(Software\Acme)", false, R"(Gone [\[]old one[\]])"},
+      {1, R"(Software\ACME\legacy)", true, ""},
+  };
+  for (std::size_t i = 0; i < read.deletions.size(); ++i) {
+    const auto& [root, keyPath, wholeKey, name] = expected[i];
+    EXPECT_EQ(read.deletions[i].root, root) << i;
+    EXPECT_EQ(read.deletions[i].keyPath, keyPath) << i;
+    EXPECT_EQ(read.deletions[i].wholeKey, wholeKey) << i;
+    EXPECT_EQ(read.deletions[i].name, name) << i;
+  }
+}
+
+TEST(ReadRegistrationScript, KeyPathsAndNamesArriveAsWritten) {
+  // A bracketed identifier is a property; the installer resolves it.
+  ExpectValues("REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Acme [32 bit]\\[Manufacturer]]\n\"[n 1]\"=\"v\"\n",
+               {{1, R"(Software\Acme [\[]32 bit[\]]\[Manufacturer])", R"([\[]n 1[\]])", "v"}});
 }
 
 TEST(ReadRegistrationScript, NoKeyLineNoValues) {
-  for (const char* script : {"", "\r\n\r\n", "REGEDIT4\r\n\"A\"=\"1\"\r\n", "[HKEY_CURRENT_USER]\n\"A\"=\"1\"\n"})
-    EXPECT_TRUE(ReadRegistrationScript(script).empty()) << script;
+  for (const char* script : {"REGEDIT4\r\n\"A\"=\"1\"\r\n", "REGEDIT4\r\n[HKEY_CURRENT_USER]\n\"A\"=\"1\"\n"}) {
+    RegistrationScript read = ReadRegistrationScript(script);
+    EXPECT_TRUE(read.values.empty() && read.deletions.empty()) << script;
+  }
 }
 
 TEST(ReadRegistrationScript, Regedit4ReadsStringBytesAsEightBit) {

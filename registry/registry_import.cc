@@ -1,5 +1,7 @@
-// ImportRegistrationScript: the registration script that the document names
-// becomes Registry rows of one component.
+// ImportRegistrationScript: each registration script that the document
+// names becomes Registry rows (the values it sets) and RemoveRegistry rows
+// (the keys and values it deletes), all of its REGFILE's component.
+#include "base/messages.h"
 #include "base/paths.h"
 #include "base/readable_file.h"
 #include "builder/package_builder.h"
@@ -8,36 +10,66 @@
 #include "registry/registration_script.h"
 #include "registry/registry_keys.h"
 #include "registry/registry_rows.h"
+#include "registry/remove_registry_rows.h"
 
-void CPackageBuilder::ImportRegistrationScript(const std::string& path) {
-  if (Count(path) == 0) return;  // the product has no registration script
-  std::string localPath = Text(path + "/LOCALPATH");
-  std::string name = Text(path + "/NAME");
-  std::string component = Text(path + "/COMPONENT");
+namespace {
 
-  MsiHandle view = OpenTableView(database(), "Registry");
-  if (!view) return;
-
-  // A script that the document names but that cannot be read would leave
-  // the package silently without its registry values.
-  std::string scriptPath = JoinPath(localPath, name);
-  std::string bytes, reason;
-  if (!ReadWholeFile(scriptPath, &bytes, &reason)) {
-    ReportFailure(scriptPath + ": the registration script cannot be read (" + reason + ")");
-    return;
-  }
-
+// The keys of the rows already in a table.
+RegistryKeySet TakenKeys(MSIHANDLE database, const std::string& table) {
   RegistryKeySet keys;
-  ScanTable(database(), "Registry", [&](MSIHANDLE record) {
+  ScanTable(database, table, [&](MSIHANDLE record) {
     keys.Add(GetRecordString(record, 1));
     return false;
   });
-  for (const ScriptValue& value : ReadRegistrationScript(bytes)) {
-    // The default value has no name, and a name of blanks has nothing left
-    // without them: both are keyed by the editor's "@".
-    std::string key = StripSpaces(value.name);
-    if (key.empty()) key = "@";
-    InsertRegistryRow(view.get(), keys.Take(key), value.root, value.keyPath, value.name,
-                      ExpandFileReferences(value.value, state_.fileKeyTable), component);
-  }
+  return keys;
+}
+
+std::string DisplayName(const std::string& valueName) { return valueName.empty() ? "@" : "\"" + valueName + "\""; }
+
+}  // namespace
+
+void CPackageBuilder::ImportRegistrationScript(const std::string& path) {
+  if (Count(path) == 0) return;  // the product has no registration script
+
+  MsiHandle valueView = OpenTableView(database(), "Registry");
+  MsiHandle removalView = OpenTableView(database(), "RemoveRegistry");
+  if (!valueView || !removalView) return;
+  // Shared by all scripts: the default values "@" of two scripts' keys, say,
+  // get keys of their own.
+  RegistryKeySet valueKeys = TakenKeys(database(), "Registry");
+  RegistryKeySet removalKeys = TakenKeys(database(), "RemoveRegistry");
+
+  ForEachElement(path, [&](const std::string& itemPath) {
+    std::string localPath = Text(itemPath + "/LOCALPATH");
+    std::string name = Text(itemPath + "/NAME");
+    std::string component = Text(itemPath + "/COMPONENT");
+
+    // A script that the document names but that cannot be read would leave
+    // the package silently without its registry values.
+    std::string scriptPath = JoinPath(localPath, name);
+    std::string bytes, reason;
+    if (!ReadWholeFile(scriptPath, &bytes, &reason))
+      return ReportFailure(scriptPath + ": the registration script cannot be read (" + reason + ")");
+    RegistrationScript script = ReadRegistrationScript(bytes);
+    if (!script.hasHeader)
+      return ReportFailure(scriptPath + ": the registration script is no registry editor export (its first line is not \"" +
+                           std::string(kEditorHeader) + "\" or \"" + std::string(kRegedit4Header) + "\")");
+
+    for (const ScriptValue& value : script.values) {
+      if (!value.keptAsBinary.empty())
+        ShowMessage(scriptPath + ": the value " + DisplayName(value.name) + " of " + value.keyPath + " has the type " +
+                    value.keptAsBinary + ", which the installer cannot write; it is stored as binary");
+      // The default value has no name, and a name of blanks has nothing left
+      // without them: both are keyed by the editor's "@".
+      std::string key = StripSpaces(value.name);
+      if (key.empty()) key = "@";
+      InsertRegistryRow(valueView.get(), valueKeys.Take(key), value.root, value.keyPath, value.name,
+                        ExpandFileReferences(value.value, state_.fileKeyTable), component);
+    }
+    for (const ScriptDeletion& deletion : script.deletions) {
+      std::string valueName = deletion.wholeKey ? kWholeKey : deletion.name;
+      InsertRemoveRegistryRow(removalView.get(), removalKeys.Take(RemoveRegistryKeyFor(deletion.keyPath, valueName)),
+                              deletion.root, deletion.keyPath, valueName, component);
+    }
+  });
 }

@@ -82,6 +82,7 @@ TEST(ProductHeader, TemplateHoldsEveryTableWithItsColumns) {
       {"Registry", "Registry\tRoot\tKey\tName\tValue\tComponent_"},
       {"Shortcut", "Shortcut\tDirectory_\tName\tComponent_\tTarget\tArguments\tDescription\tHotkey\tIcon_\tIconIndex\tShowCmd\tWkDir"},
       {"RemoveFile", "FileKey\tComponent_\tFileName\tDirProperty\tInstallMode"},
+      {"RemoveRegistry", "RemoveRegistry\tRoot\tKey\tName\tComponent_"},
       {"SelfReg", "File_\tCost"},
       {"Icon", "Name\tData"},
       {"Font", "File_\tFontTitle"},

@@ -1,10 +1,12 @@
-// Build passes over documents with a registration script, and the Registry
-// row writers inside one pass (file references, the product's own value for
-// dialog controls, keys already taken), read back with msiinfo export.
+// Build passes over documents with registration scripts (refused ones, the
+// values' types and texts, deletions), and the Registry row writers inside
+// one pass (file references, the product's own value for dialog controls,
+// keys already taken), read back with msiinfo export.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 
 #include "builder/package_builder.h"
 #include "tests/scenario.h"
@@ -16,6 +18,19 @@ namespace {
 std::string RegfileDocument(const std::string& folder, const std::string& name) {
   return "<KALVENSTOKE><SUPPORTFILES><REGFILE><LOCALPATH>" + folder + "</LOCALPATH><NAME>" + name +
          "</NAME><COMPONENT>Kalvenstoke Registry</COMPONENT></REGFILE></SUPPORTFILES></KALVENSTOKE>";
+}
+
+struct Regfile {
+  std::string name;
+  std::string component;
+};
+
+std::string RegfilesDocument(const std::string& folder, const std::vector<Regfile>& regfiles) {
+  std::string document = "<KALVENSTOKE><SUPPORTFILES>";
+  for (const Regfile& regfile : regfiles)
+    document += "<REGFILE><LOCALPATH>" + folder + "</LOCALPATH><NAME>" + regfile.name + "</NAME><COMPONENT>" +
+                regfile.component + "</COMPONENT></REGFILE>";
+  return document + "</SUPPORTFILES></KALVENSTOKE>";
 }
 
 // The registry editor's own form of an export: UTF-16LE with its
@@ -121,6 +136,139 @@ TEST(RegistryImport, Regedit4EightBitFile) {
       {"Mode", "1", R"(Software\Acme)", "Mode", "#2", "KalvenstokeRegistry"},
   };
   ExpectRowsInAnyOrder(rows, expected);
+}
+
+TEST(RegistryImport, EveryEditorExportIsImportedAnythingElseIsRefused) {
+  TempDir dir;
+  WriteFile(dir / "first.reg", EditorExport(u"Windows Registry Editor Version 5.00\n\n"
+                                            u"[HKEY_CURRENT_USER\\Software\\Acme]\n\"Version\"=\"1\"\n"));
+  WriteFile(dir / "second.reg", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\Software\\Acme]\r\n\"Version\"=\"2\"\r\n@=\"x\"\r\n");
+  std::mt19937 random(14);
+  std::string noise;
+  for (int i = 0; i < 4096; ++i) noise += static_cast<char>(random() & 0xFF);
+  WriteFile(dir / "noise.reg", noise);
+  WriteFile(dir / "headless.reg", "[HKEY_CURRENT_USER\\Software\\Acme]\r\n\"Version\"=\"3\"\r\n");
+  WriteFile(dir / "bom-only.reg", "\xFF\xFE");
+  WriteFile(dir / "other-header.reg",
+            "Windows Registry Editor Version 4.00\r\n[HKEY_CURRENT_USER\\X]\r\n\"A\"=\"1\"\r\n");
+  auto refusal = [&](const std::string& name) {
+    return "Kalvenstoke: " + dir / name +
+           ": the registration script is no registry editor export (its first line is not \"Windows Registry "
+           "Editor Version 5.00\" or \"REGEDIT4\")\n";
+  };
+  const Row first = {"Version", "1", R"(Software\Acme)", "Version", "1", "Prefs"};
+  const Row second = {"Version_2", "2", R"(Software\Acme)", "Version", "2", "Machine"};
+  const Row secondDefault = {"@", "2", R"(Software\Acme)", "", "x", "Machine"};
+  const struct {
+    std::vector<Regfile> regfiles;
+    int status;
+    std::string err;
+    std::vector<Row> rows;  // of a run that succeeds
+  } cases[] = {
+      {{{"first.reg", "Prefs"}, {"second.reg", "Machine"}}, 0, "", {first, second, secondDefault}},
+      // In document order: the later script's equal names get the suffixes.
+      {{{"second.reg", "Machine"}, {"first.reg", "Prefs"}},
+       0,
+       "",
+       {{"Version", "2", R"(Software\Acme)", "Version", "2", "Machine"},
+        secondDefault,
+        {"Version_2", "1", R"(Software\Acme)", "Version", "1", "Prefs"}}},
+      {{{"noise.reg", "Prefs"}}, 1, refusal("noise.reg"), {}},
+      {{{"first.reg", "Prefs"}, {"headless.reg", "Prefs"}, {"second.reg", "Machine"}}, 1, refusal("headless.reg"), {}},
+      {{{"bom-only.reg", "Prefs"}}, 1, refusal("bom-only.reg"), {}},
+      {{{"other-header.reg", "Prefs"}, {"noise.reg", "Prefs"}},
+       1,
+       refusal("other-header.reg") + refusal("noise.reg"),
+       {}},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir / "app.msi");
+    WriteFile(dir / "app.xml", RegfilesDocument(dir.path(), c.regfiles));
+    Result run = RunKalvenstoke({"/XML", dir / "app.xml"});
+    EXPECT_EQ(run.status, c.status) << c.regfiles.back().name;
+    EXPECT_EQ(run.err, c.err);
+    if (c.status == 0) ExpectRowsInAnyOrder(ExportTable(dir / "app.msi", "Registry"), c.rows);
+  }
+}
+
+TEST(RegistryImport, DeletionsBecomeRemoveRegistryRows) {
+  const std::string header = "Windows Registry Editor Version 5.00\r\n\r\n";
+  const std::string acme = "[HKEY_CURRENT_USER\\Software\\Acme]\r\n";
+  const struct {
+    std::string script;
+    std::vector<Row> removals;
+    std::vector<Row> values;
+  } cases[] = {
+      {acme + "\"Obsolete\"=-\r\n@=-\r\n\"Old Name\"=-\r\n\"[old one]\"=-\r\n",
+       {{"Obsolete", "1", R"(Software\Acme)", "Obsolete", "Regs"},
+        {"Default", "1", R"(Software\Acme)", "", "Regs"},
+        {"OldName", "1", R"(Software\Acme)", "Old Name", "Regs"},
+        {"oldone", "1", R"(Software\Acme)", R"([\[]old one[\]])", "Regs"}},
+       {}},
+      {"[-HKEY_LOCAL_MACHINE\\Software\\Acme\\Legacy Tool]\r\n\"Ignored\"=\"1\"\r\n"
+       "[-HKEY_CLASSES_ROOT\\.acme]\r\n[-HKEY_CURRENT_USER\\Software\\Acme\\Legacy Tool]\r\n",
+       {{"LegacyTool", "2", R"(Software\Acme\Legacy Tool)", "-", "Regs"},
+        {"_.acme", "0", ".acme", "-", "Regs"},
+        {"LegacyTool_2", "1", R"(Software\Acme\Legacy Tool)", "-", "Regs"}},
+       {}},
+      // A deletion takes back what was written above it; what is written
+      // after it stays, as the installer removes before it writes.
+      {acme + "\"Kept\"=\"1\"\r\n\"Twice\"=\"1\"\r\n\"twice\"=-\r\n\"Twice\"=\"2\"\r\n" +
+           "[HKEY_CURRENT_USER\\Software\\Acme\\Sub]\r\n\"Inner\"=\"1\"\r\n" +
+           "[-HKEY_CURRENT_USER\\Software\\Acme\\Sub]\r\n",
+       {{"twice", "1", R"(Software\Acme)", "twice", "Regs"}, {"Sub", "1", R"(Software\Acme\Sub)", "-", "Regs"}},
+       {{"Kept", "1", R"(Software\Acme)", "Kept", "1", "Regs"},
+        {"Twice", "1", R"(Software\Acme)", "Twice", "2", "Regs"}}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteFile(dir / "tool.reg", header + c.script);
+    WriteFile(dir / "app.xml", RegfilesDocument(dir.path(), {{"tool.reg", "Regs"}}));
+    Result run = RunKalvenstoke({"/XML", dir / "app.xml"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    ExpectRowsInAnyOrder(ExportTable(dir / "app.msi", "RemoveRegistry"), c.removals);
+    ExpectRowsInAnyOrder(ExportTable(dir / "app.msi", "Registry"), c.values);
+  }
+}
+
+TEST(RegistryImport, ValuesArriveAsTheEditorMeantThem) {
+  const std::string kept = " of Software\\Acme has the type ";
+  const struct {
+    std::string valueLine;
+    std::string value;
+    std::string warning;  // after "Kalvenstoke: <script>: the value "
+  } cases[] = {
+      {R"("V"="[ViewFolder(\"%l\", %I, %S)]")", R"([\[]ViewFolder("%l", %I, %S)[\]])", ""},
+      {R"("V"="[open(\"%1\")] [%1] [a b] x]y")", R"([\[]open("%1")[\]] [\[]%1[\]] [\[]a b[\]] x[\]]y)", ""},
+      {R"("V"="[INSTALLDIR] [!app.exe] [$Main] [%TEMP] [\\[] [~]")",
+       R"([INSTALLDIR] [!app.exe] [$Main] [%TEMP] [\[] [~])", ""},
+      {R"("V"="[#app.exe]")", "", ""},  // the document has no such file
+      {"\"V\"=hex(1):5b,00,78,00,20,00,5d,00,00,00", R"([\[]x [\]])", ""},
+      {"\"V\"=hex(4):2a,00,00,00", "#42", ""},
+      {"\"V\"=hex(7):61,00,00,00,00,00,62,00,00,00,00,00", "a[~][~]b", ""},
+      {"\"V\"=hex(7):00,00,62,00,00,00,00,00", "[~][~]b[~]", ""},
+      {"\"V\"=hex:", R"(#x[\[]~[\]])", ""},
+      {"\"V\"=hex(b):01,00,00,00,00,00,00,00", "#x0100000000000000", "\"V\"" + kept + "hex(b)"},
+      {"\"V\"=hex(0):", R"(#x[\[]~[\]])", "\"V\"" + kept + "hex(0)"},
+      {"@=hex(5):00,00,00,01", "#x00000001", "@" + kept + "hex(5)"},
+      {"\"V\"=hex(ffff0003):ab", "#xab", "\"V\"" + kept + "hex(ffff0003)"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteFile(dir / "tool.reg", "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Acme]\r\n" +
+                                    c.valueLine + "\r\n");
+    WriteFile(dir / "app.xml", RegfilesDocument(dir.path(), {{"tool.reg", "Regs"}}));
+    Result run = RunKalvenstoke({"/XML", dir / "app.xml"});
+    EXPECT_EQ(run.status, 0) << c.valueLine;
+    EXPECT_EQ(run.err, c.warning.empty() ? ""
+                                         : "Kalvenstoke: " + dir / "tool.reg" + ": the value " + c.warning +
+                                               ", which the installer cannot write; it is stored as binary\n")
+        << c.valueLine;
+    auto rows = ExportTable(dir / "app.msi", "Registry");
+    ASSERT_EQ(rows.size(), 1u) << c.valueLine;
+    EXPECT_EQ(rows[0].at(4), c.value) << c.valueLine;
+  }
 }
 
 TEST(RegistryImport, FileReferencesNameTheWalksFileKeys) {
