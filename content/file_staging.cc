@@ -24,6 +24,7 @@
 #include "app/package_builder.h"
 #include "app/paths.h"
 #include "app/readable_file.h"
+#include "app/stop_point.h"
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
 
@@ -115,6 +116,7 @@ std::string CPackageBuilder::StageFile(MSIHANDLE fileView, const std::string& lo
   }
 
   AppendDirectiveLine(path);
+  StopForTest("staged");
   return name;
 }
 

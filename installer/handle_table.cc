@@ -20,10 +20,11 @@ void IgnoreLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
 }  // namespace
 
+// libmsi removes its scratch files when the database goes; the work folder,
+// destroyed after this body, then takes whatever is left with it, so a
+// database leaves no trace beside its output.
 DatabaseObject::~DatabaseObject() {
   if (db) g_object_unref(db);
-  // A package that was never committed leaves no trace beside its path.
-  if (!persistPath.empty()) unlink(persistPath.c_str());
 }
 
 ViewObject::~ViewObject() {
