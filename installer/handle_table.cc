@@ -1,8 +1,6 @@
 // Handle numbers and the objects they name.
 #include "installer/handle_table.h"
 
-#include <unistd.h>
-
 namespace installer {
 namespace {
 

@@ -63,12 +63,13 @@ std::list<FileDescriptor> HoldScratchFiles(const std::string& folder) {
 // in its storage library, which then deletes its scratch file. The one we
 // held keeps its bytes (and the space they take), so writing on at its end
 // meets the same wall again: the disk still full, the size limit still
-// reached. Answers that write's reason, or empty when it went through.
+// reached. Answers that write's reason, or empty when it went through. (The
+// scratch file of a failed commit is never used again.)
 std::string WhyWritesFail(const std::list<FileDescriptor>& held) {
   static const std::vector<char> zeros(1 << 16);
   for (const FileDescriptor& fd : held) {
     struct stat info;
-    if (fstat(fd.get(), &info) != 0 || info.st_nlink != 0) continue;  // still named: not the failed write
+    if (fstat(fd.get(), &info) != 0) continue;
     if (pwrite(fd.get(), zeros.data(), zeros.size(), info.st_size) < 0) return std::strerror(errno);
     if (fsync(fd.get()) != 0) return std::strerror(errno);
   }
