@@ -2,9 +2,8 @@
 // file, a pass that fails or is killed leaves the previous package at its
 // path byte for byte, a disk that fills up is named as the reason, and the
 // next run removes what a killed run left beside the package.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -34,8 +33,10 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
   std::map<std::string, std::string> entries;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     std::string name = entry.path().string().substr(folder.size());
-    if (entry.is_regular_file()) entries[name] = ReadFile(entry.path());
-    else entries[name] = entry.is_directory() ? "<folder>" : "<other>";
+    if (entry.is_regular_file())
+      entries[name] = ReadFile(entry.path());
+    else
+      entries[name] = entry.is_directory() ? "<folder>" : "<other>";
   }
   return entries;
 }
@@ -131,7 +132,9 @@ TEST(FailedRun, FailedPassKeepsThePreviousPackage) {
        "<KALVENSTOKE><INSTALL><DIRECTORY><LOCALPATH>src</LOCALPATH><NAME>Top</NAME>"
        "<FILE><NAME>gone.txt</NAME><COMPONENT>Main</COMPONENT></FILE></DIRECTORY></INSTALL></KALVENSTOKE>",
        [](const TempDir&) {},
-       [](const TempDir&) { return std::string("Kalvenstoke: cannot stage src/Top/gone.txt: No such file or directory\n"); }},
+       [](const TempDir&) {
+         return std::string("Kalvenstoke: cannot stage src/Top/gone.txt: No such file or directory\n");
+       }},
       {"text the code page cannot hold", "<KALVENSTOKE><HEADER><NAME>\xe6\x97\xa5</NAME></HEADER></KALVENSTOKE>",
        [](const TempDir&) {},
        [](const TempDir& dir) {

@@ -132,7 +132,8 @@ TEST(Pack, DeletesTheStagedCopiesOfItsOwnRunOnly) {
                                BuildDir() + "/kalvenstoke-pack", pack.dir / "app.xml"},
                               {"TMPDIR=" + pack.staging()});
   EXPECT_EQ(limited.status, 1);
-  EXPECT_EQ(limited.err, "Kalvenstoke: " + pack.dir / "app.msi" + ": the package could not be written: File too large\n");
+  EXPECT_EQ(limited.err,
+            "Kalvenstoke: " + pack.dir / "app.msi" + ": the package could not be written: File too large\n");
   EXPECT_EQ(pack.StagedCopies(), std::vector<std::string>{});
   Result streams = RunProgram({"msiinfo", "streams", pack.dir / "app.msi"});
   EXPECT_EQ(streams.status, 0);
