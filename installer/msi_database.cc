@@ -117,7 +117,8 @@ std::string MoveIntoPlace(const DatabaseObject& object) {
   if (std::rename(object.persistPath.c_str(), object.outputPath.c_str()) != 0) return std::strerror(errno);
   FileDescriptor folder(open(FolderOfPath(object.outputPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   // Some file systems cannot flush a folder (EINVAL); the rename then lasts
-  // as they make it last.
+  // as they make it last. A failed flush is reported although the package is
+  // in place by then: it may not outlast a crash.
   if (folder.get() < 0 || (fsync(folder.get()) != 0 && errno != EINVAL)) return std::strerror(errno);
   return {};
 }
