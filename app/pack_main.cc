@@ -5,9 +5,10 @@
 // cabinet maker on the directive file that pass wrote, and the cabinet pass
 // with the cabinet that file names. The first step that fails ends the run
 // with that step's exit status; its message is already on standard error.
-// Once the cabinet is in the package, the staged copies that the directive
-// file lists are deleted and the package's path is printed.
+// Either way the staged copies that this run's directive file lists are
+// deleted; on success the package's path is printed.
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,18 +62,28 @@ bool RefuseOptionText(const std::string& path) {
   return option != nullptr;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::string documentPath = JoinArguments(argc, argv);
-  if (documentPath.empty()) {
-    std::fprintf(stderr, "usage: kalvenstoke-pack document.xml\n");
-    return 1;
+// The directive file's identity: the build pass writes it anew before its
+// first step, so a file that changed during the run is this run's.
+struct FileIdentity {
+  bool exists = false;
+  struct stat info {};
+  bool operator==(const FileIdentity& other) const {
+    auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+    if (exists != other.exists) return false;
+    return !exists || (info.st_dev == other.info.st_dev && info.st_ino == other.info.st_ino &&
+                       info.st_size == other.info.st_size && same(info.st_mtim, other.info.st_mtim) &&
+                       same(info.st_ctim, other.info.st_ctim));
   }
-  if (RefuseOptionText(documentPath)) return 1;
-  const std::string programs = ExecutableFolder();
-  const DerivedPaths paths = DerivePaths(documentPath);
+};
 
+FileIdentity IdentityOf(const std::string& path) {
+  FileIdentity identity;
+  identity.exists = stat(path.c_str(), &identity.info) == 0;
+  return identity;
+}
+
+// The three steps; answers the first failing step's status, or 0.
+int RunSteps(const std::string& programs, const std::string& documentPath, const DerivedPaths& paths) {
   // 1. The build pass: the package, the staged copies, the directive file.
   if (int status = RunStep({JoinPath(programs, "kalvenstoke"), "/XML", documentPath})) return status;
 
@@ -88,16 +99,40 @@ int main(int argc, char** argv) {
   }
   const std::string cabinetPath = directives.CabinetPath();
   if (RefuseOptionText(cabinetPath)) return 1;
-  if (int status = RunStep({JoinPath(programs, "kalvenstoke"), "/XML", documentPath, "/CAB", cabinetPath}))
-    return status;
+  return RunStep({JoinPath(programs, "kalvenstoke"), "/XML", documentPath, "/CAB", cabinetPath});
+}
 
-  // 4. The staged copies have served; a copy that stays behind is worth a
-  // word, not a failed package.
+// The staged copies serve this run's cabinet only, so they go whether the
+// run succeeded or not. A copy that stays behind is worth a word, not a
+// failed package.
+void DeleteStagedCopies(const std::string& directiveFilePath) {
+  CabinetDirectives directives;
+  DirectiveError error;
+  ReadDirectiveFile(directiveFilePath, &directives, &error);  // the lines read before a fault still count
   for (const CabinetEntry& entry : directives.entries) {
     if (unlink(entry.sourcePath.c_str()) != 0 && errno != ENOENT)
       std::fprintf(stderr, "kalvenstoke-pack: %s: cannot delete the staged copy: %s\n", entry.sourcePath.c_str(),
                    std::strerror(errno));
   }
-  std::printf("%s\n", paths.packagePath.c_str());
-  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string documentPath = JoinArguments(argc, argv);
+  if (documentPath.empty()) {
+    std::fprintf(stderr, "usage: kalvenstoke-pack document.xml\n");
+    return 1;
+  }
+  if (RefuseOptionText(documentPath)) return 1;
+  const std::string programs = ExecutableFolder();
+  const DerivedPaths paths = DerivePaths(documentPath);
+
+  // A directive file that this run did not write (the document could not
+  // be read, say) lists the copies of another run, which are not ours.
+  const FileIdentity directivesBefore = IdentityOf(paths.directiveFilePath);
+  int status = RunSteps(programs, documentPath, paths);
+  if (!(IdentityOf(paths.directiveFilePath) == directivesBefore)) DeleteStagedCopies(paths.directiveFilePath);
+  if (status == 0) std::printf("%s\n", paths.packagePath.c_str());
+  return status;
 }

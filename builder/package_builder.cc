@@ -2,9 +2,11 @@
 // the document access of every step.
 #include "builder/package_builder.h"
 
-#include "base/file_copy.h"
 #include "base/messages.h"
 #include "base/paths.h"
+#include "base/readable_file.h"
+#include "base/stop_point.h"
+#include "installer/commit_failure.h"
 #include "installer/unstorable_text.h"
 
 CPackageBuilder::~CPackageBuilder() = default;
@@ -17,42 +19,56 @@ bool CPackageBuilder::Open(const std::string& documentPath, bool createPackage) 
   paths_.documentFolder = derived.documentFolder;
   paths_.stagingFolder = SystemTemporaryFolder();
 
-  // The template replaces whatever stood at the package path. A copy that
-  // fails must stop the pass: building on top of an earlier package would
-  // keep its rows, since the first row with a key wins.
-  std::string templatePath = JoinPath(ExecutableFolder(), "Base.msi");
-  std::string copyFailure;
-  if (createPackage && !CopyFileReplacing(templatePath, paths_.packagePath, &copyFailure))
-    copyFailure = templatePath + ": the template could not be copied to " + paths_.packagePath + ": " + copyFailure;
-
+  // The document comes first: a run that cannot read it touches no file. A
+  // path that names no readable file (a typo, arguments that ran into it, a
+  // FIFO that would never end, a device, a folder) is refused at once.
   std::string reason;
+  unsigned long long size = 0;
+  if (documentPath.empty()) {
+    reason = "no document path was given";
+  } else if (!CheckReadableFile(documentPath, &size, &reason)) {
+    reason = documentPath + ": " + reason;
+  }
+  if (!reason.empty()) {
+    ShowMessage("An error has occurred loading XML document: " + reason);
+    return false;
+  }
   document_ = XmlDocument::Load(documentPath, &reason);
   if (!document_) {
     ShowMessage("An error has occurred loading XML document", reason);
     return false;
   }
 
-  if (!copyFailure.empty()) {
-    ShowMessage("An error has occurred opening MSI file", copyFailure);
-    return false;
-  }
-  if (MsiOpenDatabaseA(paths_.packagePath.c_str(), MSIDBOPEN_TRANSACT, database_.out()) != ERROR_SUCCESS) {
+  // The build pass reads the template and makes the package from it as a
+  // new database at the package path, which its commit writes beside the
+  // path and renames into place; the cabinet pass rewrites the package the
+  // same way. Until then whatever stood at the path stays as it was.
+  const std::string& packagePath = paths_.packagePath;
+  std::string source = createPackage ? JoinPath(ExecutableFolder(), "Base.msi") : packagePath;
+  const char* persist = createPackage ? packagePath.c_str() : MSIDBOPEN_TRANSACT;
+  if (MsiOpenDatabaseA(source.c_str(), persist, database_.out()) != ERROR_SUCCESS) {
     database_.reset();
-    ShowMessage("An error has occurred opening MSI file", paths_.packagePath);
+    std::string detail = packagePath;
+    if (!CheckReadableFile(source, &size, &reason))
+      detail = createPackage ? source + ": the template cannot be read: " + reason : source + ": " + reason;
+    ShowMessage("An error has occurred opening MSI file", detail);
     return false;
   }
+  StopForTest("open");
   return true;
 }
 
 void CPackageBuilder::CommitAndClose() {
   if (!database_) return;
-  // A package missing some of its text, or not written at all, must not
-  // pass as good with the build script that made it.
+  // A package missing some of its text must not pass as good with the
+  // build script that made it.
   if (std::string text = UnstorableText(database()); !text.empty())
     ReportFailure(paths_.packagePath +
                   ": text that the package's code page (Windows-1252) cannot hold was left out: \"" + text + "\"");
-  if (MsiDatabaseCommit(database()) != ERROR_SUCCESS)
-    ReportFailure(paths_.packagePath + ": the package could not be written");
+  // A pass that failed commits nothing: the package at its path stays as it
+  // was, the previous one or none.
+  if (!failed_ && MsiDatabaseCommit(database()) != ERROR_SUCCESS)
+    ReportFailure(paths_.packagePath + ": the package could not be written: " + CommitFailure(database()));
   database_.reset();
 }
 

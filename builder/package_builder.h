@@ -51,11 +51,14 @@ class CPackageBuilder {
   CPackageBuilder& operator=(const CPackageBuilder&) = delete;
   ~CPackageBuilder();
 
-  // --- builder/: the bracket of every pass -----------------------------
-  // Derives the paths, copies the template in the build pass, loads the
-  // document and opens the package transacted. Shows its message and answers
-  // false on failure.
+  // --- builder/: the bracket of every pass ---------------------------------
+  // Derives the paths, loads the document and opens the package: in the
+  // build pass a new one made from the template, in the cabinet pass the one
+  // at the package path. Shows its message and answers false on failure,
+  // having written nothing.
   bool Open(const std::string& documentPath, bool createPackage);
+  // Commits the package into place, unless a step failed: a failed pass
+  // leaves whatever stood at the package path as it was.
   void CommitAndClose();
 
   // Whether a step met a failure the user must act on (an unreadable source

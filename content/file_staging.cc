@@ -25,6 +25,7 @@
 #include "base/readable_file.h"
 #include "builder/package_builder.h"
 #include "content/content_rows.h"
+#include "base/stop_point.h"
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
 
@@ -116,6 +117,7 @@ std::string CPackageBuilder::StageFile(MSIHANDLE fileView, const std::string& lo
   }
 
   AppendDirectiveLine(path);
+  StopForTest("staged");
   return name;
 }
 

@@ -6,15 +6,14 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "base/text.h"
+#include "base/readable_file.h"
 
 namespace {
 
@@ -60,9 +59,11 @@ std::shared_ptr<XmlDocument> XmlDocument::Load(const std::string& path, std::str
   int options = XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
   // The document itself is read from an open file: the entity loader, which
   // refuses everything, is never asked for it.
-  int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Only a regular file: a FIFO is not waited on, a device not read forever.
+  unsigned long long size = 0;
+  std::string openFailure;
+  int fd = path.empty() ? -1 : OpenReadableFile(path, &size, &openFailure);
   xmlDocPtr doc = fd < 0 ? nullptr : xmlCtxtReadFd(parser, fd, path.c_str(), nullptr, options);
-  int openError = errno;
   if (fd >= 0) close(fd);
   if (!doc || !parser->wellFormed) {
     if (reason) {
@@ -70,7 +71,7 @@ std::shared_ptr<XmlDocument> XmlDocument::Load(const std::string& path, std::str
       if (path.empty()) {
         *reason = "no document path was given";
       } else if (fd < 0) {
-        *reason = path + ": " + std::strerror(openError);
+        *reason = path + ": " + openFailure;
       } else if (error && error->message) {
         std::string message = error->message;
         while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();

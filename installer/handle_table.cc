@@ -1,8 +1,6 @@
 // Handle numbers and the objects they name.
 #include "installer/handle_table.h"
 
-#include <unistd.h>
-
 namespace installer {
 namespace {
 
@@ -20,10 +18,11 @@ void IgnoreLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
 }  // namespace
 
+// libmsi removes its scratch files when the database goes; the work folder,
+// destroyed after this body, then takes whatever is left with it, so a
+// database leaves no trace beside its output.
 DatabaseObject::~DatabaseObject() {
   if (db) g_object_unref(db);
-  // A package that was never committed leaves no trace beside its path.
-  if (!persistPath.empty()) unlink(persistPath.c_str());
 }
 
 ViewObject::~ViewObject() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "installer/msi_api.h"
+#include "installer/work_folder.h"
 
 namespace installer {
 
@@ -39,9 +40,12 @@ struct DatabaseState {
 struct DatabaseObject {
   LibmsiDatabase* db = nullptr;
   std::shared_ptr<DatabaseState> state = std::make_shared<DatabaseState>();
-  std::string path;         // the package
-  std::string persistPath;  // where a commit writes before the rename; empty when read-only
-  ~DatabaseObject();
+  std::string path;         // the database read
+  std::string outputPath;   // the file a commit replaces; empty when read-only
+  WorkFolder workFolder;    // beside the output, holding what a commit writes
+  std::string persistPath;  // where libmsi commits to, inside the work folder
+  std::string commitFailure;  // why the last commit failed, or empty
+  ~DatabaseObject();        // the database first, then its work folder
 };
 
 struct ViewObject {

@@ -51,7 +51,10 @@ struct FILETIME {
 
 // Opens the package at `path`. With MSIDBOPEN_TRANSACT nothing reaches the
 // file before MsiDatabaseCommit, and a commit replaces the file whole: the
-// new package is written beside it and renamed over it.
+// new package is written beside it, flushed and renamed over it. A persist
+// value that is a path names an output instead: `path` is only read, and
+// each commit replaces the output in the same way. A commit that fails
+// leaves the file as it was (CommitFailure says why).
 UINT MsiOpenDatabaseA(const char* path, const char* persist, MSIHANDLE* database);
 UINT MsiDatabaseCommit(MSIHANDLE database);
 

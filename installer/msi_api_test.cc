@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "base/file_copy.h"
@@ -66,6 +67,38 @@ TEST(MsiDatabase, ClosingWithoutCommitLeavesThePackageAndNoLeftovers) {
   package.database.reset();
   EXPECT_EQ(ReadFile(package.path), before);
   EXPECT_EQ(package.FolderEntries(), std::vector<std::string>{"test.msi"});
+}
+
+// With an output path the database read stays as it was; the output
+// appears only with the commit, and until then only the work folder stands
+// beside it.
+TEST(MsiDatabase, AnOutputPathIsWrittenOnlyByTheCommit) {
+  TempDir dir;
+  std::string source = dir / "source.msi";
+  ASSERT_TRUE(CopyFileReplacing(BuildDir() + "/Base.msi", source));
+  const std::string before = ReadFile(source);
+  std::string output = dir / "out.msi";
+  MsiHandle database;
+  ASSERT_EQ(MsiOpenDatabaseA(source.c_str(), output.c_str(), database.out()), ERROR_SUCCESS);
+  {
+    MsiHandle view = OpenTableView(database.get(), "Property");
+    InsertProperty(view.get(), "Fresh", "value");
+  }
+  auto entries = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  std::vector<std::string> during = entries();
+  ASSERT_EQ(during.size(), 2u);
+  EXPECT_EQ(during[0].rfind("out.msi.unfinished-", 0), 0u) << during[0];
+  EXPECT_EQ(during[1], "source.msi");
+  ASSERT_EQ(MsiDatabaseCommit(database.get()), ERROR_SUCCESS);
+  database.reset();
+  EXPECT_EQ(entries(), (std::vector<std::string>{"out.msi", "source.msi"}));
+  EXPECT_EQ(FindRow(ExportTable(output, "Property"), "Fresh"), (Row{"Fresh", "value"}));
+  EXPECT_TRUE(ReadFile(source) == before);
 }
 
 TEST(MsiDatabase, OpenFailsForMissingOrForeignFiles) {

@@ -1,19 +1,29 @@
 // Opening, committing and closing a package database.
 //
-// A transacted open reads the package through libmsi and names a temporary
-// file beside it as the place a commit writes to; the commit then renames
-// that file over the package. Until then the package on disk is untouched, so
-// a failed or interrupted run never leaves a half-written package behind.
+// A database opened for writing is read through libmsi, which writes each
+// commit whole to a persist path in a work folder beside the output (see
+// work_folder.h). The commit is then checked, flushed and renamed over the
+// output, and the folder is flushed so the rename lasts. Until then the
+// output on disk is untouched, so a failed, refused or killed run never
+// leaves a half-written package at its path.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <list>
 #include <string>
+#include <vector>
 
 #include "base/file_copy.h"
+#include "base/file_descriptor.h"
 #include "base/paths.h"
 #include "base/readable_file.h"
+#include "base/stop_point.h"
+#include "installer/commit_failure.h"
 #include "installer/handle_table.h"
 #include "installer/unstorable_text.h"
 
@@ -21,13 +31,92 @@ using namespace installer;
 
 namespace {
 
-// Reserves a fresh name beside `path` for the commit to write to.
-std::string ReservePersistPath(const std::string& path) {
-  std::string pattern = path + ".partial-XXXXXX";
-  int fd = mkstemp(pattern.data());
-  if (fd < 0) return {};
-  close(fd);
-  return pattern;
+// Whether the output may be replaced: absent, or a regular file we may write
+// (a package we could not replace is as good as locked).
+bool OutputReplaceable(const std::string& output) {
+  struct stat info;
+  if (stat(output.c_str(), &info) != 0) return errno == ENOENT;
+  return S_ISREG(info.st_mode) && access(output.c_str(), W_OK) == 0;
+}
+
+// The files in the work folder before a commit: the scratch file that the
+// commit will write into. They are held open for WhyWritesFail.
+std::list<FileDescriptor> HoldScratchFiles(const std::string& folder) {
+  std::list<FileDescriptor> held;
+  if (DIR* entries = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(entries)) {
+      std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      int fd = open((folder + "/" + name).c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd >= 0) held.emplace_back(fd);
+    }
+    closedir(entries);
+  }
+  return held;
+}
+
+// libmsi does not say why a commit wrote nothing: the failed write happens
+// in its storage library, which then deletes its scratch file. The one we
+// held keeps its bytes (and the space they take), so writing on at its end
+// meets the same wall again: the disk still full, the size limit still
+// reached. Answers that write's reason, or empty when it went through. (The
+// scratch file of a failed commit is never used again.)
+std::string WhyWritesFail(const std::list<FileDescriptor>& held) {
+  static const std::vector<char> zeros(1 << 16);
+  for (const FileDescriptor& fd : held) {
+    struct stat info;
+    if (fstat(fd.get(), &info) != 0) continue;
+    if (pwrite(fd.get(), zeros.data(), zeros.size(), info.st_size) < 0) return std::strerror(errno);
+    if (fsync(fd.get()) != 0) return std::strerror(errno);
+  }
+  return {};
+}
+
+// A compound file starts with its signature; a commit that wrote less than
+// its header wrote no package.
+bool IsCompoundFile(int fd) {
+  static const unsigned char signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  unsigned char start[8];
+  struct stat info;
+  return fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 512 &&
+         pread(fd, start, sizeof start, 0) == static_cast<ssize_t>(sizeof start) &&
+         std::memcmp(start, signature, sizeof start) == 0;
+}
+
+// Lets libmsi write the commit to the persist path and checks what it
+// wrote. Answers the failure's reason, or empty.
+std::string CommitToPersistPath(DatabaseObject& object) {
+  const std::string& persistPath = object.persistPath;
+  // So that whatever stands at the persist path afterwards is this commit's.
+  unlink(persistPath.c_str());
+  std::list<FileDescriptor> held = HoldScratchFiles(object.workFolder.path());
+  GError* error = nullptr;
+  gboolean written = libmsi_database_commit(object.db, &error);
+  if (error) g_error_free(error);
+  // libmsi answers success also when the last and largest write of its
+  // commit failed (it ignores the outcome of closing its output, where the
+  // compound file's tables are written and the scratch file is renamed to
+  // the persist path); then nothing stands at the persist path.
+  FileDescriptor package(open(persistPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!written || package.get() < 0 || !IsCompoundFile(package.get())) {
+    std::string reason = WhyWritesFail(held);
+    return reason.empty() ? "the package could not be written in full" : reason;
+  }
+  if (fsync(package.get()) != 0 || fchmod(package.get(), DefaultFileMode()) != 0) return std::strerror(errno);
+  return {};
+}
+
+// Renames the committed package over the output and flushes the folder,
+// where the rename is recorded. Answers the failure's reason, or empty.
+std::string MoveIntoPlace(const DatabaseObject& object) {
+  StopForTest("commit");
+  if (std::rename(object.persistPath.c_str(), object.outputPath.c_str()) != 0) return std::strerror(errno);
+  FileDescriptor folder(open(FolderOf(object.outputPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // Some file systems cannot flush a folder (EINVAL); the rename then lasts
+  // as they make it last. A failed flush is reported although the package is
+  // in place by then: it may not outlast a crash.
+  if (folder.get() < 0 || (fsync(folder.get()) != 0 && errno != EINVAL)) return std::strerror(errno);
+  return {};
 }
 
 }  // namespace
@@ -36,7 +125,6 @@ UINT MsiOpenDatabaseA(const char* path, const char* persist, MSIHANDLE* database
   QuietLibraryLogging();
   if (!path || !database) return ERROR_INVALID_PARAMETER;
   *database = 0;
-  if (persist != MSIDBOPEN_READONLY && persist != MSIDBOPEN_TRANSACT) return ERROR_INVALID_PARAMETER;
   unsigned long long size = 0;
   std::string reason;
   if (!CheckReadableFile(path, &size, &reason)) return ERROR_OPEN_FAILED;
@@ -45,12 +133,13 @@ UINT MsiOpenDatabaseA(const char* path, const char* persist, MSIHANDLE* database
   object->path = path;
   guint flags = LIBMSI_DB_FLAGS_READONLY;
   const char* persistPath = nullptr;
-  if (persist == MSIDBOPEN_TRANSACT) {
-    // A package we could not replace is as good as locked.
-    if (access(path, W_OK) != 0 || access(FolderOf(path).c_str(), W_OK | X_OK) != 0)
-      return ERROR_OPEN_FAILED;
-    object->persistPath = ReservePersistPath(path);
-    if (object->persistPath.empty()) return ERROR_OPEN_FAILED;
+  if (persist != MSIDBOPEN_READONLY) {
+    // Transacted, the database is its own output; any other persist value
+    // names the output, a new database made from the one read.
+    object->outputPath = persist == MSIDBOPEN_TRANSACT ? path : persist;
+    if (object->outputPath.empty() || !OutputReplaceable(object->outputPath)) return ERROR_OPEN_FAILED;
+    if (!object->workFolder.Create(object->outputPath, &reason)) return ERROR_OPEN_FAILED;
+    object->persistPath = object->workFolder.path() + "/" + AfterLastSeparator(object->outputPath);
     flags = LIBMSI_DB_FLAGS_TRANSACT;
     persistPath = object->persistPath.c_str();
   }
@@ -65,16 +154,13 @@ UINT MsiOpenDatabaseA(const char* path, const char* persist, MSIHANDLE* database
 UINT MsiDatabaseCommit(MSIHANDLE database) {
   auto* object = Find<DatabaseObject>(database);
   if (!object) return ERROR_INVALID_HANDLE;
-  if (object->persistPath.empty()) return ERROR_SUCCESS;  // read-only: nothing to write
-  GError* error = nullptr;
-  gboolean written = libmsi_database_commit(object->db, &error);
-  if (error) g_error_free(error);
-  if (!written) return ERROR_FUNCTION_FAILED;
-  chmod(object->persistPath.c_str(), DefaultFileMode());
-  if (std::rename(object->persistPath.c_str(), object->path.c_str()) != 0) return ERROR_FUNCTION_FAILED;
-  // libmsi writes every later commit to the same name again, and the rename
-  // repeats; until then nothing stands at that name.
-  return ERROR_SUCCESS;
+  if (object->outputPath.empty()) return ERROR_SUCCESS;  // read-only: nothing to write
+  std::string reason = CommitToPersistPath(*object);
+  if (reason.empty()) reason = MoveIntoPlace(*object);
+  object->commitFailure = reason;
+  // A failed commit leaves nothing in the work folder to pass for a package.
+  if (!reason.empty()) unlink(object->persistPath.c_str());
+  return reason.empty() ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;
 }
 
 UINT MsiCloseHandle(MSIHANDLE handle) {
@@ -85,4 +171,9 @@ UINT MsiCloseHandle(MSIHANDLE handle) {
 std::string UnstorableText(MSIHANDLE database) {
   auto* object = Find<DatabaseObject>(database);
   return object ? object->state->unstorableText : std::string();
+}
+
+std::string CommitFailure(MSIHANDLE database) {
+  auto* object = Find<DatabaseObject>(database);
+  return object ? object->commitFailure : std::string();
 }

@@ -186,7 +186,7 @@ TEST(InstallContent, SecondRunContinuesTheNamesAndRestartsTheSequence) {
   EXPECT_EQ(ReadFile(build.Staged(5)), "notes, second edition\n");
 }
 
-TEST(InstallContent, MissingSourceFileFailsTheRunButKeepsThePackage) {
+TEST(InstallContent, MissingSourceFileFailsTheRunAndWritesNoPackage) {
   Build build;
   WriteFile(build.dir / "src/Top/a.txt", "a");
   WriteFile(build.dir / "src/Top/c.txt", "c");
@@ -200,12 +200,9 @@ TEST(InstallContent, MissingSourceFileFailsTheRunButKeepsThePackage) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Kalvenstoke: cannot stage " + build.dir / "src/Top/gone.txt: No such file or directory\n");
 
-  // The package was committed whole and opens; the file keeps its row and
-  // its directive line, but no copy stands at its staged name.
-  EXPECT_EQ(RunProgram({"msiinfo", "tables", build.dir / "app.msi"}).status, 0);
-  auto files = ExportTable(build.dir / "app.msi", "File");
-  EXPECT_EQ(FindRow(files, "_0000002.___"), (Row{"_0000002.___", "Main", "|gone.txt", "0", "", "", "0", "2"}));
-  EXPECT_EQ(files.size(), 3u);
+  // No package for a failed pass; the file keeps its directive line, but no
+  // copy stands at its staged name.
+  EXPECT_FALSE(Exists(build.dir / "app.msi"));
   EXPECT_EQ(ReadFile(build.Staged(1)), "a");
   EXPECT_FALSE(Exists(build.Staged(2)));
   EXPECT_EQ(ReadFile(build.Staged(3)), "c");
@@ -214,17 +211,15 @@ TEST(InstallContent, MissingSourceFileFailsTheRunButKeepsThePackage) {
 }
 
 // The one Media row covers every sequence number the pass hands out: the
-// tree's files and the fonts that come after it, a font that cannot be
-// staged included, for it takes its number all the same.
+// tree's files and the fonts that come after it.
 TEST(InstallContent, MediaRowCoversEveryFileAndFont) {
   struct Case {
     int treeFiles;
-    int fonts;  // the last one without its file
-    int exitStatus;
+    int fonts;
     const char* lastSequence;
   } cases[] = {
-      {3, 0, 0, "9999"},
-      {10001, 2, 1, "10003"},
+      {3, 0, "9999"},
+      {10001, 2, "10003"},
   };
   for (const Case& c : cases) {
     Build build;
@@ -237,7 +232,7 @@ TEST(InstallContent, MediaRowCoversEveryFileAndFont) {
     std::string fonts;
     for (int i = 1; i <= c.fonts; ++i) {
       std::string name = "font" + std::to_string(i) + ".ttf";
-      if (i < c.fonts) WriteFile(build.dir / "fonts/" + name, "font");
+      WriteFile(build.dir / "fonts/" + name, "font");
       fonts += "<FONT><LOCALPATH>" + build.dir / "fonts" + "</LOCALPATH><NAME>" + name + "</NAME></FONT>";
     }
     WriteFile(build.dir / "app.xml",
@@ -245,7 +240,7 @@ TEST(InstallContent, MediaRowCoversEveryFileAndFont) {
                   "</LOCALPATH><NAME>Top</NAME>" + tree + "</DIRECTORY></INSTALL><SUPPORTFILES>" + fonts +
                   "</SUPPORTFILES></KALVENSTOKE>");
     Result run = build.Run(build.dir / "app.xml");
-    EXPECT_EQ(run.status, c.exitStatus) << c.treeFiles << " files: " << run.err;
+    EXPECT_EQ(run.status, 0) << c.treeFiles << " files: " << run.err;
     std::string package = build.dir / "app.msi";
     EXPECT_EQ(ExportTable(package, "Media"), (std::vector<Row>{{"1", c.lastSequence, "", "#app.cab", "", ""}}))
         << c.treeFiles << " files, " << c.fonts << " fonts";

@@ -96,10 +96,11 @@ TEST(Pack, StopsAtTheBuildPassWithItsStatus) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Kalvenstoke: cannot stage " + pack.dir / "src/Acme Tool/gone.dll: No such file or directory\n");
   EXPECT_EQ(run.out, "");
-  // Neither the cabinet maker nor the cabinet pass ran.
+  // Neither the cabinet maker nor the cabinet pass ran; the failed pass
+  // left no package, and the copy it staged is gone.
   EXPECT_FALSE(Exists(pack.dir / "app.cab"));
-  Result streams = RunProgram({"msiinfo", "streams", pack.dir / "app.msi"});
-  EXPECT_EQ(streams.out.find("app.cab"), std::string::npos) << streams.out;
+  EXPECT_FALSE(Exists(pack.dir / "app.msi"));
+  EXPECT_EQ(pack.StagedCopies(), std::vector<std::string>{});
 }
 
 TEST(Pack, StopsAtTheCabinetMakerWithItsStatus) {
@@ -114,7 +115,37 @@ TEST(Pack, StopsAtTheCabinetMakerWithItsStatus) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err.rfind("makecab: " + pack.dir / "doc/app.ddf: cannot write the cabinet", 0), 0u) << run.err;
   EXPECT_EQ(run.out, "");
-  // The staged copy stays for a second try.
+  // The staged copy goes all the same: a second try stages anew.
+  EXPECT_EQ(pack.StagedCopies(), std::vector<std::string>{});
+}
+
+// The cabinet pass fails when the package, cabinet and all, is larger than
+// the file size limit: the package stays as the build pass left it, and the
+// staged copies go. A run that stops before the build pass writes its
+// directive file deletes nothing: an earlier directive file lists copies
+// that are not this run's.
+TEST(Pack, DeletesTheStagedCopiesOfItsOwnRunOnly) {
+  Pack pack;
+  WriteFile(pack.dir / "src/Acme Tool/tool.exe", NoiseBytes(200000, 5));
+  WriteFile(pack.dir / "app.xml", Document(pack.dir / "src", {"tool.exe"}, {}));
+  Result limited = RunProgram({"sh", "-c", "trap '' XFSZ && exec prlimit --fsize=\"$0\" -- \"$@\"", "215000",
+                               BuildDir() + "/kalvenstoke-pack", pack.dir / "app.xml"},
+                              {"TMPDIR=" + pack.staging()});
+  EXPECT_EQ(limited.status, 1);
+  EXPECT_EQ(limited.err,
+            "Kalvenstoke: " + pack.dir / "app.msi" + ": the package could not be written: File too large\n");
+  EXPECT_EQ(pack.StagedCopies(), std::vector<std::string>{});
+  Result streams = RunProgram({"msiinfo", "streams", pack.dir / "app.msi"});
+  EXPECT_EQ(streams.status, 0);
+  EXPECT_EQ(streams.out.find("app.cab"), std::string::npos) << streams.out;
+
+  // Another run's copy, listed in the directive file at this document's
+  // path; the document has since become unreadable.
+  WriteFile(pack.staging() + "/_0000001.___", "another run's copy");
+  WriteFile(pack.dir / "app.ddf", DirectiveFileText("app.cab", pack.dir.path(), {pack.staging() + "/_0000001.___"}));
+  WriteFile(pack.dir / "app.xml", "<KALVENSTOKE>");
+  Result unreadable = pack.Run(pack.dir / "app.xml");
+  EXPECT_EQ(unreadable.status, 1);
   EXPECT_EQ(pack.StagedCopies(), std::vector<std::string>{"_0000001.___"});
 }
 

@@ -110,9 +110,9 @@ TEST(ProductHeader, FailedOpenReportsAndExitsOne) {
     std::vector<std::string> arguments;
     const char* message;
   } cases[] = {
-      {{"/XML", dir / "missing.xml"}, "Kalvenstoke: An error has occurred loading XML document\n"},
+      {{"/XML", dir / "missing.xml"}, "Kalvenstoke: An error has occurred loading XML document: "},
       {{"/XML", dir / "broken.xml"}, "Kalvenstoke: An error has occurred loading XML document\n"},
-      {{}, "Kalvenstoke: An error has occurred loading XML document\n"},
+      {{}, "Kalvenstoke: An error has occurred loading XML document: "},
       // A cabinet pass needs the package of an earlier build pass.
       {{"/XML", dir / "fine.xml", "/CAB", dir / "fine.cab"}, "Kalvenstoke: An error has occurred opening MSI file\n"},
   };
@@ -140,11 +140,8 @@ TEST(ProductHeader, TextTheCodePageCannotHoldFailsTheRunWithoutDamage) {
   EXPECT_NE(run.err.find("Kalvenstoke: " + (dir / "app.msi") + ": text that the package's code page"),
             std::string::npos)
       << run.err;
-  // Everything the code page holds is there; the package reads back whole.
-  auto properties = ExportTable(dir / "app.msi", "Property");
-  EXPECT_EQ(FindRow(properties, "Manufacturer"), (Row{"Manufacturer", "M\xc3\xbcller"}));
-  EXPECT_EQ(FindRow(properties, "ProductName"), Row{});
-  EXPECT_EQ(RunProgram({"msiinfo", "suminfo", dir / "app.msi"}).status, 0);
+  // A package without some of its text is no package to keep.
+  EXPECT_FALSE(Exists(dir / "app.msi"));
 }
 
 TEST(ProductHeader, MissingTemplateStopsTheBuildAndKeepsTheOldPackage) {
@@ -157,11 +154,8 @@ TEST(ProductHeader, MissingTemplateStopsTheBuildAndKeepsTheOldPackage) {
   WriteFile(dir / "app.msi", older);
   Result run = RunProgram({dir / "kalvenstoke", "/XML", dir / "app.xml"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err.rfind("Kalvenstoke: An error has occurred opening MSI file\n" + (dir / "Base.msi") +
-                              ": the template could not be copied",
-                          0),
-            0u)
-      << run.err;
+  EXPECT_EQ(run.err, "Kalvenstoke: An error has occurred opening MSI file\n" + (dir / "Base.msi") +
+                        ": the template cannot be read: No such file or directory\n");
   EXPECT_EQ(ReadFile(dir / "app.msi"), older);
 }
 

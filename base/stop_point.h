@@ -1,0 +1,11 @@
+// Named points of a run at which a test can stop the program, to see what is
+// on disk half-way and to kill it there: with KALVENSTOKE_STOP_AT set to a
+// point's name, the program stops itself (SIGSTOP) on reaching that point
+// and goes on when continued. Unset, the points do nothing.
+//
+// The points: "open" (the document loaded and the package opened, before
+// the first step), "staged" (a file's copy staged and listed), "commit" (the
+// package written and flushed beside its path, before the rename).
+#pragma once
+
+void StopForTest(const char* point);

@@ -1,0 +1,34 @@
+// The work folder of a database opened for writing: "<output>.unfinished-
+// XXXXXX", beside the file that its commits replace. It holds the path that
+// libmsi commits to and the scratch files of libmsi and its storage library,
+// so that everything written on the way to a package lies in one place named
+// after it, and nothing but a whole package ever reaches the output's name.
+//
+// Its owner holds a lock on the folder for as long as it lives and removes
+// it at the end. A folder of that name that nobody holds is what a killed
+// run left behind; the next open of the same output removes it.
+#pragma once
+
+#include <string>
+
+#include "base/file_descriptor.h"
+
+class WorkFolder {
+ public:
+  WorkFolder() = default;
+  WorkFolder(const WorkFolder&) = delete;
+  WorkFolder& operator=(const WorkFolder&) = delete;
+  ~WorkFolder();
+
+  // Removes the stale work folders of `output`, then makes a fresh one.
+  // Answers false with the reason.
+  bool Create(const std::string& output, std::string* reason);
+
+  // Empty before Create.
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  FileDescriptor lock_;
+};
+
