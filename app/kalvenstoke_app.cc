@@ -28,8 +28,8 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   builder.AddDirectoryTree("/KALVENSTOKE/INSTALL/DIRECTORY", "ProgramFilesFolder");
   builder.AddMediaRow();
   builder.ImportRegistrationScript("/KALVENSTOKE/SUPPORTFILES/REGFILE");
-  //  5 SetLicenseText("/KALVENSTOKE/SUPPORTFILES/LICENSEFILE")
-  //  6 AddLaunchAction("/KALVENSTOKE/SUPPORTFILES/LAUNCHEXE")
+  builder.SetLicenseText("/KALVENSTOKE/SUPPORTFILES/LICENSEFILE");
+  builder.AddLaunchAction("/KALVENSTOKE/SUPPORTFILES/LAUNCHEXE");
   builder.AddIcons("/KALVENSTOKE/SUPPORTFILES");
   builder.AddFonts("/KALVENSTOKE/SUPPORTFILES");
   builder.AddComponents("/KALVENSTOKE/INSTALL");
@@ -46,7 +46,7 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   builder.SetSummaryProperty(5, "/KALVENSTOKE/HEADER/KEYWORDS");
   builder.SetSummaryProperty(6, "/KALVENSTOKE/HEADER/COMMENTS");
   builder.SetSummaryProperty(9, "/KALVENSTOKE/HEADER/PACKAGECODE");
-  // 23 AddCustomDialogs("/KALVENSTOKE/UI")
-  // 24 LinkDialogSequence("/KALVENSTOKE/UI/DIALOGSEQUENCE")
+  builder.AddCustomDialogs("/KALVENSTOKE/UI");
+  builder.LinkDialogSequence("/KALVENSTOKE/UI/DIALOGSEQUENCE");
   builder.CommitAndClose();
 }

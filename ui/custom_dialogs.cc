@@ -1,0 +1,94 @@
+// AddCustomDialogs and the input controls of each custom dialog: their
+// Control rows, list entries, properties, and the Registry values that keep
+// what the user entered under the product's key.
+#include "app/package_builder.h"
+#include "content/document_values.h"
+#include "installer/record_helpers.h"
+#include "ui/control_layout.h"
+#include "ui/dialog_rows.h"
+
+void CPackageBuilder::AddCustomDialogs(const std::string& path) {
+  int count = Count(path + "/DIALOG");
+  MsiHandle view = OpenTableView(database, "Dialog");
+  if (!view) return;
+  // Each dialog, with all its controls, is complete before the next: the
+  // control layout belongs to the dialog whose frame was written last.
+  for (int n = 1; n <= count; ++n) {
+    std::string dialogPath = path + "/DIALOG" + ListPosition(n);
+    AddCustomDialog(view.get(), dialogPath);
+    AddDialogControls(dialogPath);
+  }
+}
+
+void CPackageBuilder::AddDialogControls(const std::string& dialogPath) {
+  std::string dialog = Text(dialogPath + "/NAME");
+  std::string component = Text(dialogPath + "/COMPONENT");
+  int count = Count(dialogPath + "/CONTROL");
+  MsiHandle view = OpenTableView(database, "Control");
+  if (!view) return;
+  for (int m = 1; m <= count; ++m)
+    AddDialogControl(view.get(), dialogPath + "/CONTROL" + ListPosition(m), dialog, component);
+}
+
+void CPackageBuilder::AddDialogControl(MSIHANDLE view, const std::string& controlPath, const std::string& dialog,
+                                       const std::string& component) {
+  std::string name = Text(controlPath + "/NAME");
+  std::string type = Text(controlPath + "/TYPE");
+  std::string text = Text(controlPath + "/TEXT");
+  ControlKind kind = name.empty() ? ControlKind::BlankLine : ClassifyControl(type);
+  std::string initialState = kind == ControlKind::CheckBox ? Text(controlPath + "/INITIALSTATE") : "";
+  int listItems = kind == ControlKind::RadioButtonGroup ? Count(controlPath + "/LISTITEM") : 0;
+  ControlPlan plan = PlanControl(name, type, text, initialState, listItems);
+
+  if (plan.writesRow) {
+    // The list rows come before the control row that shows them.
+    if (kind == ControlKind::ComboBox) AddComboBoxItems(controlPath);
+    if (kind == ControlKind::RadioButtonGroup) AddRadioButtonItems(controlPath);
+    InsertControlRow(view, dialog, name, type, std::to_string(layoutX), std::to_string(layoutY),
+                     std::to_string(layoutWidth), std::to_string(plan.height), "3", plan.property, text);
+    if (!plan.property.empty()) {
+      // No value is no Property row: the installer takes an empty property
+      // as unset, and a Property row must hold a value.
+      if (!plan.initialValue.empty()) SetProperty(plan.property, plan.initialValue);
+      InsertProductRegistryValue(name, "[" + plan.property + "]", component);
+      SetComponentKeyPath(component);
+      LinkFeatureComponent(DialogValuesFeature(), component);
+    }
+  }
+  layoutY += plan.advance;
+}
+
+// The feature named like the product; when the document has none, the
+// first top-level feature, so that the values are kept by a component
+// that installs.
+std::string CPackageBuilder::DialogValuesFeature() {
+  std::string product = Text("/KALVENSTOKE/HEADER/NAME");
+  if (FeatureExists(product)) return product;
+  return Text("/KALVENSTOKE/INSTALL/FEATURE[1]/NAME");
+}
+
+void CPackageBuilder::AddComboBoxItems(const std::string& controlPath) {
+  std::string property = ControlProperty(Text(controlPath + "/NAME"));
+  std::string list = controlPath + "/LISTITEM";
+  int count = Count(list);
+  MsiHandle view = OpenTableView(database, "ComboBox");
+  if (!view) return;
+  for (int k = 1; k <= count; ++k) {
+    std::string value = Text(list + ListPosition(k) + "/VALUE");
+    std::string display = Text(list + ListPosition(k) + "/DISPLAY");
+    InsertComboBoxRow(view.get(), property, std::to_string(k), value, display);
+  }
+}
+
+void CPackageBuilder::AddRadioButtonItems(const std::string& controlPath) {
+  std::string property = ControlProperty(Text(controlPath + "/NAME"));
+  std::string list = controlPath + "/LISTITEM";
+  int count = Count(list);
+  MsiHandle view = OpenTableView(database, "RadioButton");
+  if (!view) return;
+  for (int k = 1; k <= count; ++k) {
+    std::string value = Text(list + ListPosition(k) + "/VALUE");
+    std::string display = Text(list + ListPosition(k) + "/DISPLAY");
+    InsertRadioButtonRow(view.get(), property, std::to_string(k), value, display, kListButtonHeight * (k - 1), layoutWidth);
+  }
+}
