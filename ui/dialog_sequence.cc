@@ -42,7 +42,9 @@ std::vector<EventLink> ChainLinks(const std::set<std::string>& listed, const std
   }
   for (const char* page : {"LicenseAgreementDlg", "BrowseDlg"})
     if (listed.contains(page)) chain.Link(page);
-  for (const std::string& page : customDialogs) chain.Link(page);
+  // A custom dialog without a name has no Dialog row to lead to.
+  for (const std::string& page : customDialogs)
+    if (!StripSpaces(page).empty()) chain.Link(page);
   if (listed.contains("SetupTypeDlg")) chain.Link("SetupTypeDlg");
   return links;
 }

@@ -25,5 +25,5 @@ struct EventLink {
 // forward by the page after it (its Back stays, and so does its Next until
 // a second page comes), except WelcomeDlg, whose Next leads to
 // VerifyReadyDlg from the moment it is listed. A custom dialog without a
-// name breaks the chain: the page after it starts a new one.
+// name is no page.
 std::vector<EventLink> ChainLinks(const std::set<std::string>& listed, const std::vector<std::string>& customDialogs);
