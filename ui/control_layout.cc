@@ -1,6 +1,7 @@
 // The control layout and persistence rules of custom dialog controls.
 #include "ui/control_layout.h"
 
+#include "content/directory_keys.h"
 #include "installer/record_helpers.h"
 
 namespace {
@@ -60,7 +61,7 @@ ControlPlan PlanControl(const std::string& name, const std::string& type, const 
   return plan;
 }
 
-std::string ControlProperty(const std::string& name) { return "Kalvenstoke" + StripSpaces(name); }
+std::string ControlProperty(const std::string& name) { return "KALVENSTOKE" + UpperCaseLetters(StripSpaces(name)); }
 
 std::string CheckBoxInitialValue(const std::string& initialState, const std::string& text) {
   if (initialState != "Checked") return {};

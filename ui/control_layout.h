@@ -32,9 +32,11 @@ struct ControlPlan {
 ControlPlan PlanControl(const std::string& name, const std::string& type, const std::string& text,
                         const std::string& initialState, int listItems);
 
-// "Kalvenstoke" + NAME without blanks: the Control row, the Property,
-// ComboBox and RadioButton rows and the Registry value all name the
-// property by this one spelling.
+// "KALVENSTOKE" + NAME without blanks, upper-cased: the Control row, the
+// Property, ComboBox and RadioButton rows and the Registry value all name
+// the property by this one spelling. Only a public property (no lower-case
+// letter) can be set on the installer's command line and reaches the
+// install itself from the wizard.
 std::string ControlProperty(const std::string& name);
 
 // The installer ticks a check box whose property has a value: a box marked

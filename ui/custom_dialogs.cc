@@ -7,6 +7,31 @@
 #include "ui/control_layout.h"
 #include "ui/dialog_rows.h"
 
+namespace {
+
+// Lists a property among those that the installer hands from the wizard to
+// a per-machine install running with raised rights; without it such an
+// install would not see what the user entered.
+void AddSecureCustomProperty(MSIHANDLE database, const std::string& property) {
+  FindOrAdd(
+      database, "select * from `Property` where `Property` = ?", {"SecureCustomProperties"},
+      [&](MSIHANDLE view, MSIHANDLE record) {
+        std::string list = GetRecordString(record, 2);
+        if ((";" + list + ";").find(";" + property + ";") != std::string::npos) return;
+        list += (list.empty() ? "" : ";") + property;
+        MsiRecordSetStringA(record, 2, list.c_str());
+        MsiViewModify(view, MSIMODIFY_UPDATE, record);
+      },
+      [&](MSIHANDLE view) {
+        InsertRow(view, 2, [&](MSIHANDLE record) {
+          MsiRecordSetStringA(record, 1, "SecureCustomProperties");
+          MsiRecordSetStringA(record, 2, property.c_str());
+        });
+      });
+}
+
+}  // namespace
+
 void CPackageBuilder::AddCustomDialogs(const std::string& path) {
   int count = Count(path + "/DIALOG");
   MsiHandle view = OpenTableView(database, "Dialog");
@@ -44,12 +69,15 @@ void CPackageBuilder::AddDialogControl(MSIHANDLE view, const std::string& contro
     // The list rows come before the control row that shows them.
     if (kind == ControlKind::ComboBox) AddComboBoxItems(controlPath);
     if (kind == ControlKind::RadioButtonGroup) AddRadioButtonItems(controlPath);
-    InsertControlRow(view, dialog, name, type, std::to_string(layoutX), std::to_string(layoutY),
+    // Keys are identifiers: a NAME with blanks is keyed without them, as
+    // its property is.
+    InsertControlRow(view, dialog, StripSpaces(name), type, std::to_string(layoutX), std::to_string(layoutY),
                      std::to_string(layoutWidth), std::to_string(plan.height), "3", plan.property, text);
     if (!plan.property.empty()) {
       // No value is no Property row: the installer takes an empty property
       // as unset, and a Property row must hold a value.
       if (!plan.initialValue.empty()) SetProperty(plan.property, plan.initialValue);
+      AddSecureCustomProperty(database, plan.property);
       InsertProductRegistryValue(name, "[" + plan.property + "]", component);
       SetComponentKeyPath(component);
       LinkFeatureComponent(DialogValuesFeature(), component);
