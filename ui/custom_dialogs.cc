@@ -57,7 +57,7 @@ void CPackageBuilder::AddDialogControls(const std::string& dialogPath) {
 
 void CPackageBuilder::AddDialogControl(MSIHANDLE view, const std::string& controlPath, const std::string& dialog,
                                        const std::string& component) {
-  std::string name = Text(controlPath + "/NAME");
+  const std::string name = Text(controlPath + "/NAME");
   std::string type = Text(controlPath + "/TYPE");
   std::string text = Text(controlPath + "/TEXT");
   ControlKind kind = name.empty() ? ControlKind::BlankLine : ClassifyControl(type);

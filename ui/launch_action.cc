@@ -17,7 +17,7 @@ constexpr int kLaunchActionType = 194;
 
 void CPackageBuilder::AddLaunchAction(const std::string& path) {
   std::string folder = Text(path + "/LOCALPATH");
-  std::string name = Text(path + "/NAME");
+  const std::string name = Text(path + "/NAME");
   std::string parameters = Text(path + "/PARAMETERS");
   // Without a program there is nothing to launch: an event or an action
   // naming none would end every install with an error at its last click.
