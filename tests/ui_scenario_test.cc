@@ -205,8 +205,8 @@ TEST(LaunchActionScenario, WithoutAProgramNoRowsAndAnUnreadableOneFails) {
     EXPECT_EQ(run.status, c.status) << c.supportFiles;
     EXPECT_EQ(run.err, c.err);
     EXPECT_TRUE(ExportTable(dir / "app.msi", "CustomAction").empty()) << c.supportFiles;
-    EXPECT_TRUE(RowsStartingWith(ExportTable(dir / "app.msi", "ControlEvent"), {"ExitDialog", "Finish", "DoAction"})
-                    .empty())
+    EXPECT_TRUE(
+        RowsStartingWith(ExportTable(dir / "app.msi", "ControlEvent"), {"ExitDialog", "Finish", "DoAction"}).empty())
         << c.supportFiles;
     std::vector<Row> binaries = BinaryRows(dir);
     if (noLaunch.empty()) noLaunch = binaries;
@@ -223,8 +223,7 @@ std::string Dialog(const std::string& name, const std::string& controls, const s
 
 std::string Control(const std::string& name, const std::string& type, const std::string& text,
                     const std::string& more = "") {
-  return "<CONTROL><NAME>" + name + "</NAME><TYPE>" + type + "</TYPE><TEXT>" + text + "</TEXT>" + more +
-         "</CONTROL>";
+  return "<CONTROL><NAME>" + name + "</NAME><TYPE>" + type + "</TYPE><TEXT>" + text + "</TEXT>" + more + "</CONTROL>";
 }
 
 std::string ListItems(const std::vector<std::pair<std::string, std::string>>& items) {
@@ -240,23 +239,19 @@ TEST(CustomDialogScenario, ADialogGetsItsRowTheEightFrameControlsAndThreeEvents)
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(FindRow(ExportTable(dir / "app.msi", "Dialog"), "CustomerDetails"),
             (Row{"CustomerDetails", "50", "40", "370", "270", "3", "[ProductName] [Setup]", "Next", "Next", "Cancel"}));
-  EXPECT_EQ(RowsStartingWith(ExportTable(dir / "app.msi", "Control"), {"CustomerDetails"}),
-            Sorted({
-                {"CustomerDetails", "Header", "Text", "15", "6", "200", "15", "196611", "",
-                 "[DlgTitleFont]Your details", "", ""},
-                {"CustomerDetails", "Description", "Text", "25", "23", "280", "15", "196611", "", "Who you are", "",
-                 ""},
-                {"CustomerDetails", "BannerBitmap", "Bitmap", "0", "0", "374", "44", "1", "", "[BannerBitmap]", "",
-                 ""},
-                {"CustomerDetails", "Cancel", "PushButton", "304", "243", "56", "17", "3", "", "[ButtonText_Cancel]",
-                 "", ""},
-                {"CustomerDetails", "Back", "PushButton", "180", "243", "56", "17", "3", "", "[ButtonText_Back]", "",
-                 ""},
-                {"CustomerDetails", "Next", "PushButton", "236", "243", "56", "17", "3", "", "[ButtonText_Next]", "",
-                 ""},
-                {"CustomerDetails", "BottomLine", "Line", "0", "234", "374", "0", "1", "", "", "", ""},
-                {"CustomerDetails", "BannerLine", "Line", "0", "44", "374", "0", "1", "", "", "", ""},
-            }));
+  EXPECT_EQ(
+      RowsStartingWith(ExportTable(dir / "app.msi", "Control"), {"CustomerDetails"}),
+      Sorted({
+          {"CustomerDetails", "Header", "Text", "15", "6", "200", "15", "196611", "", "[DlgTitleFont]Your details", "",
+           ""},
+          {"CustomerDetails", "Description", "Text", "25", "23", "280", "15", "196611", "", "Who you are", "", ""},
+          {"CustomerDetails", "BannerBitmap", "Bitmap", "0", "0", "374", "44", "1", "", "[BannerBitmap]", "", ""},
+          {"CustomerDetails", "Cancel", "PushButton", "304", "243", "56", "17", "3", "", "[ButtonText_Cancel]", "", ""},
+          {"CustomerDetails", "Back", "PushButton", "180", "243", "56", "17", "3", "", "[ButtonText_Back]", "", ""},
+          {"CustomerDetails", "Next", "PushButton", "236", "243", "56", "17", "3", "", "[ButtonText_Next]", "", ""},
+          {"CustomerDetails", "BottomLine", "Line", "0", "234", "374", "0", "1", "", "", "", ""},
+          {"CustomerDetails", "BannerLine", "Line", "0", "44", "374", "0", "1", "", "", "", ""},
+      }));
   // Not in the chain (no DIALOGSEQUENCE lists a page before it): it stands alone.
   EXPECT_EQ(RowsStartingWith(ExportTable(dir / "app.msi", "ControlEvent"), {"CustomerDetails"}),
             Sorted({
@@ -291,26 +286,26 @@ TEST(CustomDialogScenario, InputControlsStackTheirListsAndKeepTheirValues) {
   std::vector<Row> own;
   for (const Row& row : RowsStartingWith(controls, {"Details"}))
     if (std::stoi(row[4]) >= 54 && std::stoi(row[4]) < 234) own.push_back(row);
-  EXPECT_EQ(own, Sorted({
-                     {"Details", "Label1", "Text", "25", "54", "220", "11", "3", "", "Your name:", "", ""},
-                     {"Details", "UserName", "Edit", "25", "65", "220", "15", "3", "KALVENSTOKEUSERNAME", "Jane", "", ""},
-                     {"Details", "Subscribe", "CheckBox", "25", "80", "220", "11", "3", "KALVENSTOKESUBSCRIBE",
-                      "Send news", "", ""},
-                     {"Details", "PlainBox", "checkbox", "25", "91", "220", "11", "3", "KALVENSTOKEPLAINBOX", "Unticked",
-                      "", ""},
-                     {"Details", "Colour", "ComboBox", "25", "117", "220", "55", "3", "KALVENSTOKECOLOUR", "2", "", ""},
-                     {"Details", "PaperSize", "RadioButtonGroup", "25", "132", "220", "33", "3",
-                      "KALVENSTOKEPAPERSIZE", "A4", "", ""},
-                     {"Details", "Last", "edit", "25", "165", "220", "15", "3", "KALVENSTOKELAST", "", "", ""},
-                 }));
+  EXPECT_EQ(
+      own,
+      Sorted({
+          {"Details", "Label1", "Text", "25", "54", "220", "11", "3", "", "Your name:", "", ""},
+          {"Details", "UserName", "Edit", "25", "65", "220", "15", "3", "KALVENSTOKEUSERNAME", "Jane", "", ""},
+          {"Details", "Subscribe", "CheckBox", "25", "80", "220", "11", "3", "KALVENSTOKESUBSCRIBE", "Send news", "",
+           ""},
+          {"Details", "PlainBox", "checkbox", "25", "91", "220", "11", "3", "KALVENSTOKEPLAINBOX", "Unticked", "", ""},
+          {"Details", "Colour", "ComboBox", "25", "117", "220", "55", "3", "KALVENSTOKECOLOUR", "2", "", ""},
+          {"Details", "PaperSize", "RadioButtonGroup", "25", "132", "220", "33", "3", "KALVENSTOKEPAPERSIZE", "A4", "",
+           ""},
+          {"Details", "Last", "edit", "25", "165", "220", "15", "3", "KALVENSTOKELAST", "", "", ""},
+      }));
   // Each dialog's controls start at the top again.
   EXPECT_EQ(FindRow(RowsStartingWith(controls, {"More", "Note"}), "More"),
             (Row{"More", "Note", "Edit", "25", "54", "220", "15", "3", "KALVENSTOKENOTE", "n", "", ""}));
 
-  EXPECT_EQ(Sorted(ExportTable(package, "ComboBox")),
-            Sorted({{"KALVENSTOKECOLOUR", "1", "1", "One"},
-                    {"KALVENSTOKECOLOUR", "2", "2", "Two"},
-                    {"KALVENSTOKECOLOUR", "3", "3", "Three"}}));
+  EXPECT_EQ(Sorted(ExportTable(package, "ComboBox")), Sorted({{"KALVENSTOKECOLOUR", "1", "1", "One"},
+                                                              {"KALVENSTOKECOLOUR", "2", "2", "Two"},
+                                                              {"KALVENSTOKECOLOUR", "3", "3", "Three"}}));
   EXPECT_EQ(RowsStartingWith(ExportTable(package, "RadioButton"), {"KALVENSTOKEPAPERSIZE"}),
             Sorted({{"KALVENSTOKEPAPERSIZE", "1", "A4", "0", "0", "220", "11", "A4", ""},
                     {"KALVENSTOKEPAPERSIZE", "2", "A5", "0", "11", "220", "11", "A5", ""},
@@ -327,8 +322,9 @@ TEST(CustomDialogScenario, InputControlsStackTheirListsAndKeepTheirValues) {
                                     {"KALVENSTOKEPAPERSIZE", "A4"},
                                     {"KALVENSTOKENOTE", "n"}}));
   EXPECT_EQ(FindRow(properties, "SecureCustomProperties"),
-            (Row{"SecureCustomProperties", "KALVENSTOKEUSERNAME;KALVENSTOKESUBSCRIBE;KALVENSTOKEPLAINBOX;"
-                                           "KALVENSTOKECOLOUR;KALVENSTOKEPAPERSIZE;KALVENSTOKELAST;KALVENSTOKENOTE"}));
+            (Row{"SecureCustomProperties",
+                 "KALVENSTOKEUSERNAME;KALVENSTOKESUBSCRIBE;KALVENSTOKEPLAINBOX;"
+                 "KALVENSTOKECOLOUR;KALVENSTOKEPAPERSIZE;KALVENSTOKELAST;KALVENSTOKENOTE"}));
 
   const std::string key = "SOFTWARE\\[Manufacturer]\\[ProductName]";
   EXPECT_EQ(Sorted(ExportTable(package, "Registry")),
@@ -407,18 +403,14 @@ TEST(DialogSequenceScenario, TheSampleChainsItsPagesAndLeavesTheRestAsTheTemplat
     std::vector<Row> events;
   } pages[] = {
       {"WelcomeDlg", {{"WelcomeDlg", "Next", "NewDialog", "LicenseAgreementDlg", "1", "1"}}},
-      {"LicenseAgreementDlg",
-       Sorted({{"LicenseAgreementDlg", "Back", "NewDialog", "WelcomeDlg", "1", "1"},
-               {"LicenseAgreementDlg", "Next", "NewDialog", "BrowseDlg", "1", "1"}})},
-      {"BrowseDlg",
-       Sorted({{"BrowseDlg", "Back", "NewDialog", "LicenseAgreementDlg", "1", "1"},
-               {"BrowseDlg", "Next", "NewDialog", "UserDetails", "1", "2"}})},
-      {"UserDetails",
-       Sorted({{"UserDetails", "Back", "NewDialog", "BrowseDlg", "1", "1"},
-               {"UserDetails", "Next", "NewDialog", "SetupTypeDlg", "1", "1"}})},
-      {"SetupTypeDlg",
-       Sorted({{"SetupTypeDlg", "Back", "NewDialog", "UserDetails", "1", "1"},
-               {"SetupTypeDlg", "Next", "NewDialog", "VerifyReadyDlg", "1", "3"}})},
+      {"LicenseAgreementDlg", Sorted({{"LicenseAgreementDlg", "Back", "NewDialog", "WelcomeDlg", "1", "1"},
+                                      {"LicenseAgreementDlg", "Next", "NewDialog", "BrowseDlg", "1", "1"}})},
+      {"BrowseDlg", Sorted({{"BrowseDlg", "Back", "NewDialog", "LicenseAgreementDlg", "1", "1"},
+                            {"BrowseDlg", "Next", "NewDialog", "UserDetails", "1", "2"}})},
+      {"UserDetails", Sorted({{"UserDetails", "Back", "NewDialog", "BrowseDlg", "1", "1"},
+                              {"UserDetails", "Next", "NewDialog", "SetupTypeDlg", "1", "1"}})},
+      {"SetupTypeDlg", Sorted({{"SetupTypeDlg", "Back", "NewDialog", "UserDetails", "1", "1"},
+                               {"SetupTypeDlg", "Next", "NewDialog", "VerifyReadyDlg", "1", "3"}})},
       // Never changed.
       {"VerifyReadyDlg", NewDialogEvents(templateEvents, "VerifyReadyDlg")},
   };
@@ -432,8 +424,9 @@ TEST(DialogSequenceScenario, TheSampleChainsItsPagesAndLeavesTheRestAsTheTemplat
 
 TEST(DialogSequenceScenario, WithoutPagesEveryEventIsTheTemplates) {
   TempDir dir;
-  Result run = Build(dir, UiDocument("", "", "<DIALOGSEQUENCE><NAME> WelcomeDlg</NAME><NAME>welcomedlg</NAME>"
-                                             "<NAME>BrowseDlg</NAME></DIALOGSEQUENCE>"));
+  Result run = Build(dir, UiDocument("", "",
+                                     "<DIALOGSEQUENCE><NAME> WelcomeDlg</NAME><NAME>welcomedlg</NAME>"
+                                     "<NAME>BrowseDlg</NAME></DIALOGSEQUENCE>"));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Sorted(ExportTable(dir / "app.msi", "ControlEvent")),
             Sorted(ExportTable(BuildDir() + "/Base.msi", "ControlEvent")));

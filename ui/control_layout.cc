@@ -43,13 +43,26 @@ ControlPlan PlanControl(const std::string& name, const std::string& type, const 
   }
   plan.kind = ClassifyControl(type);
   switch (plan.kind) {
-    case ControlKind::Text: plan.height = kTextHeight; break;
-    case ControlKind::Edit: plan.height = kEditHeight; break;
-    case ControlKind::CheckBox: plan.height = kTextHeight; break;
-    case ControlKind::ComboBox: plan.height = kComboBoxHeight; break;
-    case ControlKind::RadioButtonGroup: plan.height = kListButtonHeight * listItems; break;
-    case ControlKind::BlankLine: plan.advance = kLineAdvance; return plan;
-    case ControlKind::Unknown: return plan;
+    case ControlKind::Text:
+      plan.height = kTextHeight;
+      break;
+    case ControlKind::Edit:
+      plan.height = kEditHeight;
+      break;
+    case ControlKind::CheckBox:
+      plan.height = kTextHeight;
+      break;
+    case ControlKind::ComboBox:
+      plan.height = kComboBoxHeight;
+      break;
+    case ControlKind::RadioButtonGroup:
+      plan.height = kListButtonHeight * listItems;
+      break;
+    case ControlKind::BlankLine:
+      plan.advance = kLineAdvance;
+      return plan;
+    case ControlKind::Unknown:
+      return plan;
   }
   plan.writesRow = true;
   plan.advance = plan.kind == ControlKind::ComboBox ? kComboBoxAdvance : plan.height;

@@ -117,6 +117,7 @@ void CPackageBuilder::AddRadioButtonItems(const std::string& controlPath) {
   for (int k = 1; k <= count; ++k) {
     std::string value = Text(list + ListPosition(k) + "/VALUE");
     std::string display = Text(list + ListPosition(k) + "/DISPLAY");
-    InsertRadioButtonRow(view.get(), property, std::to_string(k), value, display, kListButtonHeight * (k - 1), layoutWidth);
+    InsertRadioButtonRow(view.get(), property, std::to_string(k), value, display, kListButtonHeight * (k - 1),
+                         layoutWidth);
   }
 }

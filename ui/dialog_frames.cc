@@ -58,12 +58,15 @@ void CPackageBuilder::AddDialogChrome(const std::string& name, const std::string
   if (MsiHandle controls = OpenTableView(database, "Control")) {
     for (const FrameControl& c : kFrame) {
       std::string text;
-      if (c.control == std::string("Header")) text = "[DlgTitleFont]" + header;
-      else if (c.control == std::string("Description")) text = description;
-      else if (c.control == std::string("BannerBitmap")) text = "[BannerBitmap]";
-      else if (c.type == std::string("PushButton")) text = std::string("[ButtonText_") + c.control + "]";
-      InsertControlRow(controls.get(), name, c.control, c.type, c.x, c.y, c.width, c.height, c.attributes, "",
-                       text);
+      if (c.control == std::string("Header"))
+        text = "[DlgTitleFont]" + header;
+      else if (c.control == std::string("Description"))
+        text = description;
+      else if (c.control == std::string("BannerBitmap"))
+        text = "[BannerBitmap]";
+      else if (c.type == std::string("PushButton"))
+        text = std::string("[ButtonText_") + c.control + "]";
+      InsertControlRow(controls.get(), name, c.control, c.type, c.x, c.y, c.width, c.height, c.attributes, "", text);
     }
   }
   if (MsiHandle events = OpenTableView(database, "ControlEvent")) {

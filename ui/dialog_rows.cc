@@ -42,9 +42,8 @@ void InsertDialogRow(MSIHANDLE view, const std::string& name, const std::string&
 }
 
 void InsertControlRow(MSIHANDLE view, const std::string& dialog, const std::string& control, const std::string& type,
-                      const std::string& x, const std::string& y, const std::string& width,
-                      const std::string& height, const std::string& attributes, const std::string& property,
-                      const std::string& text) {
+                      const std::string& x, const std::string& y, const std::string& width, const std::string& height,
+                      const std::string& attributes, const std::string& property, const std::string& text) {
   InsertRow(view, 12, [&](MSIHANDLE record) {
     MsiRecordSetStringA(record, 1, StripSpaces(dialog).c_str());
     MsiRecordSetStringA(record, 2, control.c_str());
@@ -59,8 +58,8 @@ void InsertControlRow(MSIHANDLE view, const std::string& dialog, const std::stri
   });
 }
 
-void InsertComboBoxRow(MSIHANDLE view, const std::string& property, const std::string& order,
-                       const std::string& value, const std::string& text) {
+void InsertComboBoxRow(MSIHANDLE view, const std::string& property, const std::string& order, const std::string& value,
+                       const std::string& text) {
   InsertRow(view, 4, [&](MSIHANDLE record) {
     MsiRecordSetStringA(record, 1, StripSpaces(property).c_str());
     MsiRecordSetInteger(record, 2, DecimalValue(order));

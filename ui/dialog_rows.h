@@ -23,14 +23,13 @@ void InsertDialogRow(MSIHANDLE view, const std::string& name, const std::string&
 // The numbers are decimal texts; Control_Next and Help stay null. The
 // dialog loses its blanks, everything else is stored as given.
 void InsertControlRow(MSIHANDLE view, const std::string& dialog, const std::string& control, const std::string& type,
-                      const std::string& x, const std::string& y, const std::string& width,
-                      const std::string& height, const std::string& attributes, const std::string& property,
-                      const std::string& text);
+                      const std::string& x, const std::string& y, const std::string& width, const std::string& height,
+                      const std::string& attributes, const std::string& property, const std::string& text);
 
 // One list entry of a combo box: shows `text`, sets `property` to `value`.
 // The property loses its blanks; the order is a decimal text.
-void InsertComboBoxRow(MSIHANDLE view, const std::string& property, const std::string& order,
-                       const std::string& value, const std::string& text);
+void InsertComboBoxRow(MSIHANDLE view, const std::string& property, const std::string& order, const std::string& value,
+                       const std::string& text);
 
 // One button of a radio button group, 11 high at (0, y) inside the group
 // and as wide as the group.
