@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "installer/msi_handle.h"
@@ -180,10 +181,12 @@ TEST(LaunchActionScenario, TheProgramItsActionAndTheFinishEvent) {
   EXPECT_EQ(FindRow(BinaryRows(dir), "MyTool.exe"), (Row{"MyTool.exe", "Binary.MyTool.exe"}));
   EXPECT_EQ(RunProgram({"msiinfo", "extract", dir / "app.msi", "Binary.MyTool.exe"}).out,
             ReadFile(dir / "build/My Tool.exe"));
-  // The launch runs first; the template's event that ends the wizard stays.
-  EXPECT_EQ(RowsStartingWith(ExportTable(dir / "app.msi", "ControlEvent"), {"ExitDialog", "Finish"}),
-            (std::vector<Row>{{"ExitDialog", "Finish", "DoAction", "MyTool.exe", "1", "1"},
-                              {"ExitDialog", "Finish", "EndDialog", "Return", "1", "999"}}));
+  // The launch runs first; the template's events that end the wizard stay.
+  std::vector<Row> finish =
+      RowsStartingWith(ExportTable(BuildDir() + "/Base.msi", "ControlEvent"), {"ExitDialog", "Finish"});
+  ASSERT_FALSE(finish.empty());
+  finish.push_back({"ExitDialog", "Finish", "DoAction", "MyTool.exe", "1", "1"});
+  EXPECT_EQ(RowsStartingWith(ExportTable(dir / "app.msi", "ControlEvent"), {"ExitDialog", "Finish"}), Sorted(finish));
 }
 
 TEST(LaunchActionScenario, WithoutAProgramNoRowsAndAnUnreadableOneFails) {
@@ -398,23 +401,35 @@ TEST(DialogSequenceScenario, TheSampleChainsItsPagesAndLeavesTheRestAsTheTemplat
   EXPECT_EQ(run.err, "");
   auto events = ExportTable(dir / "app.msi", "ControlEvent");
   auto templateEvents = ExportTable(BuildDir() + "/Base.msi", "ControlEvent");
+  // A page's NewDialog events as the template has them (none for the custom
+  // page), with the given buttons pointed at new targets: their conditions
+  // and orderings stay, a button without such an event gets one.
+  auto rewired = [&](const std::string& dialog, const std::map<std::string, std::string>& targets) {
+    std::vector<Row> rows = NewDialogEvents(templateEvents, dialog);
+    for (const auto& [control, target] : targets) {
+      auto row = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r[1] == control; });
+      if (row == rows.end())
+        rows.push_back({dialog, control, "NewDialog", target, "1", "1"});
+      else
+        (*row)[3] = target;
+    }
+    return Sorted(rows);
+  };
   const struct {
     const char* dialog;
     std::vector<Row> events;
   } pages[] = {
-      {"WelcomeDlg", {{"WelcomeDlg", "Next", "NewDialog", "LicenseAgreementDlg", "1", "1"}}},
-      {"LicenseAgreementDlg", Sorted({{"LicenseAgreementDlg", "Back", "NewDialog", "WelcomeDlg", "1", "1"},
-                                      {"LicenseAgreementDlg", "Next", "NewDialog", "BrowseDlg", "1", "1"}})},
-      {"BrowseDlg", Sorted({{"BrowseDlg", "Back", "NewDialog", "LicenseAgreementDlg", "1", "1"},
-                            {"BrowseDlg", "Next", "NewDialog", "UserDetails", "1", "2"}})},
-      {"UserDetails", Sorted({{"UserDetails", "Back", "NewDialog", "BrowseDlg", "1", "1"},
-                              {"UserDetails", "Next", "NewDialog", "SetupTypeDlg", "1", "1"}})},
-      {"SetupTypeDlg", Sorted({{"SetupTypeDlg", "Back", "NewDialog", "UserDetails", "1", "1"},
-                               {"SetupTypeDlg", "Next", "NewDialog", "VerifyReadyDlg", "1", "3"}})},
+      // The first page keeps its Back.
+      {"WelcomeDlg", rewired("WelcomeDlg", {{"Next", "LicenseAgreementDlg"}})},
+      {"LicenseAgreementDlg", rewired("LicenseAgreementDlg", {{"Back", "WelcomeDlg"}, {"Next", "BrowseDlg"}})},
+      {"BrowseDlg", rewired("BrowseDlg", {{"Back", "LicenseAgreementDlg"}, {"Next", "UserDetails"}})},
+      {"UserDetails", rewired("UserDetails", {{"Back", "BrowseDlg"}, {"Next", "SetupTypeDlg"}})},
+      {"SetupTypeDlg", rewired("SetupTypeDlg", {{"Back", "UserDetails"}, {"Next", "VerifyReadyDlg"}})},
       // Never changed.
       {"VerifyReadyDlg", NewDialogEvents(templateEvents, "VerifyReadyDlg")},
   };
   for (const auto& page : pages) EXPECT_EQ(NewDialogEvents(events, page.dialog), page.events) << page.dialog;
+  EXPECT_EQ(NewDialogEvents(events, "UserDetails").size(), 2u);
   // Every other event is the template's (or the frame's and the launch's).
   for (const Row& row : templateEvents) {
     if (row[2] == "NewDialog") continue;
