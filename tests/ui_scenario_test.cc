@@ -174,8 +174,8 @@ TEST(LaunchActionScenario, TheProgramItsActionAndTheFinishEvent) {
     Result run = Build(dir, UiDocument(tree, LaunchExe(dir / "build", "My Tool.exe", c.parameters), ""));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(ExportTable(dir / "app.msi", "CustomAction"),
-              (std::vector<Row>{{"MyTool.exe", "194", "MyTool.exe", c.target}}))
+    EXPECT_EQ(FindRow(ExportTable(dir / "app.msi", "CustomAction"), "MyTool.exe"),
+              (Row{"MyTool.exe", "194", "MyTool.exe", c.target}))
         << c.parameters;
   }
   EXPECT_EQ(FindRow(BinaryRows(dir), "MyTool.exe"), (Row{"MyTool.exe", "Binary.MyTool.exe"}));
@@ -207,7 +207,8 @@ TEST(LaunchActionScenario, WithoutAProgramNoRowsAndAnUnreadableOneFails) {
     Result run = Build(dir, UiDocument("", c.supportFiles, ""));
     EXPECT_EQ(run.status, c.status) << c.supportFiles;
     EXPECT_EQ(run.err, c.err);
-    EXPECT_TRUE(ExportTable(dir / "app.msi", "CustomAction").empty()) << c.supportFiles;
+    EXPECT_EQ(ExportTable(dir / "app.msi", "CustomAction"), ExportTable(BuildDir() + "/Base.msi", "CustomAction"))
+        << c.supportFiles;
     EXPECT_TRUE(
         RowsStartingWith(ExportTable(dir / "app.msi", "ControlEvent"), {"ExitDialog", "Finish", "DoAction"}).empty())
         << c.supportFiles;
