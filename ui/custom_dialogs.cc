@@ -12,22 +12,13 @@ namespace {
 // Lists a property among those that the installer hands from the wizard to
 // a per-machine install running with raised rights; without it such an
 // install would not see what the user entered.
-void AddSecureCustomProperty(MSIHANDLE database, const std::string& property) {
+void AddSecureCustomProperty(CPackageBuilder& builder, const std::string& property) {
+  std::string list;
   FindOrAdd(
-      database, "select * from `Property` where `Property` = ?", {"SecureCustomProperties"},
-      [&](MSIHANDLE view, MSIHANDLE record) {
-        std::string list = GetRecordString(record, 2);
-        if ((";" + list + ";").find(";" + property + ";") != std::string::npos) return;
-        list += (list.empty() ? "" : ";") + property;
-        MsiRecordSetStringA(record, 2, list.c_str());
-        MsiViewModify(view, MSIMODIFY_UPDATE, record);
-      },
-      [&](MSIHANDLE view) {
-        InsertRow(view, 2, [&](MSIHANDLE record) {
-          MsiRecordSetStringA(record, 1, "SecureCustomProperties");
-          MsiRecordSetStringA(record, 2, property.c_str());
-        });
-      });
+      builder.database, "select * from `Property` where `Property` = ?", {"SecureCustomProperties"},
+      [&](MSIHANDLE, MSIHANDLE record) { list = GetRecordString(record, 2); }, nullptr);
+  if ((";" + list + ";").find(";" + property + ";") != std::string::npos) return;
+  builder.SetProperty("SecureCustomProperties", list.empty() ? property : list + ";" + property);
 }
 
 }  // namespace
@@ -77,7 +68,7 @@ void CPackageBuilder::AddDialogControl(MSIHANDLE view, const std::string& contro
       // No value is no Property row: the installer takes an empty property
       // as unset, and a Property row must hold a value.
       if (!plan.initialValue.empty()) SetProperty(plan.property, plan.initialValue);
-      AddSecureCustomProperty(database, plan.property);
+      AddSecureCustomProperty(*this, plan.property);
       InsertProductRegistryValue(name, "[" + plan.property + "]", component);
       SetComponentKeyPath(component);
       LinkFeatureComponent(DialogValuesFeature(), component);
