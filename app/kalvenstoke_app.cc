@@ -29,8 +29,8 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   builder.AddDirectoryTree("/KALVENSTOKE/INSTALL/DIRECTORY", "ProgramFilesFolder");
   builder.AddMediaRow();
   builder.ImportRegistrationScript("/KALVENSTOKE/SUPPORTFILES/REGFILE");
-  // to come: SetLicenseText("/KALVENSTOKE/SUPPORTFILES/LICENSEFILE")
-  // to come: AddLaunchAction("/KALVENSTOKE/SUPPORTFILES/LAUNCHEXE")
+  builder.SetLicenseText("/KALVENSTOKE/SUPPORTFILES/LICENSEFILE");
+  builder.AddLaunchAction("/KALVENSTOKE/SUPPORTFILES/LAUNCHEXE");
   builder.AddIcons("/KALVENSTOKE/SUPPORTFILES");
   builder.AddFonts("/KALVENSTOKE/SUPPORTFILES");
   builder.AddComponents("/KALVENSTOKE/INSTALL");
@@ -47,7 +47,7 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   builder.SetSummaryProperty(5, "/KALVENSTOKE/HEADER/KEYWORDS");
   builder.SetSummaryProperty(6, "/KALVENSTOKE/HEADER/COMMENTS");
   builder.SetSummaryProperty(9, "/KALVENSTOKE/HEADER/PACKAGECODE");
-  // to come: AddCustomDialogs("/KALVENSTOKE/UI")
-  // to come: LinkDialogSequence("/KALVENSTOKE/UI/DIALOGSEQUENCE")
+  builder.AddCustomDialogs("/KALVENSTOKE/UI");
+  builder.LinkDialogSequence("/KALVENSTOKE/UI/DIALOGSEQUENCE");
   builder.CommitAndClose();
 }

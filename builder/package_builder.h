@@ -42,6 +42,11 @@ struct PassState {
   // Set at the directive file's first failure, which is reported once: the
   // lines that fail after it are its consequence.
   bool directiveFileFailed = false;
+  // Where the next generated control of a custom dialog goes: set by its
+  // frame, moved down by each control.
+  int layoutX = 0;
+  int layoutY = 0;
+  int layoutWidth = 0;
 };
 
 class CPackageBuilder {
@@ -165,6 +170,35 @@ class CPackageBuilder {
   // refused by the table.
   void InsertProductRegistryValue(const std::string& valueName, const std::string& valueText,
                                   const std::string& componentName);
+
+  // --- ui/: license text, launch action, custom dialogs, dialog chain ---
+  // The license file's text in the license dialog's agreement control.
+  void SetLicenseText(const std::string& path);
+  // The launch program in the Binary table, its custom action, and the
+  // Finish button of ExitDialog that runs it.
+  void AddLaunchAction(const std::string& path);
+  void InsertCustomActionRow(MSIHANDLE view, const std::string& name, const std::string& parameters);
+  // Every custom dialog with its frame and its input controls.
+  void AddCustomDialogs(const std::string& path);
+  void AddCustomDialog(MSIHANDLE view, const std::string& dialogPath);
+  // The eight frame controls and three button events of a custom dialog;
+  // resets the control layout for the dialog's own controls.
+  void AddDialogChrome(const std::string& name, const std::string& header, const std::string& description);
+  void AddDialogControls(const std::string& dialogPath);
+  void AddDialogControl(MSIHANDLE view, const std::string& controlPath, const std::string& dialog,
+                        const std::string& component);
+  void AddComboBoxItems(const std::string& controlPath);
+  void AddRadioButtonItems(const std::string& controlPath);
+  // The feature that the component of the dialogs' values joins.
+  std::string DialogValuesFeature();
+  // The Back and Next events of the listed standard dialogs and the custom
+  // dialogs rewired into one chain that ends at VerifyReadyDlg.
+  void LinkDialogSequence(const std::string& path);
+  // Points the first event of (dialog, control, event) at `argument`,
+  // keeping its condition and ordering, or adds one with condition "1" and
+  // ordering 1.
+  void SetControlEvent(const std::string& dialog, const std::string& control, const std::string& event,
+                       const std::string& argument);
 
   // --- document/ access for every step ---------------------------------
   std::string Text(const std::string& path) const;

@@ -2,7 +2,10 @@
 // each element's files before its own Directory row and its children. The
 // source folder stack follows the build-machine folder of the directory
 // being walked; the Directory keys and the places of the source files are
-// both derived from it.
+// both derived from it. The top directory's place and names are held by the
+// public directory INSTALLDIR, and its own key is the same folder below it,
+// so that the wizard's folder page and an INSTALLDIR=... on the command line
+// move the whole tree while every key the document names stays as it is.
 #include <string>
 
 #include "base/paths.h"
@@ -13,6 +16,21 @@
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
 
+namespace {
+
+const char* const kInstallFolderKey = "INSTALLDIR";
+
+// A directory in the same folder as its parent (DefaultDir ".").
+void InsertSameFolderDirectoryRow(MSIHANDLE view, const std::string& key, const std::string& parentKey) {
+  InsertRow(view, 3, [&](MSIHANDLE record) {
+    MsiRecordSetStringA(record, 1, key.c_str());
+    MsiRecordSetStringA(record, 2, parentKey.c_str());
+    MsiRecordSetStringA(record, 3, ".");
+  });
+}
+
+}  // namespace
+
 void CPackageBuilder::AddDirectoryTree(const std::string& path, const std::string& parentKeyText) {
   std::string localPath = Text(path + "/LOCALPATH");
   std::string name = Text(path + "/NAME");
@@ -20,7 +38,8 @@ void CPackageBuilder::AddDirectoryTree(const std::string& path, const std::strin
 
   std::string stackEntry = JoinPath(localPath, name);
   std::string nameSuffix;
-  if (state_.sourceFolderStack.empty() && state_.topInstallDirectoryPath.empty()) {
+  bool top = state_.sourceFolderStack.empty() && state_.topInstallDirectoryPath.empty();
+  if (top) {
     // The first element of the run, the top directory. Its path is its own
     // key text, so that features placed in the top install directory name
     // the row written below (with an empty LOCALPATH the joined form would
@@ -37,7 +56,12 @@ void CPackageBuilder::AddDirectoryTree(const std::string& path, const std::strin
   if (MsiHandle directoryView = OpenTableView(database(), "Directory")) {
     keyText = CurrentSourceFolder();
     FlattenPath(keyText);
-    InsertDirectoryRow(directoryView.get(), keyText, name + nameSuffix, shortName, parentKeyText);
+    if (top) {
+      InsertDirectoryRow(directoryView.get(), kInstallFolderKey, name + nameSuffix, shortName, parentKeyText);
+      InsertSameFolderDirectoryRow(directoryView.get(), MakeDirectoryKey(keyText), kInstallFolderKey);
+    } else {
+      InsertDirectoryRow(directoryView.get(), keyText, name + nameSuffix, shortName, parentKeyText);
+    }
   }
 
   // Children get the key text before the key rule; InsertDirectoryRow applies

@@ -74,7 +74,8 @@ TEST_F(Walk, NestedTreeDepthFirstFilesBeforeChildren) {
 
   std::string top = dir / "src/Top";
   auto directories = ExportTable(dir / "app.msi", "Directory");
-  EXPECT_EQ(FindRow(directories, Key(top)), (Row{Key(top), "ProgramFilesFolder", "TOP|Top 3"}));
+  EXPECT_EQ(FindRow(directories, "INSTALLDIR"), (Row{"INSTALLDIR", "ProgramFilesFolder", "TOP|Top 3"}));
+  EXPECT_EQ(FindRow(directories, Key(top)), (Row{Key(top), "INSTALLDIR", "."}));
   EXPECT_EQ(FindRow(directories, Key(top + "/A")), (Row{Key(top + "/A"), Key(top), "|A"}));
   EXPECT_EQ(FindRow(directories, Key(top + "/A/extra/A1")), (Row{Key(top + "/A/extra/A1"), Key(top + "/A"), "|A1"}));
   EXPECT_EQ(FindRow(directories, Key(top + "/B/B1")), (Row{Key(top + "/B/B1"), Key(top + "/B"), "|B1"}));
@@ -89,7 +90,9 @@ TEST_F(Walk, TopWithoutLocalPathNamesItsOwnRow) {
   // features placed in it refer to; a child never counts as the top.
   EXPECT_EQ(builder.state().topInstallDirectoryPath, "My App");
   auto directories = ExportTable(dir / "app.msi", "Directory");
-  EXPECT_EQ(FindRow(directories, "MYAPP"), (Row{"MYAPP", "ProgramFilesFolder", "MYAPP|My App 3"}));
+  // The top's place and names are INSTALLDIR's; its own row is that folder.
+  EXPECT_EQ(FindRow(directories, "INSTALLDIR"), (Row{"INSTALLDIR", "ProgramFilesFolder", "MYAPP|My App 3"}));
+  EXPECT_EQ(FindRow(directories, "MYAPP"), (Row{"MYAPP", "INSTALLDIR", "."}));
   EXPECT_EQ(FindRow(directories, "MYAPP_BIN"), (Row{"MYAPP_BIN", "MYAPP", "|bin"}));
 }
 

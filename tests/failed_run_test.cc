@@ -231,10 +231,12 @@ TEST(FailedRun, FullDiskIsNamedAndKeepsThePreviousPackage) {
   std::filesystem::create_directories(dir / "cab");
   WriteNoiseCabinet(dir / "cab/app.cab", 200000, 2);
   std::filesystem::create_directories(dir / "disk");
-  // On a disk of 40 KiB the document and the previous package leave too
-  // little room for a second package, and none for one with the cabinet.
+  // On a disk of 40 KiB more than the previous package, the document and
+  // that package leave too little room for a second package, and none for
+  // one with the cabinet.
+  std::string size = std::to_string(std::filesystem::file_size(dir / "app.msi") / 1024 + 40) + "k";
   const char* script =
-      "set -e; d=\"$1\"; k=\"$2\"; mount -t tmpfs -o size=40k tmpfs \"$d/disk\"; "
+      "set -e; d=\"$1\"; k=\"$2\"; mount -t tmpfs -o size=$3 tmpfs \"$d/disk\"; "
       "cp \"$d/app.xml\" \"$d/app.msi\" \"$d/disk/\"; "
       "for pass in build cabinet; do "
       "  set +e; if [ $pass = build ]; then \"$k\" /XML \"$d/disk/app.xml\" 2>\"$d/$pass.err\"; "
@@ -242,7 +244,7 @@ TEST(FailedRun, FullDiskIsNamedAndKeepsThePreviousPackage) {
       "  echo $? >\"$d/$pass.status\"; set -e; "
       "  cp \"$d/disk/app.msi\" \"$d/$pass.msi\"; ls -A \"$d/disk\" >\"$d/$pass.left\"; "
       "done";
-  Result run = RunProgram({"unshare", "-rm", "sh", "-c", script, "sh", dir.path(), BuildDir() + "/kalvenstoke"},
+  Result run = RunProgram({"unshare", "-rm", "sh", "-c", script, "sh", dir.path(), BuildDir() + "/kalvenstoke", size},
                           {"TMPDIR=" + dir.path()});
   ASSERT_EQ(run.status, 0) << run.err;
   for (const std::string pass : {"build", "cabinet"}) {

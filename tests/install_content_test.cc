@@ -61,15 +61,17 @@ TEST(InstallContent, DirectoryRowsOfTheWorkedExample) {
 
   std::string package = build.dir / "my setup.msi";
   auto directories = ExportTable(package, "Directory");
-  EXPECT_EQ(FindRow(directories, "_SRV_WORK_SRC_MYAPP"),
-            (Row{"_SRV_WORK_SRC_MYAPP", "ProgramFilesFolder", "MYAPP|My App 2.1"}));
+  // The public INSTALLDIR holds the top's place and names, so that a chosen
+  // folder moves the tree; the top's own key is the same folder.
+  EXPECT_EQ(FindRow(directories, "INSTALLDIR"), (Row{"INSTALLDIR", "ProgramFilesFolder", "MYAPP|My App 2.1"}));
+  EXPECT_EQ(FindRow(directories, "_SRV_WORK_SRC_MYAPP"), (Row{"_SRV_WORK_SRC_MYAPP", "INSTALLDIR", "."}));
   EXPECT_EQ(FindRow(directories, "_SRV_WORK_SRC_MYAPP_BIN"),
             (Row{"_SRV_WORK_SRC_MYAPP_BIN", "_SRV_WORK_SRC_MYAPP", "BIN|bin"}));
   EXPECT_EQ(FindRow(directories, "_SRV_WORK_SRC_MYAPP_MYDOCS"),
             (Row{"_SRV_WORK_SRC_MYAPP_MYDOCS", "_SRV_WORK_SRC_MYAPP", "MYDOCS|My Docs"}));
   EXPECT_EQ(FindRow(directories, "_SRV_WORK_SRC_MYAPP_EXTRA_RES"),
             (Row{"_SRV_WORK_SRC_MYAPP_EXTRA_RES", "_SRV_WORK_SRC_MYAPP", "RES|res"}));
-  EXPECT_EQ(directories.size(), 7u + 4u) << "the template's seven rows and the tree's four";
+  EXPECT_EQ(directories.size(), 7u + 5u) << "the template's seven rows, INSTALLDIR and the tree's four";
 
   // The Media row names the cabinet stream without blanks; the directive
   // file keeps them and, with no files, is its nine header lines.
@@ -83,8 +85,8 @@ TEST(InstallContent, EmptyVersionLeavesTheBlank) {
                                             "<DIRECTORY><LOCALPATH>/srv</LOCALPATH><NAME>My App</NAME>"
                                             "<SHORTNAME>MYAPP</SHORTNAME></DIRECTORY>"));
   ASSERT_EQ(build.Run(build.dir / "app.xml").status, 0);
-  EXPECT_EQ(FindRow(ExportTable(build.dir / "app.msi", "Directory"), "_SRV_MYAPP"),
-            (Row{"_SRV_MYAPP", "ProgramFilesFolder", "MYAPP|My App "}));
+  EXPECT_EQ(FindRow(ExportTable(build.dir / "app.msi", "Directory"), "INSTALLDIR"),
+            (Row{"INSTALLDIR", "ProgramFilesFolder", "MYAPP|My App "}));
 }
 
 // Three files at the top, one in a child directory, with every kind of

@@ -128,7 +128,9 @@ TEST(Pack, DeletesTheStagedCopiesOfItsOwnRunOnly) {
   Pack pack;
   WriteFile(pack.dir / "src/Acme Tool/tool.exe", NoiseBytes(200000, 5));
   WriteFile(pack.dir / "app.xml", Document(pack.dir / "src", {"tool.exe"}, {}));
-  Result limited = RunProgram({"sh", "-c", "trap '' XFSZ && exec prlimit --fsize=\"$0\" -- \"$@\"", "215000",
+  // Room for the package of the build pass, not for it with the cabinet.
+  std::string limit = std::to_string(std::filesystem::file_size(BuildDir() + "/Base.msi") + 100000);
+  Result limited = RunProgram({"sh", "-c", "trap '' XFSZ && exec prlimit --fsize=\"$0\" -- \"$@\"", limit,
                                BuildDir() + "/kalvenstoke-pack", pack.dir / "app.xml"},
                               {"TMPDIR=" + pack.staging()});
   EXPECT_EQ(limited.status, 1);

@@ -1,7 +1,8 @@
 // The sample product (examples/sample) built with kalvenstoke-pack and
 // installed for real under Wine: every file of its install tree, its
-// registry values, shortcuts, icon and font land; uninstalling removes
-// them all.
+// registry values, shortcuts, icon and font land, and the values of its
+// custom dialog, given on the command line, arrive under the product's key;
+// uninstalling removes them all.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,6 +19,8 @@ namespace {
 const char* const kProductCode = "{4E13F808-CE6D-4FF5-82F7-1DA5797AD7D5}";
 const char* const kMachineKey = "HKLM\\SOFTWARE\\Kalvenstoke Examples\\Sample Notes";
 const char* const kUserKey = "HKCU\\Software\\Kalvenstoke Examples\\Sample Notes\\Window";
+// ProductName carries the version.
+const char* const kDialogValuesKey = "HKCU\\SOFTWARE\\Kalvenstoke Examples\\Sample Notes 1.0";
 const char* const kFontsKey = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
 const char* const kFontValue = "Sample Notes Sans Regular (TrueType)";
 
@@ -55,8 +58,11 @@ TEST(WineInstall, SampleProductInstallsAndUninstalls) {
   ASSERT_TRUE(wine.Create(&failure)) << failure;
   std::cout << "[   wine   ] fresh prefix made in " << wine.creationSeconds() << " s\n";
 
-  Result install =
-      wine.Msiexec({"/i", WinePrefix::WindowsPath(package), "/qn", "/l*v", WinePrefix::WindowsPath(dir / "install.log")});
+  // The custom dialog's properties, as a silent install takes them; the box
+  // keeps its initial tick.
+  Result install = wine.Msiexec({"/i", WinePrefix::WindowsPath(package), "/qn", "KALVENSTOKEUSERNAME=Ada",
+                                 "KALVENSTOKENOTECOLOUR=blue", "KALVENSTOKEPAPERSIZE=Letter", "/l*v",
+                                 WinePrefix::WindowsPath(dir / "install.log")});
   ASSERT_EQ(install.status, 0) << ReadFile(dir / "install.log");
   std::cout << "[   wine   ] installed in " << wine.lastSeconds() << " s\n";
 
@@ -98,6 +104,20 @@ TEST(WineInstall, SampleProductInstallsAndUninstalls) {
   };
   EXPECT_EQ(*user, userValues);
 
+  auto dialogValues = wine.QueryKey(kDialogValuesKey);
+  ASSERT_TRUE(dialogValues) << kDialogValuesKey;
+  const RegistryKey enteredValues = {
+      {"UserName", {"REG_SZ", "Ada"}},
+      {"DailyTips", {"REG_SZ", "Show a tip every day"}},
+      {"NoteColour", {"REG_SZ", "blue"}},
+      {"PaperSize", {"REG_SZ", "Letter"}},
+  };
+  EXPECT_EQ(*dialogValues, enteredValues);
+  // The launch program starts from the wizard's Finish button only, which a
+  // silent install never shows.
+  for (const auto& entry : fs::recursive_directory_iterator(wine.path() + "/drive_c/users"))
+    EXPECT_NE(entry.path().filename(), "SampleNotesFirstRun.txt") << entry.path();
+
   // The shortcuts, and the icon they show, published with the product.
   const std::string programGroup = wine.ProgramMenuFolder() + "/Sample Notes 1.0";
   EXPECT_TRUE(Exists(programGroup + "/Sample Notes.lnk"));
@@ -121,6 +141,7 @@ TEST(WineInstall, SampleProductInstallsAndUninstalls) {
   EXPECT_FALSE(fonts && fonts->count(kFontValue));
   EXPECT_FALSE(wine.QueryKey(kMachineKey));
   EXPECT_FALSE(wine.QueryKey(kUserKey));
+  EXPECT_FALSE(wine.QueryKey(kDialogValuesKey));
   EXPECT_FALSE(Exists(programGroup));
   EXPECT_FALSE(onADesktop());
   EXPECT_FALSE(wine.QueryKey(std::string("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + kProductCode));

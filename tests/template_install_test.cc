@@ -42,6 +42,7 @@ HandMadePackage MakePackage(const TempDir& dir) {
   for (const auto& entry : fs::directory_iterator(SourceDir() + "/template"))
     if (entry.path().extension() == ".idt" || entry.path().filename() == "SummaryInformation.txt")
       fs::copy_file(entry.path(), tables + "/" + entry.path().filename().string());
+  fs::copy(SourceDir() + "/template/Binary", tables + "/Binary");  // the wizard's pictures
   fs::copy_file(SourceDir() + "/examples/sample/notes.ico", tables + "/Icon/notes.ico");
 
   AppendRows(tables, "Property", {{"ProductCode", kProductCode},

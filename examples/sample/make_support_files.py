@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes three support files of the sample beside this script:
+"""Writes the support files of the sample beside this script:
 
 - settings.reg, the registration script: a registry editor export (UTF-16LE
   with its byte-order mark and version line) of two keys, holding strings
@@ -8,13 +8,22 @@
 - notes.ico, a 16x16 icon that the shortcuts show;
 - notessans.ttf, a tiny TrueType font "Sample Notes Sans Regular" with one
   box glyph for the letters A-Z and a-z, which the package installs into
-  the fonts folder.
+  the fonts folder;
+- license.txt, the license agreement that the wizard shows, as plain text
+  with CR LF line ends;
+- firstrun.exe, the launch program that the Finish button of the wizard
+  starts: a tiny 64-bit Windows program that writes its own command line
+  into the file its command line names (the package names one in the
+  temporary folder), so that a test can see that it ran. It is assembled
+  from the source below with the GNU assembler (binutils).
 
-The icon and the font are made here from nothing, so they carry no one
-else's licence. The files are kept in the repository; run this only to make
-them again."""
+The icon, the font and the program are made here from nothing, so they
+carry no one else's licence. The files are kept in the repository; run this
+only to make them again."""
 import os
 import struct
+import subprocess
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FAMILY = "Sample Notes Sans"
@@ -146,8 +155,164 @@ def font():
     return data[:headAt + 8] + struct.pack(">I", adjustment) + data[headAt + 12:]
 
 
+def license_text():
+    lines = [
+        "Sample Notes License Agreement",
+        "",
+        "1. Sample Notes is an example product of the Kalvenstoke sources. You may",
+        "   install, copy and change it freely.",
+        "2. It comes without any warranty: use it at your own risk.",
+        "3. Section {3} keeps its braces, and C:\\Notes its backslash.",
+        "",
+        "Click \"I accept\" to go on.",
+        "",
+    ]
+    return "\r\n".join(lines).encode("ascii")
+
+
+# The launch program. The command line is the program's own name, quoted or
+# not, then blanks, then the path of the file to write; the program writes
+# the whole command line into that file and ends with status 0 (1 when the
+# file cannot be made). Windows x64 calling convention: arguments in rcx,
+# rdx, r8, r9, then on the stack above 32 bytes of shadow space.
+LAUNCH_PROGRAM = r"""
+    .intel_syntax noprefix
+    .text
+base:
+    sub rsp, 0x48
+    call [rip + GetCommandLineA_]
+    mov rsi, rax
+    mov rcx, rax
+    cmp byte ptr [rcx], 0x22
+    jne unquoted
+    inc rcx
+quoted:
+    mov dl, [rcx]
+    test dl, dl
+    jz blanks
+    inc rcx
+    cmp dl, 0x22
+    jne quoted
+    jmp blanks
+unquoted:
+    mov dl, [rcx]
+    test dl, dl
+    jz blanks
+    cmp dl, 0x20
+    je blanks
+    inc rcx
+    jmp unquoted
+blanks:
+    cmp byte ptr [rcx], 0x20
+    jne open
+    inc rcx
+    jmp blanks
+open:                                   # CreateFileA(path, GENERIC_WRITE, 0, 0, CREATE_ALWAYS, NORMAL, 0)
+    mov edx, 0x40000000
+    xor r8d, r8d
+    xor r9d, r9d
+    mov qword ptr [rsp + 0x20], 2
+    mov qword ptr [rsp + 0x28], 0x80
+    mov qword ptr [rsp + 0x30], 0
+    call [rip + CreateFileA_]
+    mov ecx, 1
+    cmp rax, -1
+    je finish
+    mov rbx, rax
+    mov rcx, rsi
+    call [rip + lstrlenA_]
+    mov rcx, rbx                        # WriteFile(file, command line, length, &written, 0)
+    mov rdx, rsi
+    mov r8d, eax
+    lea r9, [rip + written]
+    mov qword ptr [rsp + 0x20], 0
+    call [rip + WriteFile_]
+    mov rcx, rbx
+    call [rip + CloseHandle_]
+    xor ecx, ecx
+finish:
+    call [rip + ExitProcess_]
+    .balign 8
+imports:                                # one import descriptor and its terminator
+    .long lookup - base + 0x1000, 0, 0, dll - base + 0x1000, addresses - base + 0x1000
+    .long 0, 0, 0, 0, 0
+lookup:
+    .quad n1 - base + 0x1000, n2 - base + 0x1000, n3 - base + 0x1000
+    .quad n4 - base + 0x1000, n5 - base + 0x1000, n6 - base + 0x1000, 0
+addresses:                              # the loader writes the functions' addresses here
+GetCommandLineA_: .quad n1 - base + 0x1000
+CreateFileA_: .quad n2 - base + 0x1000
+lstrlenA_: .quad n3 - base + 0x1000
+WriteFile_: .quad n4 - base + 0x1000
+CloseHandle_: .quad n5 - base + 0x1000
+ExitProcess_: .quad n6 - base + 0x1000
+    .quad 0
+n1: .short 0
+    .asciz "GetCommandLineA"
+    .balign 2
+n2: .short 0
+    .asciz "CreateFileA"
+    .balign 2
+n3: .short 0
+    .asciz "lstrlenA"
+    .balign 2
+n4: .short 0
+    .asciz "WriteFile"
+    .balign 2
+n5: .short 0
+    .asciz "CloseHandle"
+    .balign 2
+n6: .short 0
+    .asciz "ExitProcess"
+dll: .asciz "KERNEL32.dll"
+    .balign 8
+written: .quad 0
+"""
+
+
+def align(size, to):
+    return (size + to - 1) // to * to
+
+
+def launch_program():
+    """The program above as a PE32+ image of one section at 0x1000, loaded at
+    its fixed base (it has no relocations)."""
+    with tempfile.TemporaryDirectory() as work:
+        source, obj, text = (os.path.join(work, name) for name in ("launch.s", "launch.o", "launch.bin"))
+        with open(source, "w") as out:
+            out.write(LAUNCH_PROGRAM)
+        subprocess.run(["as", "--64", "-o", obj, source], check=True)
+        subprocess.run(["objcopy", "-O", "binary", "-j", ".text", obj, text], check=True)
+        symbols = {}
+        for line in subprocess.run(["nm", obj], check=True, capture_output=True, text=True).stdout.splitlines():
+            value, _, name = line.split()
+            symbols[name] = int(value, 16)
+        with open(text, "rb") as code_file:
+            code = code_file.read()
+    section_rva, file_alignment = 0x1000, 0x200
+    directories = [(0, 0)] * 16
+    directories[1] = (section_rva + symbols["imports"], 40)  # import table
+    directories[12] = (section_rva + symbols["addresses"], symbols["n1"] - symbols["addresses"])  # address table
+    dos = b"MZ" + b"\0" * 0x3A + struct.pack("<I", 0x40)
+    # x86-64; relocations stripped, executable, large addresses.
+    coff = struct.pack("<HHIIIHH", 0x8664, 1, 0, 0, 0, 240, 0x23)
+    optional = struct.pack("<HBBIIIII", 0x20B, 1, 0, align(len(code), file_alignment), 0, 0, section_rva, section_rva)
+    optional += struct.pack("<QIIHHHHHHIIIIHHQQQQII", 0x140000000, 0x1000, file_alignment, 6, 0, 0, 0, 6, 0, 0,
+                            section_rva + align(len(code), 0x1000), file_alignment, 0,
+                            2,  # a windowed program: no console opens
+                            0, 0x100000, 0x1000, 0x100000, 0x1000, 0, 16)
+    optional += b"".join(struct.pack("<II", *entry) for entry in directories)
+    # Code, read, write and execute in one section.
+    section = struct.pack("<8sIIIIIIHHI", b".text", len(code), section_rva, align(len(code), file_alignment),
+                          file_alignment, 0, 0, 0, 0, 0xE0000060)
+    headers = dos + b"PE\0\0" + coff + optional + section
+    headers += b"\0" * (file_alignment - len(headers))
+    return headers + code + b"\0" * (align(len(code), file_alignment) - len(code))
+
+
 if __name__ == "__main__":
     for name, content in (("settings.reg", registration_script()), ("notes.ico", icon()),
-                          ("notessans.ttf", font())):
+                          ("notessans.ttf", font()), ("license.txt", license_text()),
+                          ("firstrun.exe", launch_program())):
         with open(os.path.join(HERE, name), "wb") as out:
             out.write(content)

@@ -1,0 +1,451 @@
+// Build passes over documents with a license, a launch program and custom
+// dialogs, and the wizard's chain, read back with msiinfo export: the
+// agreement text, the launch rows, a custom dialog's frame, controls, list
+// entries and kept values, and the rewired Back and Next events.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "installer/msi_handle.h"
+#include "installer/record_helpers.h"
+#include "tests/builder_fixture.h"
+#include "tests/scenario.h"
+
+using namespace scenario;
+
+namespace {
+
+std::string UiDocument(const std::string& install, const std::string& supportFiles, const std::string& ui) {
+  return "<KALVENSTOKE><HEADER><NAME>Tool</NAME><VERSION>1.0</VERSION></HEADER><INSTALL>" + install +
+         "</INSTALL><SUPPORTFILES>" + supportFiles + "</SUPPORTFILES><UI>" + ui + "</UI></KALVENSTOKE>";
+}
+
+// Runs the build pass over the document, staging inside the test's folder.
+Result Build(const TempDir& dir, const std::string& document) {
+  WriteFile(dir / "app.xml", document);
+  std::filesystem::create_directories(dir / "staging");
+  return RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir / "staging"});
+}
+
+// The rows whose first fields are those of `prefix`, sorted.
+std::vector<Row> RowsStartingWith(const std::vector<Row>& rows, const Row& prefix) {
+  std::vector<Row> found;
+  for (const Row& row : rows)
+    if (row.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), row.begin())) found.push_back(row);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+std::vector<Row> Sorted(std::vector<Row> rows) {
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+// The agreement control's text as it is stored, line ends and all: the
+// export's line for it, which runs over several lines of the export when
+// the text holds line ends. The text holds no tab, as the wrapping turns
+// tabs into RTF.
+std::string AgreementText(const std::string& package) {
+  std::string exported = RunProgram({"msiinfo", "export", package, "Control"}).out;
+  const std::string start = "LicenseAgreementDlg\tAgreementText\t";
+  std::size_t at = exported.find(start);
+  if (at == std::string::npos) return "(no row)";
+  at += start.size();
+  // Type, X, Y, Width, Height, Attributes and Property come first.
+  for (int field = 0; field < 7; ++field) at = exported.find('\t', at) + 1;
+  return exported.substr(at, exported.find('\t', at) - at);
+}
+
+constexpr char kRtfHeader[] = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Tahoma;}}\\f0\\fs16 ";
+
+std::string LicenseFile(const std::string& folder, const std::string& name) {
+  return "<LICENSEFILE><LOCALPATH>" + folder + "</LOCALPATH><NAME>" + name + "</NAME></LICENSEFILE>";
+}
+
+TEST(LicenseTextScenario, TheLicenseFileBecomesTheAgreementText) {
+  const std::string rtf = "{\\rtf1\\ansi Terms\\par\r\nof use\\par\r\n}";
+  const struct {
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      // An RTF license is kept byte for byte, CR LF and all.
+      {rtf, rtf},
+      // A zero byte ends the text.
+      {rtf + std::string("\0and more", 9), rtf},
+      // Plain text is wrapped so that it shows; its CR LF stay.
+      {"Terms {1}\r\nof use\r\n", kRtfHeader + std::string("Terms \\{1\\}\\par\r\nof use\\par\r\n}")},
+      {std::string("Terms\0{\\rtf1 x}", 15), kRtfHeader + std::string("Terms}")},
+      // An empty file leaves the control without text.
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteFile(dir / "License Terms.rtf", c.bytes);
+    Result run = Build(dir, UiDocument("", LicenseFile(dir.path(), "License Terms.rtf"), ""));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(AgreementText(dir / "app.msi"), c.text) << c.bytes;
+  }
+}
+
+TEST(LicenseTextScenario, WithoutALicenseTheTemplatesTextStaysAndAnUnreadableOneFails) {
+  TempDir dir;
+  std::string templateText = AgreementText(BuildDir() + "/Base.msi");
+  ASSERT_EQ(templateText.rfind("{\\rtf1", 0), 0u);
+  std::filesystem::create_directories(dir / "folder.txt");
+  const struct {
+    std::string supportFiles;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"", 0, ""},
+      {"<LICENSEFILE><LOCALPATH>" + dir.path() + "</LOCALPATH></LICENSEFILE>", 0, ""},
+      {LicenseFile(dir.path(), "missing.txt"), 1,
+       "Kalvenstoke: " + dir / "missing.txt" + ": the license file cannot be read (No such file or directory)\n"},
+      {LicenseFile(dir.path(), "folder.txt"), 1,
+       "Kalvenstoke: " + dir / "folder.txt" + ": the license file cannot be read (is a folder)\n"},
+  };
+  for (const auto& c : cases) {
+    Result run = Build(dir, UiDocument("", c.supportFiles, ""));
+    EXPECT_EQ(run.status, c.status) << c.supportFiles;
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(AgreementText(dir / "app.msi"), templateText) << c.supportFiles;
+  }
+}
+
+TEST(LicenseTextScenario, TheAgreementControlIsFoundWithoutRegardToCase) {
+  TempDir license;
+  WriteFile(license / "license.rtf", "{\\rtf1 Terms}");
+  BuilderFixture fixture(UiDocument("", LicenseFile(license.path(), "license.rtf"), ""));
+  ASSERT_TRUE(fixture.opened);
+  // Only the differently written row is there.
+  FindOrAdd(
+      fixture.builder.database(), "select * from `Control` where `Dialog_` = ? and `Control` = ?",
+      {"LicenseAgreementDlg", "AgreementText"},
+      [](MSIHANDLE view, MSIHANDLE record) { MsiViewModify(view, MSIMODIFY_DELETE, record); }, nullptr);
+  fixture.InsertRows("Control", {{"licenseagreementdlg", "agreementtext", "ScrollableText", "20", "52", "334", "146",
+                                  "7", "", "template text", "", ""}});
+  fixture.builder.SetLicenseText("/KALVENSTOKE/SUPPORTFILES/LICENSEFILE");
+  EXPECT_EQ(FindRow(RowsStartingWith(fixture.Table("Control"), {"licenseagreementdlg"}), "licenseagreementdlg"),
+            (Row{"licenseagreementdlg", "agreementtext", "ScrollableText", "20", "52", "334", "146", "7", "",
+                 "{\\rtf1 Terms}", "", ""}));
+}
+
+// The Binary table as exported, read in the test's folder: its streams are
+// written there as files.
+std::vector<Row> BinaryRows(const TempDir& dir) {
+  std::filesystem::create_directories(dir / "export");
+  Result exported = RunProgramIn(dir / "export", {"msiinfo", "export", dir / "app.msi", "Binary"});
+  std::vector<Row> rows;
+  std::istringstream lines(exported.out);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (number > 3) rows.push_back({line.substr(0, line.find('\t')), line.substr(line.find('\t') + 1)});
+  }
+  return rows;
+}
+
+std::string LaunchExe(const std::string& folder, const std::string& name, const std::string& parameters) {
+  return "<LAUNCHEXE><LOCALPATH>" + folder + "</LOCALPATH><NAME>" + name + "</NAME><PARAMETERS>" + parameters +
+         "</PARAMETERS></LAUNCHEXE>";
+}
+
+TEST(LaunchActionScenario, TheProgramItsActionAndTheFinishEvent) {
+  TempDir dir;
+  WriteFile(dir / "src/Tool/readme.txt", "read me");
+  WriteFile(dir / "build/My Tool.exe", std::string("MZ\0\x01program", 11));
+  const std::string tree = "<DIRECTORY><LOCALPATH>" + dir / "src" +
+                           "</LOCALPATH><NAME>Tool</NAME><FILE><NAME>readme.txt</NAME><COMPONENT>Main</COMPONENT>"
+                           "</FILE></DIRECTORY>";
+  const struct {
+    std::string parameters;
+    std::string target;
+  } cases[] = {
+      {"/open [#readme.txt]", "/open [#_0000001.___]"},
+      {"/open [#missing.txt]", "/open "},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(dir / "staging");
+    Result run = Build(dir, UiDocument(tree, LaunchExe(dir / "build", "My Tool.exe", c.parameters), ""));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(FindRow(ExportTable(dir / "app.msi", "CustomAction"), "MyTool.exe"),
+              (Row{"MyTool.exe", "194", "MyTool.exe", c.target}))
+        << c.parameters;
+  }
+  EXPECT_EQ(FindRow(BinaryRows(dir), "MyTool.exe"), (Row{"MyTool.exe", "Binary.MyTool.exe"}));
+  EXPECT_EQ(RunProgram({"msiinfo", "extract", dir / "app.msi", "Binary.MyTool.exe"}).out,
+            ReadFile(dir / "build/My Tool.exe"));
+  // The launch runs first; the template's events that end the wizard stay.
+  std::vector<Row> finish =
+      RowsStartingWith(ExportTable(BuildDir() + "/Base.msi", "ControlEvent"), {"ExitDialog", "Finish"});
+  ASSERT_FALSE(finish.empty());
+  finish.push_back({"ExitDialog", "Finish", "DoAction", "MyTool.exe", "1", "1"});
+  EXPECT_EQ(RowsStartingWith(ExportTable(dir / "app.msi", "ControlEvent"), {"ExitDialog", "Finish"}), Sorted(finish));
+}
+
+TEST(LaunchActionScenario, WithoutAProgramNoRowsAndAnUnreadableOneFails) {
+  TempDir dir;
+  const struct {
+    std::string supportFiles;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"", 0, ""},
+      {"<LAUNCHEXE><PARAMETERS>/quiet</PARAMETERS></LAUNCHEXE>", 0, ""},
+      {"<LAUNCHEXE><NAME>  </NAME></LAUNCHEXE>", 0, ""},
+      {LaunchExe(dir.path(), "missing.exe", ""), 1,
+       "Kalvenstoke: " + dir / "missing.exe" + ": the launch program cannot be read (No such file or directory)\n"},
+  };
+  std::vector<Row> noLaunch;
+  for (const auto& c : cases) {
+    Result run = Build(dir, UiDocument("", c.supportFiles, ""));
+    EXPECT_EQ(run.status, c.status) << c.supportFiles;
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(ExportTable(dir / "app.msi", "CustomAction"), ExportTable(BuildDir() + "/Base.msi", "CustomAction"))
+        << c.supportFiles;
+    EXPECT_TRUE(
+        RowsStartingWith(ExportTable(dir / "app.msi", "ControlEvent"), {"ExitDialog", "Finish", "DoAction"}).empty())
+        << c.supportFiles;
+    std::vector<Row> binaries = BinaryRows(dir);
+    if (noLaunch.empty()) noLaunch = binaries;
+    EXPECT_EQ(binaries, noLaunch) << c.supportFiles;
+  }
+}
+
+std::string Dialog(const std::string& name, const std::string& controls, const std::string& component = "Values") {
+  return "<DIALOG><NAME>" + name +
+         "</NAME><HEADER>Your details</HEADER><DESCRIPTION>Who you are</DESCRIPTION><HCENTERING>50</HCENTERING>"
+         "<VCENTERING>40</VCENTERING><WIDTH>370px</WIDTH><HEIGHT>270</HEIGHT><COMPONENT>" +
+         component + "</COMPONENT>" + controls + "</DIALOG>";
+}
+
+std::string Control(const std::string& name, const std::string& type, const std::string& text,
+                    const std::string& more = "") {
+  return "<CONTROL><NAME>" + name + "</NAME><TYPE>" + type + "</TYPE><TEXT>" + text + "</TEXT>" + more + "</CONTROL>";
+}
+
+std::string ListItems(const std::vector<std::pair<std::string, std::string>>& items) {
+  std::string xml;
+  for (const auto& [value, display] : items)
+    xml += "<LISTITEM><VALUE>" + value + "</VALUE><DISPLAY>" + display + "</DISPLAY></LISTITEM>";
+  return xml;
+}
+
+TEST(CustomDialogScenario, ADialogGetsItsRowTheEightFrameControlsAndThreeEvents) {
+  TempDir dir;
+  Result run = Build(dir, UiDocument("", "", Dialog("Customer Details", "")));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(FindRow(ExportTable(dir / "app.msi", "Dialog"), "CustomerDetails"),
+            (Row{"CustomerDetails", "50", "40", "370", "270", "3", "[ProductName] [Setup]", "Next", "Next", "Cancel"}));
+  EXPECT_EQ(
+      RowsStartingWith(ExportTable(dir / "app.msi", "Control"), {"CustomerDetails"}),
+      Sorted({
+          {"CustomerDetails", "Header", "Text", "15", "6", "200", "15", "196611", "", "[DlgTitleFont]Your details", "",
+           ""},
+          {"CustomerDetails", "Description", "Text", "25", "23", "280", "15", "196611", "", "Who you are", "", ""},
+          {"CustomerDetails", "BannerBitmap", "Bitmap", "0", "0", "374", "44", "1", "", "[BannerBitmap]", "", ""},
+          {"CustomerDetails", "Cancel", "PushButton", "304", "243", "56", "17", "3", "", "[ButtonText_Cancel]", "", ""},
+          {"CustomerDetails", "Back", "PushButton", "180", "243", "56", "17", "3", "", "[ButtonText_Back]", "", ""},
+          {"CustomerDetails", "Next", "PushButton", "236", "243", "56", "17", "3", "", "[ButtonText_Next]", "", ""},
+          {"CustomerDetails", "BottomLine", "Line", "0", "234", "374", "0", "1", "", "", "", ""},
+          {"CustomerDetails", "BannerLine", "Line", "0", "44", "374", "0", "1", "", "", "", ""},
+      }));
+  // Not in the chain (no DIALOGSEQUENCE lists a page before it): it stands alone.
+  EXPECT_EQ(RowsStartingWith(ExportTable(dir / "app.msi", "ControlEvent"), {"CustomerDetails"}),
+            Sorted({
+                {"CustomerDetails", "Cancel", "SpawnDialog", "CancelDlg", "1", "1"},
+                {"CustomerDetails", "Back", "NewDialog", "WelcomeDlg", "1", "1"},
+                {"CustomerDetails", "Next", "NewDialog", "VerifyReadyDlg", "1", "1"},
+            }));
+}
+
+TEST(CustomDialogScenario, InputControlsStackTheirListsAndKeepTheirValues) {
+  TempDir dir;
+  const std::string install =
+      "<COMPONENT><NAME>Values</NAME><DIRECTORY>ProgramFilesFolder</DIRECTORY>"
+      "<GUID>{9B0C2A51-7D3E-4F60-8A1B-2C3D4E5F6071}</GUID></COMPONENT>"
+      "<FEATURE><NAME>Other</NAME><LEVEL>1</LEVEL></FEATURE><FEATURE><NAME>Tool</NAME><LEVEL>1</LEVEL></FEATURE>";
+  const std::string first = Dialog(
+      "Details",
+      Control("Label1", "Text", "Your name:") + Control("UserName", "Edit", "Jane") +
+          Control("Subscribe", "CheckBox", "Send news", "<INITIALSTATE>Checked</INITIALSTATE>") +
+          Control("Plain Box", "checkbox", "Unticked") + Control("", "BlankLine", "") +
+          Control("Choices", "Listbox", "") +
+          Control("Colour", "ComboBox", "2", ListItems({{"1", "One"}, {"2", "Two"}, {"3", "Three"}})) +
+          Control("Paper Size", "RadioButtonGroup", "A4", ListItems({{"A4", "A4"}, {"A5", "A5"}, {"L", "Letter"}})) +
+          Control("Last", "edit", ""));
+  const std::string second = Dialog("More", Control("Note", "Edit", "n"));
+  Result run = Build(dir, UiDocument(install, "", first + second));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  std::string package = dir / "app.msi";
+
+  auto controls = ExportTable(package, "Control");
+  std::vector<Row> own;
+  for (const Row& row : RowsStartingWith(controls, {"Details"}))
+    if (std::stoi(row[4]) >= 54 && std::stoi(row[4]) < 234) own.push_back(row);
+  EXPECT_EQ(
+      own,
+      Sorted({
+          {"Details", "Label1", "Text", "25", "54", "220", "11", "3", "", "Your name:", "", ""},
+          {"Details", "UserName", "Edit", "25", "65", "220", "15", "3", "KALVENSTOKEUSERNAME", "Jane", "", ""},
+          {"Details", "Subscribe", "CheckBox", "25", "80", "220", "11", "3", "KALVENSTOKESUBSCRIBE", "Send news", "",
+           ""},
+          {"Details", "PlainBox", "checkbox", "25", "91", "220", "11", "3", "KALVENSTOKEPLAINBOX", "Unticked", "", ""},
+          {"Details", "Colour", "ComboBox", "25", "117", "220", "55", "3", "KALVENSTOKECOLOUR", "2", "", ""},
+          {"Details", "PaperSize", "RadioButtonGroup", "25", "132", "220", "33", "3", "KALVENSTOKEPAPERSIZE", "A4", "",
+           ""},
+          {"Details", "Last", "edit", "25", "165", "220", "15", "3", "KALVENSTOKELAST", "", "", ""},
+      }));
+  // Each dialog's controls start at the top again.
+  EXPECT_EQ(FindRow(RowsStartingWith(controls, {"More", "Note"}), "More"),
+            (Row{"More", "Note", "Edit", "25", "54", "220", "15", "3", "KALVENSTOKENOTE", "n", "", ""}));
+
+  EXPECT_EQ(Sorted(ExportTable(package, "ComboBox")), Sorted({{"KALVENSTOKECOLOUR", "1", "1", "One"},
+                                                              {"KALVENSTOKECOLOUR", "2", "2", "Two"},
+                                                              {"KALVENSTOKECOLOUR", "3", "3", "Three"}}));
+  EXPECT_EQ(RowsStartingWith(ExportTable(package, "RadioButton"), {"KALVENSTOKEPAPERSIZE"}),
+            Sorted({{"KALVENSTOKEPAPERSIZE", "1", "A4", "0", "0", "220", "11", "A4", ""},
+                    {"KALVENSTOKEPAPERSIZE", "2", "A5", "0", "11", "220", "11", "A5", ""},
+                    {"KALVENSTOKEPAPERSIZE", "3", "L", "0", "22", "220", "11", "Letter", ""}}));
+
+  // Initial values: an unticked box and an empty edit field have none.
+  auto properties = ExportTable(package, "Property");
+  std::vector<Row> values;
+  for (const Row& row : properties)
+    if (row[0].rfind("KALVENSTOKE", 0) == 0) values.push_back(row);
+  EXPECT_EQ(Sorted(values), Sorted({{"KALVENSTOKEUSERNAME", "Jane"},
+                                    {"KALVENSTOKESUBSCRIBE", "Send news"},
+                                    {"KALVENSTOKECOLOUR", "2"},
+                                    {"KALVENSTOKEPAPERSIZE", "A4"},
+                                    {"KALVENSTOKENOTE", "n"}}));
+  EXPECT_EQ(FindRow(properties, "SecureCustomProperties"),
+            (Row{"SecureCustomProperties",
+                 "KALVENSTOKEUSERNAME;KALVENSTOKESUBSCRIBE;KALVENSTOKEPLAINBOX;"
+                 "KALVENSTOKECOLOUR;KALVENSTOKEPAPERSIZE;KALVENSTOKELAST;KALVENSTOKENOTE"}));
+
+  const std::string key = "SOFTWARE\\[Manufacturer]\\[ProductName]";
+  EXPECT_EQ(Sorted(ExportTable(package, "Registry")),
+            Sorted({{"UserName", "1", key, "UserName", "[KALVENSTOKEUSERNAME]", "Values"},
+                    {"Subscribe", "1", key, "Subscribe", "[KALVENSTOKESUBSCRIBE]", "Values"},
+                    {"PlainBox", "1", key, "PlainBox", "[KALVENSTOKEPLAINBOX]", "Values"},
+                    {"Colour", "1", key, "Colour", "[KALVENSTOKECOLOUR]", "Values"},
+                    {"PaperSize", "1", key, "PaperSize", "[KALVENSTOKEPAPERSIZE]", "Values"},
+                    {"Last", "1", key, "Last", "[KALVENSTOKELAST]", "Values"},
+                    {"Note", "1", key, "Note", "[KALVENSTOKENOTE]", "Values"}}));
+  // The component keeps the values with its first one, in the product's feature.
+  EXPECT_EQ(FindRow(ExportTable(package, "Component"), "Values"),
+            (Row{"Values", "{9B0C2A51-7D3E-4F60-8A1B-2C3D4E5F6071}", "ProgramFilesFolder", "4", "", "UserName"}));
+  EXPECT_EQ(ExportTable(package, "FeatureComponents"), (std::vector<Row>{{"Tool", "Values"}}));
+}
+
+TEST(CustomDialogScenario, TheValuesComponentJoinsTheProductsFeatureElseTheFirstTopLevelOne) {
+  const struct {
+    std::string features;
+    std::string feature;
+  } cases[] = {
+      {"<FEATURE><NAME>Extras</NAME><LEVEL>1</LEVEL></FEATURE><FEATURE><NAME>tool</NAME><LEVEL>1</LEVEL></FEATURE>",
+       "tool"},
+      {"<FEATURE><NAME>Main Program</NAME><LEVEL>1</LEVEL><FEATURE><NAME>Tool Help</NAME><LEVEL>1</LEVEL></FEATURE>"
+       "</FEATURE><FEATURE><NAME>Extras</NAME><LEVEL>1</LEVEL></FEATURE>",
+       "MainProgram"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    Result run = Build(dir, UiDocument(c.features, "", Dialog("Details", Control("UserName", "Edit", "Jane"))));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ExportTable(dir / "app.msi", "FeatureComponents"), (std::vector<Row>{{c.feature, "Values"}}))
+        << c.features;
+  }
+}
+
+// Events of the wizard's pages: the template's, and those the chain sets.
+std::vector<Row> NewDialogEvents(const std::vector<Row>& events, const std::string& dialog) {
+  std::vector<Row> found;
+  for (const Row& row : RowsStartingWith(events, {dialog}))
+    if (row[2] == "NewDialog" && (row[1] == "Back" || row[1] == "Next")) found.push_back(row);
+  return found;
+}
+
+TEST(DialogSequenceScenario, RewiredEventsKeepTheirConditionsAndOrderings) {
+  BuilderFixture fixture(UiDocument("", "", ""));
+  ASSERT_TRUE(fixture.opened);
+  const std::string longCondition = "Choice = \"" + std::string(600, 'x') + "\"";
+  fixture.InsertRows("ControlEvent", {{"PageOne", "Next", "NewDialog", "Old", longCondition, "7"},
+                                      {"PageOne", "Next", "SetTargetPath", "INSTALLDIR", "1", "1"},
+                                      {"PageOne", "Back", "NewDialog", "Start", "1", "1"}});
+  fixture.builder.SetControlEvent("Page One", "Next", "NewDialog", "Customer Details");
+  fixture.builder.SetControlEvent("Page Two", "Back", "NewDialog", "Page One");
+  EXPECT_EQ(RowsStartingWith(fixture.Table("ControlEvent"), {"PageOne"}),
+            Sorted({{"PageOne", "Next", "NewDialog", "CustomerDetails", longCondition, "7"},
+                    {"PageOne", "Next", "SetTargetPath", "INSTALLDIR", "1", "1"},
+                    {"PageOne", "Back", "NewDialog", "Start", "1", "1"}}));
+  EXPECT_EQ(RowsStartingWith(fixture.Table("ControlEvent"), {"PageTwo"}),
+            (std::vector<Row>{{"PageTwo", "Back", "NewDialog", "PageOne", "1", "1"}}));
+}
+
+TEST(DialogSequenceScenario, TheSampleChainsItsPagesAndLeavesTheRestAsTheTemplateHasThem) {
+  TempDir dir;
+  std::string document = dir / "app.xml";
+  std::filesystem::copy_file(SourceDir() + "/examples/sample/app.xml", document);
+  std::filesystem::create_directories(dir / "staging");
+  // Its LOCALPATH is relative: the sample is built from the repository root.
+  Result run =
+      RunProgramIn(SourceDir(), {BuildDir() + "/kalvenstoke", "/XML", document}, {"TMPDIR=" + dir / "staging"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  auto events = ExportTable(dir / "app.msi", "ControlEvent");
+  auto templateEvents = ExportTable(BuildDir() + "/Base.msi", "ControlEvent");
+  // A page's NewDialog events as the template has them (none for the custom
+  // page), with the given buttons pointed at new targets: their conditions
+  // and orderings stay, a button without such an event gets one.
+  auto rewired = [&](const std::string& dialog, const std::map<std::string, std::string>& targets) {
+    std::vector<Row> rows = NewDialogEvents(templateEvents, dialog);
+    for (const auto& [control, target] : targets) {
+      auto row = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r[1] == control; });
+      if (row == rows.end())
+        rows.push_back({dialog, control, "NewDialog", target, "1", "1"});
+      else
+        (*row)[3] = target;
+    }
+    return Sorted(rows);
+  };
+  const struct {
+    const char* dialog;
+    std::vector<Row> events;
+  } pages[] = {
+      // The first page keeps its Back.
+      {"WelcomeDlg", rewired("WelcomeDlg", {{"Next", "LicenseAgreementDlg"}})},
+      {"LicenseAgreementDlg", rewired("LicenseAgreementDlg", {{"Back", "WelcomeDlg"}, {"Next", "BrowseDlg"}})},
+      {"BrowseDlg", rewired("BrowseDlg", {{"Back", "LicenseAgreementDlg"}, {"Next", "UserDetails"}})},
+      {"UserDetails", rewired("UserDetails", {{"Back", "BrowseDlg"}, {"Next", "SetupTypeDlg"}})},
+      {"SetupTypeDlg", rewired("SetupTypeDlg", {{"Back", "UserDetails"}, {"Next", "VerifyReadyDlg"}})},
+      // Never changed.
+      {"VerifyReadyDlg", NewDialogEvents(templateEvents, "VerifyReadyDlg")},
+  };
+  for (const auto& page : pages) EXPECT_EQ(NewDialogEvents(events, page.dialog), page.events) << page.dialog;
+  EXPECT_EQ(NewDialogEvents(events, "UserDetails").size(), 2u);
+  // Every other event is the template's (or the frame's and the launch's).
+  for (const Row& row : templateEvents) {
+    if (row[2] == "NewDialog") continue;
+    EXPECT_NE(std::find(events.begin(), events.end(), row), events.end()) << row[0] << " " << row[1];
+  }
+}
+
+TEST(DialogSequenceScenario, WithoutPagesEveryEventIsTheTemplates) {
+  TempDir dir;
+  Result run = Build(dir, UiDocument("", "",
+                                     "<DIALOGSEQUENCE><NAME> WelcomeDlg</NAME><NAME>welcomedlg</NAME>"
+                                     "<NAME>BrowseDlg</NAME></DIALOGSEQUENCE>"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Sorted(ExportTable(dir / "app.msi", "ControlEvent")),
+            Sorted(ExportTable(BuildDir() + "/Base.msi", "ControlEvent")));
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+// AddLaunchAction: the launch program stored in the Binary table, a custom
+// action that starts it, and the Finish button of the last dialog that runs
+// the action.
+#include "base/paths.h"
+#include "base/readable_file.h"
+#include "builder/package_builder.h"
+#include "installer/record_helpers.h"
+#include "registry/registry_rows.h"
+#include "ui/dialog_rows.h"
+
+namespace {
+
+// An executable from the Binary table (2) whose exit code is ignored (64)
+// and that the installer does not wait for (128).
+constexpr int kLaunchActionType = 194;
+
+}  // namespace
+
+void CPackageBuilder::AddLaunchAction(const std::string& path) {
+  std::string folder = Text(path + "/LOCALPATH");
+  const std::string name = Text(path + "/NAME");
+  std::string parameters = Text(path + "/PARAMETERS");
+  // Without a program there is nothing to launch: an event or an action
+  // naming none would end every install with an error at its last click.
+  if (StripSpaces(name).empty()) return;
+  std::string programPath = JoinPath(folder, name);
+  unsigned long long size = 0;
+  std::string reason;
+  if (!CheckReadableFile(programPath, &size, &reason)) {
+    ReportFailure(programPath + ": the launch program cannot be read (" + reason + ")");
+    return;
+  }
+
+  if (MsiHandle view = OpenTableView(database(), "ControlEvent"))
+    InsertControlEventRow(view.get(), "ExitDialog", "Finish", "DoAction", name, "1", 1);
+  if (MsiHandle view = OpenTableView(database(), "CustomAction")) InsertCustomActionRow(view.get(), name, parameters);
+  if (MsiHandle view = OpenTableView(database(), "Binary")) InsertStreamRow(view.get(), name, folder);
+}
+
+void CPackageBuilder::InsertCustomActionRow(MSIHANDLE view, const std::string& name, const std::string& parameters) {
+  InsertRow(view, 4, [&](MSIHANDLE record) {
+    MsiRecordSetStringA(record, 1, StripSpaces(name).c_str());
+    MsiRecordSetInteger(record, 2, kLaunchActionType);
+    MsiRecordSetStringA(record, 3, StripSpaces(name).c_str());
+    MsiRecordSetStringA(record, 4, ExpandFileReferences(parameters, state_.fileKeyTable).c_str());
+  });
+}
