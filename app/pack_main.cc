@@ -87,16 +87,20 @@ int RunSteps(const std::string& programs, const std::string& documentPath, const
   // 1. The build pass: the package, the staged copies, the directive file.
   if (int status = RunStep({JoinPath(programs, "kalvenstoke"), "/XML", documentPath})) return status;
 
-  // 2. The cabinet maker.
-  if (int status = RunStep({JoinPath(programs, "makecab"), "/F", paths.directiveFilePath})) return status;
-
-  // 3. The cabinet pass, with the cabinet the directive file named.
   CabinetDirectives directives;
   DirectiveError error;
   if (!ReadDirectiveFile(paths.directiveFilePath, &directives, &error)) {
     std::fprintf(stderr, "kalvenstoke-pack: %s\n", FormatDirectiveError(paths.directiveFilePath, error).c_str());
     return 1;
   }
+  // A product without files (registry values only, say) has no cabinet to
+  // make: the package is complete after the build pass.
+  if (directives.entries.empty()) return 0;
+
+  // 2. The cabinet maker.
+  if (int status = RunStep({JoinPath(programs, "makecab"), "/F", paths.directiveFilePath})) return status;
+
+  // 3. The cabinet pass, with the cabinet the directive file named.
   const std::string cabinetPath = directives.CabinetPath();
   if (RefuseOptionText(cabinetPath)) return 1;
   return RunStep({JoinPath(programs, "kalvenstoke"), "/XML", documentPath, "/CAB", cabinetPath});

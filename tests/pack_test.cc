@@ -119,6 +119,20 @@ TEST(Pack, StopsAtTheCabinetMakerWithItsStatus) {
   EXPECT_EQ(pack.StagedCopies(), std::vector<std::string>{});
 }
 
+// A product without files has no cabinet: the package is complete after the
+// build pass, and the pipeline ends there with success.
+TEST(Pack, ProductWithoutFilesNeedsNoCabinet) {
+  Pack pack;
+  std::filesystem::create_directories(pack.dir / "src/Acme Tool");
+  WriteFile(pack.dir / "app.xml", Document(pack.dir / "src", {}, {}));
+  Result run = pack.Run(pack.dir / "app.xml");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, pack.dir / "app.msi" + "\n");
+  EXPECT_FALSE(std::filesystem::exists(pack.dir / "app.cab"));
+  EXPECT_EQ(RunProgram({"msiinfo", "export", pack.dir / "app.msi", "Directory"}).status, 0);
+}
+
 // The cabinet pass fails when the package, cabinet and all, is larger than
 // the file size limit: the package stays as the build pass left it, and the
 // staged copies go. A run that stops before the build pass writes its
