@@ -41,7 +41,9 @@ DerivedPaths DerivePaths(const std::string& documentPath) {
   paths.directiveFilePath = base + ".ddf";
   paths.cabinetPath = base + ".cab";
   std::size_t cut = LastSeparator(base);
-  if (cut == std::string::npos) paths.documentFolder = ".";
+  // Assigned as a whole string: GCC 12 reports a false overlap (-Wrestrict)
+  // for a literal assigned here after inlining.
+  if (cut == std::string::npos) paths.documentFolder = std::string(1, '.');
   else if (cut == 0) paths.documentFolder = base.substr(0, 1);
   else paths.documentFolder = base.substr(0, cut);
   return paths;

@@ -35,7 +35,7 @@ void CPackageBuilder::ImportRegistrationScript(const std::string& path) {
     // The default value has no name, and a name of blanks has nothing left
     // without them: both are keyed by the editor's "@".
     std::string key = StripSpaces(value.name);
-    if (key.empty()) key = "@";
+    if (key.empty()) key.push_back('@');  // not `= "@"`, which GCC 12 misreads as an overlap (-Wrestrict)
     InsertRegistryRow(view.get(), keys.Take(key), value.root, value.keyPath, value.name, value.value, component);
   }
 }
