@@ -27,8 +27,17 @@ struct XPathContextFree {
 struct XPathObjectFree {
   void operator()(xmlXPathObjectPtr p) const { xmlXPathFreeObject(p); }
 };
+struct ParserContextFree {
+  void operator()(xmlParserCtxtPtr p) const { xmlFreeParserCtxt(p); }
+};
+// xmlFree is a variable of libxml2's, not a function: called, not named.
+struct XmlTextFree {
+  void operator()(xmlChar* p) const { xmlFree(p); }
+};
 using XPathContext = std::unique_ptr<xmlXPathContext, XPathContextFree>;
 using XPathObject = std::unique_ptr<xmlXPathObject, XPathObjectFree>;
+using ParserContext = std::unique_ptr<xmlParserCtxt, ParserContextFree>;
+using XmlText = std::unique_ptr<xmlChar, XmlTextFree>;
 
 // Evaluates `path` over the document; null unless it yields a node set.
 XPathObject EvaluateXPath(const DocumentRef& context, const std::string& path) {
@@ -47,7 +56,7 @@ XPathObject EvaluateXPath(const DocumentRef& context, const std::string& path) {
 std::shared_ptr<XmlDocument> XmlDocument::Load(const std::string& path, std::string* reason) {
   xmlSetExternalEntityLoader(RefuseExternalEntity);
   xmlSetGenericErrorFunc(nullptr, IgnoreParserMessage);
-  xmlParserCtxtPtr parser = xmlNewParserCtxt();
+  ParserContext parser(xmlNewParserCtxt());
   if (!parser) {
     if (reason) *reason = path + ": out of memory";
     return nullptr;
@@ -59,12 +68,12 @@ std::shared_ptr<XmlDocument> XmlDocument::Load(const std::string& path, std::str
   // The document itself is read from an open file: the entity loader, which
   // refuses everything, is never asked for it.
   int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  xmlDocPtr doc = fd < 0 ? nullptr : xmlCtxtReadFd(parser, fd, path.c_str(), nullptr, options);
+  XmlDocument::Owned doc(fd < 0 ? nullptr : xmlCtxtReadFd(parser.get(), fd, path.c_str(), nullptr, options));
   int openError = errno;
   if (fd >= 0) close(fd);
   if (!doc || !parser->wellFormed) {
     if (reason) {
-      const xmlError* error = xmlCtxtGetLastError(parser);
+      const xmlError* error = xmlCtxtGetLastError(parser.get());
       if (path.empty()) {
         *reason = "no document path was given";
       } else if (fd < 0) {
@@ -78,17 +87,12 @@ std::shared_ptr<XmlDocument> XmlDocument::Load(const std::string& path, std::str
         *reason = path + ": the document could not be read";
       }
     }
-    if (doc) xmlFreeDoc(doc);
-    xmlFreeParserCtxt(parser);
     return nullptr;
   }
-  xmlFreeParserCtxt(parser);
-  return std::shared_ptr<XmlDocument>(new XmlDocument(doc));
+  return std::shared_ptr<XmlDocument>(new XmlDocument(std::move(doc)));
 }
 
-XmlDocument::~XmlDocument() {
-  if (doc_) xmlFreeDoc(doc_);
-}
+void XmlDocument::FreeDoc::operator()(_xmlDoc* doc) const { xmlFreeDoc(doc); }
 
 std::string TrimBlanksAndLineBreaks(const std::string& text) {
   auto isTrimmed = [](char c) { return c == ' ' || c == '\r' || c == '\n'; };
@@ -122,11 +126,8 @@ int GetNodeText(const DocumentRef& context, const std::string& path, std::string
   text.clear();
   std::vector<xmlNodePtr> nodes;
   if (!Select(hold, path, nodes) || nodes.empty()) return 1;
-  xmlChar* value = xmlXPathCastNodeToString(nodes.front());
-  if (value) {
-    text = TrimBlanksAndLineBreaks(reinterpret_cast<const char*>(value));
-    xmlFree(value);
-  }
+  XmlText value(xmlXPathCastNodeToString(nodes.front()));
+  if (value) text = TrimBlanksAndLineBreaks(reinterpret_cast<const char*>(value.get()));
   return 0;
 }
 

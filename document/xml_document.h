@@ -16,19 +16,24 @@ class XmlDocument {
   // null and sets `reason` to the parser's account (file, line, column).
   static std::shared_ptr<XmlDocument> Load(const std::string& path, std::string* reason);
 
-  ~XmlDocument();
   XmlDocument(const XmlDocument&) = delete;
   XmlDocument& operator=(const XmlDocument&) = delete;
 
-  _xmlDoc* doc() const { return doc_; }
+  _xmlDoc* doc() const { return doc_.get(); }
+
+  // Frees a parsed document.
+  struct FreeDoc {
+    void operator()(_xmlDoc* doc) const;
+  };
+  using Owned = std::unique_ptr<_xmlDoc, FreeDoc>;
 
   // The document never changes once loaded, so what the index learns of its
   // children holds for the whole run.
   ChildPathIndex& childPaths() const { return childPaths_; }
 
  private:
-  explicit XmlDocument(_xmlDoc* doc) : doc_(doc) {}
-  _xmlDoc* doc_;
+  explicit XmlDocument(Owned doc) : doc_(std::move(doc)) {}
+  Owned doc_;
   mutable ChildPathIndex childPaths_;
 };
 

@@ -21,18 +21,9 @@ void IgnoreLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 }  // namespace
 
 DatabaseObject::~DatabaseObject() {
-  if (db) g_object_unref(db);
+  db.reset();  // libmsi lets go of the file it writes to before that file goes
   // A package that was never committed leaves no trace beside its path.
   if (!persistPath.empty()) unlink(persistPath.c_str());
-}
-
-ViewObject::~ViewObject() {
-  if (query) g_object_unref(query);
-  if (db) g_object_unref(db);
-}
-
-SummaryObject::~SummaryObject() {
-  if (info) g_object_unref(info);
 }
 
 MSIHANDLE AddObject(Object object) {
@@ -64,9 +55,8 @@ bool FitsPackageCodePage(const std::string& text) {
   for (char c : text) ascii &= static_cast<unsigned char>(c) < 0x80;
   if (ascii) return true;
   // The template database's code page (template/_ForceCodepage.idt).
-  gchar* converted = g_convert(text.data(), static_cast<gssize>(text.size()), "WINDOWS-1252", "UTF-8", nullptr,
-                               nullptr, nullptr);
-  g_free(converted);
+  GText converted(g_convert(text.data(), static_cast<gssize>(text.size()), "WINDOWS-1252", "UTF-8", nullptr,
+                            nullptr, nullptr));
   return converted != nullptr;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "installer/glib_owner.h"
 #include "installer/msi_api.h"
 
 namespace installer {
@@ -37,7 +38,7 @@ struct DatabaseState {
 };
 
 struct DatabaseObject {
-  LibmsiDatabase* db = nullptr;
+  GRef<LibmsiDatabase> db;
   std::shared_ptr<DatabaseState> state = std::make_shared<DatabaseState>();
   std::string path;         // the package
   std::string persistPath;  // where a commit writes before the rename; empty when read-only
@@ -45,14 +46,13 @@ struct DatabaseObject {
 };
 
 struct ViewObject {
-  LibmsiDatabase* db = nullptr;  // own reference, so views may outlive their database handle
-  LibmsiQuery* query = nullptr;
+  GRef<LibmsiDatabase> db;  // own reference, so views may outlive their database handle
+  GRef<LibmsiQuery> query;
   std::shared_ptr<DatabaseState> state;
   std::string table;
   std::vector<Column> columns;     // in the table's order, numbered from 1 by fields
   std::vector<std::size_t> keys;   // 1-based field numbers of the primary key columns
   bool executed = false;
-  ~ViewObject();
 };
 
 struct RecordObject {
@@ -64,9 +64,8 @@ struct RecordObject {
 };
 
 struct SummaryObject {
-  LibmsiSummaryInfo* info = nullptr;
+  GRef<LibmsiSummaryInfo> info;
   std::shared_ptr<DatabaseState> state;
-  ~SummaryObject();
 };
 
 using Object = std::variant<std::unique_ptr<DatabaseObject>, std::unique_ptr<ViewObject>,

@@ -60,9 +60,8 @@ UINT MsiOpenDatabaseA(const char* path, const char* persist, MSIHANDLE* database
     flags = LIBMSI_DB_FLAGS_TRANSACT;
     persistPath = object->persistPath.c_str();
   }
-  GError* error = nullptr;
-  object->db = libmsi_database_new(path, flags, persistPath, &error);
-  if (error) g_error_free(error);
+  GErrorHolder error;
+  object->db.reset(libmsi_database_new(path, flags, persistPath, error.out()));
   if (!object->db) return ERROR_OPEN_FAILED;
   *database = AddObject(std::move(object));
   return *database ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;
@@ -72,9 +71,8 @@ UINT MsiDatabaseCommit(MSIHANDLE database) {
   auto* object = Find<DatabaseObject>(database);
   if (!object) return ERROR_INVALID_HANDLE;
   if (object->persistPath.empty()) return ERROR_SUCCESS;  // read-only: nothing to write
-  GError* error = nullptr;
-  gboolean written = libmsi_database_commit(object->db, &error);
-  if (error) g_error_free(error);
+  GErrorHolder error;
+  gboolean written = libmsi_database_commit(object->db.get(), error.out());
   if (!written) return ERROR_FUNCTION_FAILED;
   chmod(object->persistPath.c_str(), DefaultFileMode());
   if (std::rename(object->persistPath.c_str(), object->path.c_str()) != 0) return ERROR_FUNCTION_FAILED;

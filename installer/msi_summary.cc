@@ -10,10 +10,9 @@ UINT MsiGetSummaryInformationA(MSIHANDLE database, const char* /*path*/, UINT up
   // The program reads summary information only of the database it has open.
   auto* db = Find<DatabaseObject>(database);
   if (!db) return ERROR_INVALID_HANDLE;
-  GError* error = nullptr;
+  GErrorHolder error;
   auto object = std::make_unique<SummaryObject>();
-  object->info = libmsi_summary_info_new(db->db, updateCount, &error);
-  if (error) g_clear_error(&error);
+  object->info.reset(libmsi_summary_info_new(db->db.get(), updateCount, error.out()));
   if (!object->info) return ERROR_FUNCTION_FAILED;
   object->state = db->state;
   *summary = AddObject(std::move(object));
@@ -25,7 +24,7 @@ UINT MsiSummaryInfoSetPropertyA(MSIHANDLE summary, UINT property, UINT type, int
   auto* object = Find<SummaryObject>(summary);
   if (!object) return ERROR_INVALID_HANDLE;
   auto id = static_cast<LibmsiProperty>(property);
-  GError* error = nullptr;
+  GErrorHolder error;
   gboolean done = FALSE;
   switch (type) {
     case VT_LPSTR:
@@ -34,33 +33,30 @@ UINT MsiSummaryInfoSetPropertyA(MSIHANDLE summary, UINT property, UINT type, int
         RememberUnstorable(object->state.get(), text);
         return ERROR_INVALID_DATA;
       }
-      done = libmsi_summary_info_set_string(object->info, id, text, &error);
+      done = libmsi_summary_info_set_string(object->info.get(), id, text, error.out());
       break;
     case VT_I2:
     case VT_I4:
-      done = libmsi_summary_info_set_int(object->info, id, intValue, &error);
+      done = libmsi_summary_info_set_int(object->info.get(), id, intValue, error.out());
       break;
     case VT_FILETIME:
       if (!time) return ERROR_INVALID_PARAMETER;
       done = libmsi_summary_info_set_filetime(
-          object->info, id, (static_cast<guint64>(time->dwHighDateTime) << 32) | time->dwLowDateTime, &error);
+          object->info.get(), id, (static_cast<guint64>(time->dwHighDateTime) << 32) | time->dwLowDateTime,
+          error.out());
       break;
     default:
       return ERROR_DATATYPE_MISMATCH;
   }
-  UINT result = ERROR_FUNCTION_FAILED;
-  if (error) {
-    if (error->code == LIBMSI_RESULT_DATATYPE_MISMATCH) result = ERROR_DATATYPE_MISMATCH;
-    g_clear_error(&error);
-  }
-  return done ? ERROR_SUCCESS : result;
+  if (done) return ERROR_SUCCESS;
+  return error && error.get()->code == LIBMSI_RESULT_DATATYPE_MISMATCH ? ERROR_DATATYPE_MISMATCH
+                                                                      : ERROR_FUNCTION_FAILED;
 }
 
 UINT MsiSummaryInfoPersist(MSIHANDLE summary) {
   auto* object = Find<SummaryObject>(summary);
   if (!object) return ERROR_INVALID_HANDLE;
-  GError* error = nullptr;
-  gboolean done = libmsi_summary_info_persist(object->info, &error);
-  if (error) g_clear_error(&error);
+  GErrorHolder error;
+  gboolean done = libmsi_summary_info_persist(object->info.get(), error.out());
   return done ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;
 }
