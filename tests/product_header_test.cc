@@ -101,26 +101,37 @@ TEST(ProductHeader, TemplateHoldsEveryTableWithItsColumns) {
   }
 }
 
+// Each run works in a folder of its own, so that a package named after no
+// document lands there too; the folder shows what a failed run leaves.
 TEST(ProductHeader, FailedOpenReportsAndExitsOne) {
-  TempDir dir;
-  WriteFile(dir / "broken.xml", "<KALVENSTOKE><HEADER></KALVENSTOKE>");
-  WriteFile(dir / "fine.xml", "<KALVENSTOKE/>");
+  const std::vector<std::string> inputs = {"broken.xml", "fine.xml"};
   struct Case {
     std::vector<std::string> arguments;
     const char* message;
+    const char* package;  // the package path the run derives, relative to its folder
   } cases[] = {
-      {{"/XML", dir / "missing.xml"}, "Kalvenstoke: An error has occurred loading XML document\n"},
-      {{"/XML", dir / "broken.xml"}, "Kalvenstoke: An error has occurred loading XML document\n"},
-      {{}, "Kalvenstoke: An error has occurred loading XML document\n"},
+      {{"/XML", "missing.xml"}, "Kalvenstoke: An error has occurred loading XML document\n", "missing.msi"},
+      {{"/XML", "broken.xml"}, "Kalvenstoke: An error has occurred loading XML document\n", "broken.msi"},
+      {{}, "Kalvenstoke: An error has occurred loading XML document\n", ".msi"},
       // A cabinet pass needs the package of an earlier build pass.
-      {{"/XML", dir / "fine.xml", "/CAB", dir / "fine.cab"}, "Kalvenstoke: An error has occurred opening MSI file\n"},
+      {{"/XML", "fine.xml", "/CAB", "fine.cab"}, "Kalvenstoke: An error has occurred opening MSI file\n", "fine.msi"},
   };
   for (const Case& c : cases) {
-    Result run = RunKalvenstoke(c.arguments);
-    EXPECT_EQ(run.status, 1);
+    TempDir dir;
+    WriteFile(dir / "broken.xml", "<KALVENSTOKE><HEADER></KALVENSTOKE>");
+    WriteFile(dir / "fine.xml", "<KALVENSTOKE/>");
+    std::vector<std::string> argv{BuildDir() + "/kalvenstoke"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    Result run = RunProgramIn(dir.path(), argv);
+    EXPECT_EQ(run.status, 1) << c.package;
     EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
+    // No directive file, cabinet or half-written package; the cabinet pass
+    // makes no package. (A build pass whose document cannot be loaded still
+    // copies the template first.)
+    std::vector<std::string> left = FolderEntries(dir.path());
+    std::erase(left, c.package == std::string("fine.msi") ? "" : c.package);
+    EXPECT_EQ(left, inputs) << c.package;
   }
-  EXPECT_FALSE(Exists(dir / "fine.msi"));
 }
 
 }  // namespace
