@@ -131,6 +131,51 @@ int GetNodeText(const DocumentRef& context, const std::string& path, std::string
   return 0;
 }
 
+namespace {
+
+bool HoldsElements(xmlNodePtr node) {
+  for (xmlNodePtr child = node->children; child; child = child->next)
+    if (child->type == XML_ELEMENT_NODE) return true;
+  return false;
+}
+
+// Walks the elements below `node` in document order; stops at an exact
+// match, else keeps the first element with the longest text within `text`.
+bool FindElementHolding(xmlNodePtr node, const std::string& text, xmlNodePtr& best, std::size_t& bestLength) {
+  for (; node; node = node->next) {
+    if (node->type != XML_ELEMENT_NODE) continue;
+    if (HoldsElements(node)) {
+      if (FindElementHolding(node->children, text, best, bestLength)) return true;
+      continue;
+    }
+    XmlText content(xmlNodeGetContent(node));
+    if (!content) continue;
+    std::string own = TrimBlanksAndLineBreaks(reinterpret_cast<const char*>(content.get()));
+    if (own == text) {
+      best = node;
+      return true;
+    }
+    if (own.size() > bestLength && text.find(own) != std::string::npos) {
+      best = node;
+      bestLength = own.size();
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string DescribeElementHolding(const DocumentRef& context, const std::string& text) {
+  if (!context || !context->doc()) return {};
+  xmlNodePtr element = nullptr;
+  std::size_t length = 0;
+  if (!FindElementHolding(context->doc()->children, text, element, length) && 2 * length < text.size()) return {};
+  if (!element || text.empty()) return {};
+  XmlText path(xmlGetNodePath(element));
+  if (!path) return {};
+  return reinterpret_cast<const char*>(path.get()) + std::string(", line ") + std::to_string(xmlGetLineNo(element));
+}
+
 int CountNodes(const DocumentRef& context, const std::string& path, int& count) {
   DocumentRef hold = context;
   count = 0;

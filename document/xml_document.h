@@ -49,5 +49,13 @@ int GetNodeText(const DocumentRef& context, const std::string& path, std::string
 // status 1 when the expression is rejected, with count 0.
 int CountNodes(const DocumentRef& context, const std::string& path, int& count);
 
+// The element that a value was most likely made from, for naming it in a
+// message: of the elements that hold no other element, the first whose
+// trimmed text is `text`, else the first of those with the longest text
+// that `text` contains, when that is at least half of it (a value may join
+// an element's text with others'). Its path and line
+// ("/KALVENSTOKE/HEADER/NAME, line 3"), or empty when there is none.
+std::string DescribeElementHolding(const DocumentRef& context, const std::string& text);
+
 // The trim of GetNodeText.
 std::string TrimBlanksAndLineBreaks(const std::string& text);

@@ -60,8 +60,21 @@ bool FitsPackageCodePage(const std::string& text) {
   return converted != nullptr;
 }
 
-void RememberUnstorable(DatabaseState* state, const std::string& text) {
-  if (state && state->unstorableText.empty()) state->unstorableText = text;
+std::string WhyUnstorableInTable(const std::string& text) {
+  if (!FitsPackageCodePage(text)) return "the package's code page (Windows-1252) cannot hold it";
+  // Every character the code page holds takes one byte in it.
+  std::size_t bytes = 0;
+  for (char c : text) bytes += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  if (bytes > kMaxTableStringBytes)
+    return "it is " + std::to_string(bytes) + " characters long, more than the " +
+           std::to_string(kMaxTableStringBytes) + " that a text of a package can hold";
+  return {};
+}
+
+void RememberUnstorable(DatabaseState* state, const std::string& text, const std::string& reason) {
+  if (!state || !state->unstorableReason.empty()) return;
+  state->unstorableText = text;
+  state->unstorableReason = reason;
 }
 
 void QuietLibraryLogging() {

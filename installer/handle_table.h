@@ -33,8 +33,9 @@ struct Column {
 
 // What a database and the views and summaries opened on it share.
 struct DatabaseState {
-  // The first text refused because the package's code page cannot hold it.
+  // The first text refused because the package cannot store it, and why.
   std::string unstorableText;
+  std::string unstorableReason;
 };
 
 struct DatabaseObject {
@@ -82,8 +83,19 @@ T* Find(MSIHANDLE handle);
 // breaks the commit, so such text never reaches it.
 bool FitsPackageCodePage(const std::string& text);
 
-// Keeps the first text a database refused for its code page.
-void RememberUnstorable(DatabaseState* state, const std::string& text);
+// The longest string, in bytes of the package's code page, that a table
+// cell holds. libmsi writes a longer string's length across two entries of
+// the string pool but reads the high half back from the wrong one, so the
+// package it writes cannot be loaded again (by libmsi or by tools built on
+// it) once a string reaches 128 KiB, or 64 KiB when used more than once.
+constexpr std::size_t kMaxTableStringBytes = 0xFFFF;
+
+// Why a table cannot store the UTF-8 text (its code page cannot hold it, or
+// it is too long), or empty when it can.
+std::string WhyUnstorableInTable(const std::string& text);
+
+// Keeps the first text a database refused, with the reason.
+void RememberUnstorable(DatabaseState* state, const std::string& text, const std::string& reason);
 
 // Silences the libraries' own warnings on standard error: our users see one
 // line per failure, written by us.

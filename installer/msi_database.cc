@@ -90,3 +90,8 @@ std::string UnstorableText(MSIHANDLE database) {
   auto* object = Find<DatabaseObject>(database);
   return object ? object->state->unstorableText : std::string();
 }
+
+std::string UnstorableReason(MSIHANDLE database) {
+  auto* object = Find<DatabaseObject>(database);
+  return object ? object->state->unstorableReason : std::string();
+}

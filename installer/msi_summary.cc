@@ -30,7 +30,7 @@ UINT MsiSummaryInfoSetPropertyA(MSIHANDLE summary, UINT property, UINT type, int
     case VT_LPSTR:
       if (!text) return ERROR_INVALID_PARAMETER;
       if (!FitsPackageCodePage(text)) {
-        RememberUnstorable(object->state.get(), text);
+        RememberUnstorable(object->state.get(), text, "the package's code page (Windows-1252) cannot hold it");
         return ERROR_INVALID_DATA;
       }
       done = libmsi_summary_info_set_string(object->info.get(), id, text, error.out());

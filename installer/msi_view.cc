@@ -104,8 +104,8 @@ UINT Bind(LibmsiRecord* parameters, guint at, const Field& field, char kind, Dat
         if (end == field.text.c_str() || *end != '\0') return ERROR_DATATYPE_MISMATCH;
         libmsi_record_set_int(parameters, at, static_cast<int>(value));
       } else {
-        if (!FitsPackageCodePage(field.text)) {
-          RememberUnstorable(state, field.text);
+        if (std::string why = WhyUnstorableInTable(field.text); !why.empty()) {
+          RememberUnstorable(state, field.text, why);
           return ERROR_INVALID_DATA;
         }
         libmsi_record_set_string(parameters, at, field.text.c_str());

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "tests/scenario.h"
 
@@ -147,14 +148,87 @@ TEST(ProductHeader, TextTheCodePageCannotHoldFailsTheRunWithoutDamage) {
             "</KALVENSTOKE>");
   Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("Kalvenstoke: " + (dir / "app.msi") + ": text that the package's code page"),
-            std::string::npos)
+  // The first text refused is the top folder's Directory key, which no
+  // element holds as it is.
+  EXPECT_EQ(run.err.rfind("Kalvenstoke: " + (dir / "app.msi") +
+                              ": a text was left out, since the package's code page (Windows-1252) cannot hold it: \"",
+                          0),
+            0u)
       << run.err;
   // Everything the code page holds is there; the package reads back whole.
   auto properties = ExportTable(dir / "app.msi", "Property");
   EXPECT_EQ(FindRow(properties, "Manufacturer"), (Row{"Manufacturer", "M\xc3\xbcller"}));
   EXPECT_EQ(FindRow(properties, "ProductName"), Row{});
   EXPECT_EQ(RunProgram({"msiinfo", "suminfo", dir / "app.msi"}).status, 0);
+}
+
+// Every table and the summary information of a package read back whole,
+// with no complaint from the reader.
+void ExpectReadsBackWhole(const std::string& package) {
+  TempDir workingFolder;  // msiinfo writes the files of stream columns here
+  Result tables = RunProgram({"msiinfo", "tables", package});
+  ASSERT_EQ(tables.status, 0) << tables.err;
+  std::istringstream names(tables.out);
+  int count = 0;
+  for (std::string table; std::getline(names, table); ++count) {
+    Result exported = RunProgramIn(workingFolder.path(), {"msiinfo", "export", package, table});
+    EXPECT_EQ(exported.status, 0) << table << ": " << exported.err;
+    EXPECT_EQ(exported.err, "") << table;
+  }
+  EXPECT_GT(count, 20);
+  Result summary = RunProgram({"msiinfo", "suminfo", package});
+  EXPECT_EQ(summary.status, 0) << summary.err;
+  EXPECT_EQ(summary.err, "");
+}
+
+// A package's strings hold at most 65535 characters of its code page
+// (ProductName is NAME, a blank and VERSION); a longer text fails the run,
+// naming its element, and never reaches the package.
+TEST(ProductHeader, TextsTooLongForAPackageFailTheRunNamingTheElement) {
+  const std::string kLimit = " more than the 65535 that a text of a package can hold: \"";
+  struct Case {
+    std::string name, manufacturer;
+    std::string error;  // after "Kalvenstoke: <package>: "; empty for a good run
+  } cases[] = {
+      {std::string(131072, 'a'), "Acme",
+       "the text of /KALVENSTOKE/HEADER/NAME, line 1 was left out, since it is 131076 characters long," + kLimit +
+           std::string(60, 'a') + "...\"\n"},
+      {std::string(65532, 'a'), "Acme",
+       "the text of /KALVENSTOKE/HEADER/NAME, line 1 was left out, since it is 65536 characters long," + kLimit +
+           std::string(60, 'a') + "...\"\n"},
+      {"Tool", std::string(70000, 'm'),
+       "the text of /KALVENSTOKE/HEADER/MANUFACTURER, line 1 was left out, since it is 70000 characters long," +
+           kLimit + std::string(60, 'm') + "...\"\n"},
+      {std::string(65531, 'a'), "Acme", ""},
+      // Counted in the code page, where each of these takes one byte.
+      {[] {
+         std::string text;
+         for (int i = 0; i < 40000; ++i) text += "\xc3\xbc";
+         return text;
+       }(),
+       "Acme", ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFile(dir / "app.xml", "<KALVENSTOKE><HEADER><NAME>" + c.name + "</NAME><VERSION>1.2</VERSION><MANUFACTURER>" +
+                                   c.manufacturer + "</MANUFACTURER></HEADER></KALVENSTOKE>");
+    Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
+    std::string label = c.name.substr(0, 8) + "/" + std::to_string(c.name.size());
+    if (c.error.empty()) {
+      EXPECT_EQ(run.status, 0) << label;
+      EXPECT_EQ(run.err, "") << label;
+      EXPECT_EQ(FindRow(ExportTable(dir / "app.msi", "Property"), "ProductName"),
+                (Row{"ProductName", c.name + " 1.2"}))
+          << label;
+    } else {
+      EXPECT_EQ(run.status, 1) << label;
+      EXPECT_EQ(run.err, "Kalvenstoke: " + (dir / "app.msi") + ": " + c.error) << label;
+    }
+    // Whatever stands at the package path loads; nothing half-written stays.
+    if (Exists(dir / "app.msi")) ExpectReadsBackWhole(dir / "app.msi");
+    for (const std::string& name : FolderEntries(dir.path()))
+      EXPECT_EQ(name.find(".partial"), std::string::npos) << name;
+  }
 }
 
 TEST(ProductHeader, MissingTemplateStopsTheBuildAndKeepsTheOldPackage) {
