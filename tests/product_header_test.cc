@@ -162,6 +162,33 @@ TEST(ProductHeader, TextTheCodePageCannotHoldFailsTheRunWithoutDamage) {
   EXPECT_EQ(RunProgram({"msiinfo", "suminfo", dir / "app.msi"}).status, 0);
 }
 
+// Summary texts are stored in the package's code page, which the property
+// set declares (1252), as readers take them; msiinfo shows the bytes stored.
+TEST(ProductHeader, SummaryTextsInThePackagesCodePage) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Acme Inc", "Acme Inc"},
+      {"M\xc3\xbcller", "M\xfcller"},
+      {"Gr\xc3\xbc\xc3\x9f""e \xe2\x82\xac", "Gr\xfc\xdf""e \x80"},
+  };
+  for (const auto& [text, stored] : cases) {
+    TempDir dir;
+    WriteFile(dir / "app.xml", "<KALVENSTOKE><HEADER><MANUFACTURER>" + text + "</MANUFACTURER><TITLE>" + text +
+                                   "</TITLE></HEADER></KALVENSTOKE>");
+    Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    Result summary = RunProgram({"msiinfo", "suminfo", dir / "app.msi"});
+    ASSERT_EQ(summary.status, 0);
+    // The property set declares that code page: a 2-byte integer, 1252.
+    std::string stream = RunProgram({"msiinfo", "extract", dir / "app.msi", "\x05SummaryInformation"}).out;
+    EXPECT_NE(stream.find(std::string("\x02\0\0\0\xe4\x04", 6)), std::string::npos);
+    EXPECT_NE(summary.out.find("Title: " + stored + "\n"), std::string::npos) << summary.out;
+    EXPECT_NE(summary.out.find("Author: " + stored + "\n"), std::string::npos) << summary.out;
+    // The tables hold text as their reader answers it, in UTF-8.
+    EXPECT_EQ(FindRow(ExportTable(dir / "app.msi", "Property"), "Manufacturer"), (Row{"Manufacturer", text}));
+  }
+}
+
 // Every table and the summary information of a package read back whole,
 // with no complaint from the reader.
 void ExpectReadsBackWhole(const std::string& package) {
