@@ -12,8 +12,10 @@ struct _xmlDoc;
 class XmlDocument {
  public:
   // Loads the file with whitespace preserved. The parser never reads a DTD
-  // or an external entity and never touches the network; on failure answers
-  // null and sets `reason` to the parser's account (file, line, column).
+  // or an external entity and never touches the network; a document that
+  // declares an external entity, or uses one it does not define, is refused.
+  // On failure answers null and sets `reason` to the first cause, with its
+  // file, line and column.
   static std::shared_ptr<XmlDocument> Load(const std::string& path, std::string* reason);
 
   XmlDocument(const XmlDocument&) = delete;

@@ -1,6 +1,7 @@
 // A build pass over a document with a full HEADER, read back with msiinfo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -160,6 +161,41 @@ TEST(ProductHeader, TextTheCodePageCannotHoldFailsTheRunWithoutDamage) {
   EXPECT_EQ(FindRow(properties, "Manufacturer"), (Row{"Manufacturer", "M\xc3\xbcller"}));
   EXPECT_EQ(FindRow(properties, "ProductName"), Row{});
   EXPECT_EQ(RunProgram({"msiinfo", "suminfo", dir / "app.msi"}).status, 0);
+}
+
+// A document whose entities live outside it, or are not defined at all,
+// stops the run before any step; nothing is read from outside.
+TEST(ProductHeader, OutsideOrUndefinedEntitiesStopTheRun) {
+  struct Case {
+    std::string doctype, name;
+    int line;
+    std::string reason;
+  } cases[] = {
+      {"<!DOCTYPE KALVENSTOKE SYSTEM \"kalvenstoke.dtd\">", "Acme&co;", 3,
+       "the entity 'co' is used but not defined in the document"},
+      {"<!DOCTYPE KALVENSTOKE [<!ENTITY co SYSTEM \"secret.txt\">]>", "Acme&co;", 1,
+       "the entity 'co' is declared external (SYSTEM \"secret.txt\"): only entities defined in the document itself "
+       "are read"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFile(dir / "secret.txt", "s3cr3t-content");
+    WriteFile(dir / "app.xml", c.doctype + "\n<KALVENSTOKE>\n<HEADER><NAME>" + c.name + "</NAME></HEADER></KALVENSTOKE>");
+    Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
+    EXPECT_EQ(run.status, 1) << c.reason;
+    std::string first = "Kalvenstoke: An error has occurred loading XML document\n" + (dir / "app.xml") + ":" +
+                        std::to_string(c.line) + ":";
+    EXPECT_EQ(run.err.rfind(first, 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(": " + c.reason + "\n"), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+    // No step ran: no directive file; whatever stands at the package path
+    // holds nothing of the secret.
+    EXPECT_FALSE(Exists(dir / "app.ddf"));
+    for (const std::string& name : FolderEntries(dir.path())) {
+      if (name == "secret.txt") continue;
+      EXPECT_EQ(ReadFile(dir / name).find("s3cr3t"), std::string::npos) << name;
+    }
+  }
 }
 
 // Summary texts are stored in the package's code page, which the property
