@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 #include "app/file_copy.h"
 #include "installer/msi_handle.h"
