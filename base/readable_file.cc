@@ -1,4 +1,4 @@
-// Opening input files under the readable-file rule, and reading one whole.
+// Opening input files under the readable-file rule, and reading them whole.
 #include "base/readable_file.h"
 
 #include <fcntl.h>
@@ -10,34 +10,33 @@
 
 #include "base/file_descriptor.h"
 
-int OpenReadableFile(const std::string& path, unsigned long long* size, std::string* reason) {
+FileDescriptor OpenReadableFile(const std::string& path, unsigned long long* size, std::string* reason) {
   FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat info;
   if (fd.get() < 0 || fstat(fd.get(), &info) != 0) {
     *reason = std::strerror(errno);
-    return -1;
+    return {};
   }
   if (!S_ISREG(info.st_mode)) {
     *reason = S_ISDIR(info.st_mode) ? "is a folder" : "is not a regular file";
-    return -1;
+    return {};
   }
   int flags = fcntl(fd.get(), F_GETFL);
   if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
     *reason = std::strerror(errno);
-    return -1;
+    return {};
   }
   *size = static_cast<unsigned long long>(info.st_size);
-  return fd.release();
+  return fd;
 }
 
 bool CheckReadableFile(const std::string& path, unsigned long long* size, std::string* reason) {
-  FileDescriptor fd(OpenReadableFile(path, size, reason));
-  return fd.get() >= 0;
+  return OpenReadableFile(path, size, reason).get() >= 0;
 }
 
 bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* reason) {
   unsigned long long size = 0;
-  FileDescriptor fd(OpenReadableFile(path, &size, reason));
+  FileDescriptor fd = OpenReadableFile(path, &size, reason);
   if (fd.get() < 0) return false;
   bytes->clear();
   bytes->reserve(static_cast<std::size_t>(size));

@@ -6,10 +6,12 @@
 
 #include <string>
 
+#include "base/file_descriptor.h"
+
 // Opens the file for reading when it is a regular file, without waiting on
-// a FIFO. Answers the descriptor, for the caller to close, in blocking mode
-// again, with the file's size; or -1 with the reason.
-int OpenReadableFile(const std::string& path, unsigned long long* size, std::string* reason);
+// a FIFO. Answers the open descriptor, in blocking mode again, with the
+// file's size; or no descriptor (get() < 0) with the reason.
+FileDescriptor OpenReadableFile(const std::string& path, unsigned long long* size, std::string* reason);
 
 // Answers true with the file's size, or false with the reason.
 bool CheckReadableFile(const std::string& path, unsigned long long* size, std::string* reason);

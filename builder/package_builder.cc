@@ -9,6 +9,20 @@
 #include "installer/commit_failure.h"
 #include "installer/unstorable_text.h"
 
+namespace {
+
+// The start of a text for a message line, which must stay one line of
+// reasonable length.
+std::string Abbreviated(const std::string& text) {
+  constexpr std::size_t kShown = 60;
+  if (text.size() <= kShown + 3) return text;
+  std::size_t cut = kShown;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+  return text.substr(0, cut) + "...";
+}
+
+}  // namespace
+
 CPackageBuilder::~CPackageBuilder() = default;
 
 bool CPackageBuilder::Open(const std::string& documentPath, bool createPackage) {
@@ -62,9 +76,12 @@ void CPackageBuilder::CommitAndClose() {
   if (!database_) return;
   // A package missing some of its text must not pass as good with the
   // build script that made it.
-  if (std::string text = UnstorableText(database()); !text.empty())
-    ReportFailure(paths_.packagePath +
-                  ": text that the package's code page (Windows-1252) cannot hold was left out: \"" + text + "\"");
+  if (std::string reason = UnstorableReason(database()); !reason.empty()) {
+    std::string text = UnstorableText(database());
+    std::string element = DescribeElementHolding(document_, text);
+    ReportFailure(paths_.packagePath + ": " + (element.empty() ? "a text" : "the text of " + element) +
+                  " was left out, since " + reason + ": \"" + Abbreviated(text) + "\"");
+  }
   // A pass that failed commits nothing: the package at its path stays as it
   // was, the previous one or none.
   if (!failed_ && MsiDatabaseCommit(database()) != ERROR_SUCCESS)

@@ -15,25 +15,14 @@
 
 #include "base/file_descriptor.h"
 #include "base/readable_file.h"
+#include "installer/glib_owner.h"
 
 namespace {
 
-struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T>
-using GRef = std::unique_ptr<T, GObjectUnref>;
-
-// A GError that frees itself.
-struct GErrorHolder {
-  GError* error = nullptr;
-  ~GErrorHolder() { g_clear_error(&error); }
-  GError** out() { return &error; }
-  std::string message() const { return error ? error->message : "unknown error"; }
-};
+using DateTime = GOwned<GDateTime, g_date_time_unref>;
 
 // The one time that every file in the cabinet carries.
-GDateTime* CabinetFileTime() {
+DateTime CabinetFileTime() {
   constexpr gint64 kEarliest = 315532800;  // 1980-01-01 00:00:00 UTC
   constexpr gint64 kLatest = 4354819199;   // 2107-12-31 23:59:59 UTC
   gint64 seconds = kEarliest;
@@ -42,7 +31,7 @@ GDateTime* CabinetFileTime() {
     long long value = std::strtoll(epoch, &end, 10);
     if (*end == '\0') seconds = std::clamp<gint64>(value, kEarliest, kLatest);
   }
-  return g_date_time_new_from_unix_utc(seconds);
+  return DateTime(g_date_time_new_from_unix_utc(seconds));
 }
 
 // Creates a fresh file beside `target`, never through one that is there.
@@ -51,8 +40,7 @@ GRef<GFileOutputStream> CreateBeside(const std::string& target, std::string* tem
     *temporary = target + ".partial-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
     GRef<GFile> file(g_file_new_for_path(temporary->c_str()));
     GRef<GFileOutputStream> out(g_file_create(file.get(), G_FILE_CREATE_NONE, nullptr, error->out()));
-    if (out || !g_error_matches(error->error, G_IO_ERROR, G_IO_ERROR_EXISTS) || attempt == 100) return out;
-    g_clear_error(error->out());
+    if (out || !error->Matches(G_IO_ERROR, G_IO_ERROR_EXISTS) || attempt == 100) return out;
   }
 }
 
@@ -62,7 +50,7 @@ GRef<GFileOutputStream> CreateBeside(const std::string& target, std::string* tem
 void RemoveOldCabinet(const std::string& target) {
   unsigned long long size = 0;
   std::string reason;
-  FileDescriptor file(OpenReadableFile(target, &size, &reason));
+  FileDescriptor file = OpenReadableFile(target, &size, &reason);
   if (file.get() < 0) return;
   char signature[4];
   if (read(file.get(), signature, sizeof signature) == sizeof signature && std::memcmp(signature, "MSCF", 4) == 0)
@@ -106,7 +94,7 @@ bool MakeCabinet(const CabinetDirectives& directives, DirectiveError* error) {
   // 2. One folder holds them all, in the order of their lines.
   GRef<GCabFolder> folder(gcab_folder_new(
       directives.compression == CabinetCompression::kMszip ? GCAB_COMPRESSION_MSZIP : GCAB_COMPRESSION_NONE));
-  std::unique_ptr<GDateTime, decltype(&g_date_time_unref)> fileTime(CabinetFileTime(), g_date_time_unref);
+  DateTime fileTime = CabinetFileTime();
   for (const CabinetEntry& entry : directives.entries) {
     GRef<GFile> source(g_file_new_for_path(entry.sourcePath.c_str()));
     GRef<GCabFile> file(gcab_file_new_with_file(entry.nameInCabinet.c_str(), source.get()));

@@ -1,9 +1,9 @@
 #include "content/component_ids.h"
 
-#include <glib.h>
-
 #include <array>
 #include <cstdio>
+
+#include "installer/glib_owner.h"
 
 namespace {
 
@@ -14,13 +14,13 @@ constexpr std::array<unsigned char, 16> kNamespace = {0x3f, 0x8a, 0x52, 0x1c, 0x
 }  // namespace
 
 std::string NameBasedGuid(const std::string& name) {
-  GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA1);
-  g_checksum_update(checksum, kNamespace.data(), kNamespace.size());
-  g_checksum_update(checksum, reinterpret_cast<const guchar*>(name.data()), static_cast<gssize>(name.size()));
+  GOwned<GChecksum, g_checksum_free> checksum(g_checksum_new(G_CHECKSUM_SHA1));
+  g_checksum_update(checksum.get(), kNamespace.data(), kNamespace.size());
+  g_checksum_update(checksum.get(), reinterpret_cast<const guchar*>(name.data()),
+                    static_cast<gssize>(name.size()));
   std::array<guint8, 20> digest{};
   gsize length = digest.size();
-  g_checksum_get_digest(checksum, digest.data(), &length);
-  g_checksum_free(checksum);
+  g_checksum_get_digest(checksum.get(), digest.data(), &length);
   digest[6] = static_cast<guint8>((digest[6] & 0x0f) | 0x50);  // version 5
   digest[8] = static_cast<guint8>((digest[8] & 0x3f) | 0x80);  // RFC 4122 variant
   char text[39];

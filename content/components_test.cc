@@ -33,7 +33,6 @@ TEST(AddComponents, RowsKeyPathsAndCreateFolders) {
   package.InsertRows("File", {FileRow("_0000009.___", "FILESONLY", "1"), FileRow("_0000002.___", "filesonly", "2"),
                               FileRow("_0000005.___", "Both", "3"), FileRow("_0000007.___", "programfilesdata", "4")});
   package.InsertRows("Registry", {RegistryRow("Version", "both")});
-  std::string firstFile = FindRowCaseBlind(package.builder.database(), "File", 2, "FilesOnly", 1);
 
   package.builder.AddComponents("/KALVENSTOKE/INSTALL");
 
@@ -41,8 +40,8 @@ TEST(AddComponents, RowsKeyPathsAndCreateFolders) {
   const Row expected[] = {
       // A Registry row wins over a file, and marks the key path with 4.
       {"Both", "{B}", "ProgramFilesFolder", "4", "", "Version"},
-      // Of several files the first in the database's order.
-      {"FilesOnly", "{F}", "MYAPP", "0", "", firstFile},
+      // Of several files the first inserted, though another's key sorts first.
+      {"FilesOnly", "{F}", "MYAPP", "0", "", "_0000009.___"},
       // Names meet their rows without blanks and without regard to case.
       {"ProgramFilesData", "{P}", "WORK_SRC_MYAPP_BIN", "0", "", "_0000007.___"},
       {"Bare", "{N}", "PROGRAMFILESFOLDER", "0", "", ""},
@@ -53,7 +52,6 @@ TEST(AddComponents, RowsKeyPathsAndCreateFolders) {
   };
   EXPECT_EQ(components.size(), std::size(expected));
   for (const Row& row : expected) EXPECT_EQ(FindRow(components, row[0]), row) << row[0];
-  EXPECT_TRUE(firstFile == "_0000009.___" || firstFile == "_0000002.___") << firstFile;
 
   // Only components without a key path get a folder; the component of the
   // dialog values is exempt, spelt with case.
@@ -107,8 +105,16 @@ TEST(FindComponentFileKey, IndexAnswersTheRowOfTheScan) {
   package.InsertRows("Registry", {RegistryRow("b", "Main"), RegistryRow("a", "MAIN"), RegistryRow("c", "Tools")});
   const char* sought[] = {"Main", "mAiN", "Tools", "Doc Files", "docfiles", "Other", "Late", "", "Ma in"};
   MSIHANDLE db = package.builder.database();
+  // The first rows inserted for each name: Main, main and MAIN are files 1,
+  // 18 and 35; Tools and tools 12 and 29.
+  const std::pair<const char*, const char*> firstFiles[] = {{"Main", "_0000001.___"}, {"mAiN", "_0000001.___"},
+                                                            {"Tools", "_0000012.___"}, {"Late", ""}};
+  const std::pair<const char*, const char*> firstValues[] = {{"main", "b"}, {"TOOLS", "c"}, {"Other", ""}};
   {
     CPackageBuilder::IndexedLookups lookups(package.builder);
+    for (const auto& [name, key] : firstFiles) EXPECT_EQ(package.builder.FindComponentFileKey(name), key) << name;
+    for (const auto& [name, key] : firstValues)
+      EXPECT_EQ(package.builder.FindComponentRegistryKey(name), key) << name;
     for (const char* name : sought) {
       EXPECT_EQ(package.builder.FindComponentFileKey(name), FindRowCaseBlind(db, "File", 2, StripSpaces(name), 1))
           << name;
@@ -117,6 +123,7 @@ TEST(FindComponentFileKey, IndexAnswersTheRowOfTheScan) {
           << name;
     }
   }
+  for (const auto& [name, key] : firstFiles) EXPECT_EQ(package.builder.FindComponentFileKey(name), key) << name;
   package.InsertRows("File", {FileRow("_0000000.___", "late", "41")});
   EXPECT_EQ(package.builder.FindComponentFileKey("Late"), "_0000000.___");
 }

@@ -43,7 +43,7 @@ int CreateExclusively(const std::string& path) {
 std::string FillStagedCopy(const std::string& sourcePath, const std::string& path, FileDescriptor& copy) {
   unsigned long long size = 0;
   std::string reason;
-  FileDescriptor source(OpenReadableFile(sourcePath, &size, &reason));
+  FileDescriptor source = OpenReadableFile(sourcePath, &size, &reason);
   if (source.get() < 0) return "cannot stage " + sourcePath + ": " + reason;
   if (!CopyFileData(source.get(), copy.get(), &reason))
     return "cannot stage " + sourcePath + " as " + path + ": " + reason;

@@ -1,7 +1,10 @@
 // Loading and querying the description document through libxml2.
 #include "document/xml_document.h"
 
+#include <libxml/SAX2.h>
+#include <libxml/entities.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
@@ -28,8 +31,89 @@ struct XPathContextFree {
 struct XPathObjectFree {
   void operator()(xmlXPathObjectPtr p) const { xmlXPathFreeObject(p); }
 };
+struct ParserContextFree {
+  void operator()(xmlParserCtxtPtr p) const { xmlFreeParserCtxt(p); }
+};
+// xmlFree is a variable of libxml2's, not a function: called, not named.
+struct XmlTextFree {
+  void operator()(xmlChar* p) const { xmlFree(p); }
+};
 using XPathContext = std::unique_ptr<xmlXPathContext, XPathContextFree>;
 using XPathObject = std::unique_ptr<xmlXPathObject, XPathObjectFree>;
+using ParserContext = std::unique_ptr<xmlParserCtxt, ParserContextFree>;
+using XmlText = std::unique_ptr<xmlChar, XmlTextFree>;
+
+// What the parser hooks learn while a document loads. A document may define
+// and use entities of its own; it may not declare one that lives outside it
+// (its text would silently go missing, or be fetched), and a reference to an
+// entity it does not define would silently vanish from the text when the
+// document names an outside DTD, which is never read.
+struct LoadState {
+  std::string path;     // the document's, for errors that name no file
+  std::string refusal;  // "file:line:column: why", the first entity refused
+  std::string firstError;
+  bool hugeText = false;
+};
+
+LoadState& StateOf(void* context) {
+  return *static_cast<LoadState*>(static_cast<xmlParserCtxtPtr>(context)->_private);
+}
+
+void Refuse(void* context, const std::string& why) {
+  auto* parser = static_cast<xmlParserCtxtPtr>(context);
+  LoadState& state = StateOf(context);
+  if (state.refusal.empty()) {
+    const char* file = parser->input && parser->input->filename ? parser->input->filename : state.path.c_str();
+    state.refusal = std::string(file) + ":" + std::to_string(xmlSAX2GetLineNumber(context)) + ":" +
+                    std::to_string(xmlSAX2GetColumnNumber(context)) + ": " + why;
+  }
+  xmlStopParser(parser);
+}
+
+std::string Chars(const xmlChar* text) { return text ? reinterpret_cast<const char*>(text) : ""; }
+
+void RefuseExternal(void* context, const xmlChar* name, const xmlChar* publicId, const xmlChar* systemId) {
+  Refuse(context, "the entity '" + Chars(name) + "' is declared external (" +
+                      (systemId ? "SYSTEM \"" + Chars(systemId) + "\"" : "PUBLIC \"" + Chars(publicId) + "\"") +
+                      "): only entities defined in the document itself are read");
+}
+
+void OnEntityDeclaration(void* context, const xmlChar* name, int type, const xmlChar* publicId,
+                         const xmlChar* systemId, xmlChar* content) {
+  if (type == XML_EXTERNAL_GENERAL_PARSED_ENTITY || type == XML_EXTERNAL_GENERAL_UNPARSED_ENTITY ||
+      type == XML_EXTERNAL_PARAMETER_ENTITY)
+    return RefuseExternal(context, name, publicId, systemId);
+  xmlSAX2EntityDecl(context, name, type, publicId, systemId, content);
+}
+
+void OnUnparsedEntityDeclaration(void* context, const xmlChar* name, const xmlChar* publicId,
+                                 const xmlChar* systemId, const xmlChar*) {
+  RefuseExternal(context, name, publicId, systemId);
+}
+
+xmlEntityPtr OnEntityReference(void* context, const xmlChar* name) {
+  xmlEntityPtr entity = xmlSAX2GetEntity(context, name);
+  // Inside the document type declaration an entity's value may name one
+  // that is declared further on.
+  if (!entity && !xmlGetPredefinedEntity(name) && !static_cast<xmlParserCtxtPtr>(context)->inSubset)
+    Refuse(context, "the entity '" + Chars(name) + "' is used but not defined in the document");
+  return entity;
+}
+
+void OnError(void* context, xmlErrorPtr error) {
+  LoadState& state = StateOf(context);
+  if (!error || !error->message || !state.firstError.empty()) return;
+  std::string message = error->message;
+  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+  // libxml2 says "huge text node" or "Text node too long" by version.
+  state.hugeText = message.find("huge text node") != std::string::npos ||
+                   message.find("Text node too long") != std::string::npos;
+  if (state.hugeText)
+    message = "a text is longer than the " + std::to_string(XML_MAX_TEXT_LENGTH) +
+              " bytes that the parser reads of one text";
+  state.firstError = (error->file ? std::string(error->file) : state.path) + ":" + std::to_string(error->line) + ":" +
+                     std::to_string(error->int2) + ": " + message;
+}
 
 // Evaluates `path` over the document; null unless it yields a node set.
 XPathObject EvaluateXPath(const DocumentRef& context, const std::string& path) {
@@ -48,7 +132,7 @@ XPathObject EvaluateXPath(const DocumentRef& context, const std::string& path) {
 std::shared_ptr<XmlDocument> XmlDocument::Load(const std::string& path, std::string* reason) {
   xmlSetExternalEntityLoader(RefuseExternalEntity);
   xmlSetGenericErrorFunc(nullptr, IgnoreParserMessage);
-  xmlParserCtxtPtr parser = xmlNewParserCtxt();
+  ParserContext parser(xmlNewParserCtxt());
   if (!parser) {
     if (reason) *reason = path + ": out of memory";
     return nullptr;
@@ -57,41 +141,42 @@ std::shared_ptr<XmlDocument> XmlDocument::Load(const std::string& path, std::str
   // a document cannot make the parser expand without bound; no DTD is loaded
   // and nothing is fetched from the network.
   int options = XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
+  LoadState state;
+  state.path = path;
+  parser->_private = &state;
+  parser->sax->entityDecl = OnEntityDeclaration;
+  parser->sax->unparsedEntityDecl = OnUnparsedEntityDeclaration;
+  parser->sax->getEntity = OnEntityReference;
+  parser->sax->serror = OnError;
   // The document itself is read from an open file: the entity loader, which
   // refuses everything, is never asked for it.
   // Only a regular file: a FIFO is not waited on, a device not read forever.
   unsigned long long size = 0;
   std::string openFailure;
-  int fd = path.empty() ? -1 : OpenReadableFile(path, &size, &openFailure);
-  xmlDocPtr doc = fd < 0 ? nullptr : xmlCtxtReadFd(parser, fd, path.c_str(), nullptr, options);
-  if (fd >= 0) close(fd);
-  if (!doc || !parser->wellFormed) {
+  FileDescriptor file = path.empty() ? FileDescriptor() : OpenReadableFile(path, &size, &openFailure);
+  int fd = file.get();
+  XmlDocument::Owned doc(fd < 0 ? nullptr : xmlCtxtReadFd(parser.get(), fd, path.c_str(), nullptr, options));
+  if (!doc || !parser->wellFormed || !state.refusal.empty()) {
     if (reason) {
-      const xmlError* error = xmlCtxtGetLastError(parser);
       if (path.empty()) {
         *reason = "no document path was given";
       } else if (fd < 0) {
         *reason = path + ": " + openFailure;
-      } else if (error && error->message) {
-        std::string message = error->message;
-        while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-        *reason = (error->file ? std::string(error->file) : path) + ":" + std::to_string(error->line) + ":" +
-                  std::to_string(error->int2) + ": " + message;
+      } else if (!state.refusal.empty()) {
+        *reason = state.refusal;
+      } else if (!state.firstError.empty()) {
+        // The first error is the cause; those after it follow from it.
+        *reason = state.firstError;
       } else {
         *reason = path + ": the document could not be read";
       }
     }
-    if (doc) xmlFreeDoc(doc);
-    xmlFreeParserCtxt(parser);
     return nullptr;
   }
-  xmlFreeParserCtxt(parser);
-  return std::shared_ptr<XmlDocument>(new XmlDocument(doc));
+  return std::shared_ptr<XmlDocument>(new XmlDocument(std::move(doc)));
 }
 
-XmlDocument::~XmlDocument() {
-  if (doc_) xmlFreeDoc(doc_);
-}
+void XmlDocument::FreeDoc::operator()(_xmlDoc* doc) const { xmlFreeDoc(doc); }
 
 std::string TrimBlanksAndLineBreaks(const std::string& text) {
   return std::string(Trim(text, " \r\n"));
@@ -121,12 +206,54 @@ int GetNodeText(const DocumentRef& context, const std::string& path, std::string
   text.clear();
   std::vector<xmlNodePtr> nodes;
   if (!Select(hold, path, nodes) || nodes.empty()) return 1;
-  xmlChar* value = xmlXPathCastNodeToString(nodes.front());
-  if (value) {
-    text = TrimBlanksAndLineBreaks(reinterpret_cast<const char*>(value));
-    xmlFree(value);
-  }
+  XmlText value(xmlXPathCastNodeToString(nodes.front()));
+  if (value) text = TrimBlanksAndLineBreaks(reinterpret_cast<const char*>(value.get()));
   return 0;
+}
+
+namespace {
+
+bool HoldsElements(xmlNodePtr node) {
+  for (xmlNodePtr child = node->children; child; child = child->next)
+    if (child->type == XML_ELEMENT_NODE) return true;
+  return false;
+}
+
+// Walks the elements below `node` in document order; stops at an exact
+// match, else keeps the first element with the longest text within `text`.
+bool FindElementHolding(xmlNodePtr node, const std::string& text, xmlNodePtr& best, std::size_t& bestLength) {
+  for (; node; node = node->next) {
+    if (node->type != XML_ELEMENT_NODE) continue;
+    if (HoldsElements(node)) {
+      if (FindElementHolding(node->children, text, best, bestLength)) return true;
+      continue;
+    }
+    XmlText content(xmlNodeGetContent(node));
+    if (!content) continue;
+    std::string own = TrimBlanksAndLineBreaks(reinterpret_cast<const char*>(content.get()));
+    if (own == text) {
+      best = node;
+      return true;
+    }
+    if (own.size() > bestLength && text.find(own) != std::string::npos) {
+      best = node;
+      bestLength = own.size();
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string DescribeElementHolding(const DocumentRef& context, const std::string& text) {
+  if (!context || !context->doc()) return {};
+  xmlNodePtr element = nullptr;
+  std::size_t length = 0;
+  if (!FindElementHolding(context->doc()->children, text, element, length) && 2 * length < text.size()) return {};
+  if (!element || text.empty()) return {};
+  XmlText path(xmlGetNodePath(element));
+  if (!path) return {};
+  return reinterpret_cast<const char*>(path.get()) + std::string(", line ") + std::to_string(xmlGetLineNo(element));
 }
 
 int CountNodes(const DocumentRef& context, const std::string& path, int& count) {

@@ -12,23 +12,30 @@ struct _xmlDoc;
 class XmlDocument {
  public:
   // Loads the file with whitespace preserved. The parser never reads a DTD
-  // or an external entity and never touches the network; on failure answers
-  // null and sets `reason` to the parser's account (file, line, column).
+  // or an external entity and never touches the network; a document that
+  // declares an external entity, or uses one it does not define, is refused.
+  // On failure answers null and sets `reason` to the first cause, with its
+  // file, line and column.
   static std::shared_ptr<XmlDocument> Load(const std::string& path, std::string* reason);
 
-  ~XmlDocument();
   XmlDocument(const XmlDocument&) = delete;
   XmlDocument& operator=(const XmlDocument&) = delete;
 
-  _xmlDoc* doc() const { return doc_; }
+  _xmlDoc* doc() const { return doc_.get(); }
+
+  // Frees a parsed document.
+  struct FreeDoc {
+    void operator()(_xmlDoc* doc) const;
+  };
+  using Owned = std::unique_ptr<_xmlDoc, FreeDoc>;
 
   // The document never changes once loaded, so what the index learns of its
   // children holds for the whole run.
   ChildPathIndex& childPaths() const { return childPaths_; }
 
  private:
-  explicit XmlDocument(_xmlDoc* doc) : doc_(doc) {}
-  _xmlDoc* doc_;
+  explicit XmlDocument(Owned doc) : doc_(std::move(doc)) {}
+  Owned doc_;
   mutable ChildPathIndex childPaths_;
 };
 
@@ -43,6 +50,14 @@ int GetNodeText(const DocumentRef& context, const std::string& path, std::string
 // Status 0 when the path was evaluated, with the number of selected nodes;
 // status 1 when the expression is rejected, with count 0.
 int CountNodes(const DocumentRef& context, const std::string& path, int& count);
+
+// The element that a value was most likely made from, for naming it in a
+// message: of the elements that hold no other element, the first whose
+// trimmed text is `text`, else the first of those with the longest text
+// that `text` contains, when that is at least half of it (a value may join
+// an element's text with others'). Its path and line
+// ("/KALVENSTOKE/HEADER/NAME, line 3"), or empty when there is none.
+std::string DescribeElementHolding(const DocumentRef& context, const std::string& text);
 
 // The trim of GetNodeText.
 std::string TrimBlanksAndLineBreaks(const std::string& text);

@@ -100,15 +100,49 @@ TEST(XmlDocumentLoad, RefusesWhatItMustNotParse) {
   EXPECT_FALSE(XmlDocument::Load("", &reason));
 }
 
-TEST(XmlDocumentLoad, NeverReadsExternalEntities) {
+// A document may use only the entities it defines itself: one declared
+// outside it is never read, and one it does not define never vanishes from
+// the text without a word. Either is refused with its line. So is a text
+// too long for the parser, with a reason that says so.
+TEST(XmlDocumentLoad, RefusesOutsideAndUndefinedEntitiesWithTheirLine) {
   scenario::TempDir dir;
-  scenario::WriteFile(dir / "secret.txt", "secret");
-  std::string text = "<?xml version=\"1.0\"?><!DOCTYPE k [<!ENTITY e SYSTEM \"file://" + (dir / "secret.txt") +
-                     "\">]><KALVENSTOKE><A>&e;</A></KALVENSTOKE>";
-  DocumentRef doc = LoadText(dir, text);
-  std::string value;
-  if (doc) GetNodeText(doc, "/KALVENSTOKE/A", value);
-  EXPECT_EQ(value.find("secret"), std::string::npos);
+  scenario::WriteFile(dir / "secret.txt", "s3cr3t-content");
+  const std::string secret = "file://" + (dir / "secret.txt");
+  struct Case {
+    std::string text;
+    int line;
+    std::string reason;  // after "doc.xml:<line>:<column>: "
+  } cases[] = {
+      {"<KALVENSTOKE>\n<A>a&xxe;b</A></KALVENSTOKE>", 2, "the entity 'xxe' is used but not defined in the document"},
+      // The outside DTD is never read, so nothing it might define exists.
+      {"<!DOCTYPE KALVENSTOKE SYSTEM \"k.dtd\">\n<KALVENSTOKE>\n<A>a&xxe;b</A></KALVENSTOKE>", 3,
+       "the entity 'xxe' is used but not defined in the document"},
+      {"<KALVENSTOKE A=\"&xxe;\"/>", 1, "the entity 'xxe' is used but not defined in the document"},
+      {"<?xml version=\"1.0\"?>\n<!DOCTYPE k [\n<!ENTITY e SYSTEM \"" + secret +
+           "\">]><KALVENSTOKE><A>&e;</A></KALVENSTOKE>",
+       3, "the entity 'e' is declared external (SYSTEM \"" + secret + "\"): only entities defined in the document itself are read"},
+      {"<!DOCTYPE k [<!ENTITY % p SYSTEM \"http://127.0.0.1:9/p.dtd\"> %p;]><KALVENSTOKE/>", 1,
+       "the entity 'p' is declared external (SYSTEM \"http://127.0.0.1:9/p.dtd\"): only entities defined in the "
+       "document itself are read"},
+      {"<!DOCTYPE k [<!ENTITY e PUBLIC \"-//x//y\" \"e.txt\">]><KALVENSTOKE/>", 1,
+       "the entity 'e' is declared external (SYSTEM \"e.txt\"): only entities defined in the document itself are "
+       "read"},
+      {"<!DOCTYPE k [<!NOTATION n SYSTEM \"n\">\n<!ENTITY u SYSTEM \"u.bin\" NDATA n>]><KALVENSTOKE/>", 2,
+       "the entity 'u' is declared external (SYSTEM \"u.bin\"): only entities defined in the document itself are "
+       "read"},
+      {"<KALVENSTOKE>\n<A>" + std::string(10000001, 'a') + "</A></KALVENSTOKE>", 2,
+       "a text is longer than the 10000000 bytes that the parser reads of one text"},
+  };
+  for (const Case& c : cases) {
+    std::string reason;
+    std::string label = c.text.substr(0, 60);
+    EXPECT_FALSE(LoadText(dir, c.text, &reason)) << label;
+    std::string start = dir / ("doc.xml:" + std::to_string(c.line) + ":");
+    EXPECT_EQ(reason.rfind(start, 0), 0u) << label << "\n" << reason;
+    ASSERT_GE(reason.size(), c.reason.size()) << label;
+    EXPECT_EQ(reason.substr(reason.size() - c.reason.size()), c.reason) << label << "\n" << reason;
+    EXPECT_EQ(reason.find("s3cr3t"), std::string::npos) << label;
+  }
 }
 
 TEST(XmlDocumentLoad, InternalEntitiesAndWhitespaceSurvive) {

@@ -22,16 +22,7 @@ void IgnoreLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 // destroyed after this body, then takes whatever is left with it, so a
 // database leaves no trace beside its output.
 DatabaseObject::~DatabaseObject() {
-  if (db) g_object_unref(db);
-}
-
-ViewObject::~ViewObject() {
-  if (query) g_object_unref(query);
-  if (db) g_object_unref(db);
-}
-
-SummaryObject::~SummaryObject() {
-  if (info) g_object_unref(info);
+  db.reset();  // libmsi lets go of the file it writes to before that file goes
 }
 
 MSIHANDLE AddObject(Object object) {
@@ -63,14 +54,26 @@ bool FitsPackageCodePage(const std::string& text) {
   for (char c : text) ascii &= static_cast<unsigned char>(c) < 0x80;
   if (ascii) return true;
   // The template database's code page (template/_ForceCodepage.idt).
-  gchar* converted = g_convert(text.data(), static_cast<gssize>(text.size()), "WINDOWS-1252", "UTF-8", nullptr,
-                               nullptr, nullptr);
-  g_free(converted);
+  GText converted(g_convert(text.data(), static_cast<gssize>(text.size()), "WINDOWS-1252", "UTF-8", nullptr,
+                            nullptr, nullptr));
   return converted != nullptr;
 }
 
-void RememberUnstorable(DatabaseState* state, const std::string& text) {
-  if (state && state->unstorableText.empty()) state->unstorableText = text;
+std::string WhyUnstorableInTable(const std::string& text) {
+  if (!FitsPackageCodePage(text)) return "the package's code page (Windows-1252) cannot hold it";
+  // Every character the code page holds takes one byte in it.
+  std::size_t bytes = 0;
+  for (char c : text) bytes += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  if (bytes > kMaxTableStringBytes)
+    return "it is " + std::to_string(bytes) + " characters long, more than the " +
+           std::to_string(kMaxTableStringBytes) + " that a text of a package can hold";
+  return {};
+}
+
+void RememberUnstorable(DatabaseState* state, const std::string& text, const std::string& reason) {
+  if (!state || !state->unstorableReason.empty()) return;
+  state->unstorableText = text;
+  state->unstorableReason = reason;
 }
 
 void QuietLibraryLogging() {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "installer/glib_owner.h"
 #include "installer/msi_api.h"
 #include "installer/work_folder.h"
 
@@ -33,12 +34,13 @@ struct Column {
 
 // What a database and the views and summaries opened on it share.
 struct DatabaseState {
-  // The first text refused because the package's code page cannot hold it.
+  // The first text refused because the package cannot store it, and why.
   std::string unstorableText;
+  std::string unstorableReason;
 };
 
 struct DatabaseObject {
-  LibmsiDatabase* db = nullptr;
+  GRef<LibmsiDatabase> db;
   std::shared_ptr<DatabaseState> state = std::make_shared<DatabaseState>();
   std::string path;         // the database read
   std::string outputPath;   // the file a commit replaces; empty when read-only
@@ -49,14 +51,13 @@ struct DatabaseObject {
 };
 
 struct ViewObject {
-  LibmsiDatabase* db = nullptr;  // own reference, so views may outlive their database handle
-  LibmsiQuery* query = nullptr;
+  GRef<LibmsiDatabase> db;  // own reference, so views may outlive their database handle
+  GRef<LibmsiQuery> query;
   std::shared_ptr<DatabaseState> state;
   std::string table;
   std::vector<Column> columns;     // in the table's order, numbered from 1 by fields
   std::vector<std::size_t> keys;   // 1-based field numbers of the primary key columns
   bool executed = false;
-  ~ViewObject();
 };
 
 struct RecordObject {
@@ -68,9 +69,8 @@ struct RecordObject {
 };
 
 struct SummaryObject {
-  LibmsiSummaryInfo* info = nullptr;
+  GRef<LibmsiSummaryInfo> info;
   std::shared_ptr<DatabaseState> state;
-  ~SummaryObject();
 };
 
 using Object = std::variant<std::unique_ptr<DatabaseObject>, std::unique_ptr<ViewObject>,
@@ -87,8 +87,19 @@ T* Find(MSIHANDLE handle);
 // breaks the commit, so such text never reaches it.
 bool FitsPackageCodePage(const std::string& text);
 
-// Keeps the first text a database refused for its code page.
-void RememberUnstorable(DatabaseState* state, const std::string& text);
+// The longest string, in bytes of the package's code page, that a table
+// cell holds. libmsi writes a longer string's length across two entries of
+// the string pool but reads the high half back from the wrong one, so the
+// package it writes cannot be loaded again (by libmsi or by tools built on
+// it) once a string reaches 128 KiB, or 64 KiB when used more than once.
+constexpr std::size_t kMaxTableStringBytes = 0xFFFF;
+
+// Why a table cannot store the UTF-8 text (its code page cannot hold it, or
+// it is too long), or empty when it can.
+std::string WhyUnstorableInTable(const std::string& text);
+
+// Keeps the first text a database refused, with the reason.
+void RememberUnstorable(DatabaseState* state, const std::string& text, const std::string& reason);
 
 // Silences the libraries' own warnings on standard error: our users see one
 // line per failure, written by us.

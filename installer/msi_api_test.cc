@@ -26,12 +26,7 @@ struct Package {
     EXPECT_EQ(MsiOpenDatabaseA(path.c_str(), MSIDBOPEN_TRANSACT, database.out()), ERROR_SUCCESS);
   }
   void Commit() { ASSERT_EQ(MsiDatabaseCommit(database.get()), ERROR_SUCCESS); }
-  std::vector<std::string> FolderEntries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-      names.push_back(entry.path().filename().string());
-    return names;
-  }
+  std::vector<std::string> FolderEntries() const { return scenario::FolderEntries(dir.path()); }
 };
 
 void InsertProperty(MSIHANDLE view, const std::string& name, const std::string& value) {

@@ -90,9 +90,8 @@ std::string CommitToPersistPath(DatabaseObject& object) {
   // So that whatever stands at the persist path afterwards is this commit's.
   unlink(persistPath.c_str());
   std::list<FileDescriptor> held = HoldScratchFiles(object.workFolder.path());
-  GError* error = nullptr;
-  gboolean written = libmsi_database_commit(object.db, &error);
-  if (error) g_error_free(error);
+  GErrorHolder error;
+  gboolean written = libmsi_database_commit(object.db.get(), error.out());
   // libmsi answers success also when the last and largest write of its
   // commit failed (it ignores the outcome of closing its output, where the
   // compound file's tables are written and the scratch file is renamed to
@@ -143,9 +142,8 @@ UINT MsiOpenDatabaseA(const char* path, const char* persist, MSIHANDLE* database
     flags = LIBMSI_DB_FLAGS_TRANSACT;
     persistPath = object->persistPath.c_str();
   }
-  GError* error = nullptr;
-  object->db = libmsi_database_new(path, flags, persistPath, &error);
-  if (error) g_error_free(error);
+  GErrorHolder error;
+  object->db.reset(libmsi_database_new(path, flags, persistPath, error.out()));
   if (!object->db) return ERROR_OPEN_FAILED;
   *database = AddObject(std::move(object));
   return *database ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;
@@ -176,4 +174,9 @@ std::string UnstorableText(MSIHANDLE database) {
 std::string CommitFailure(MSIHANDLE database) {
   auto* object = Find<DatabaseObject>(database);
   return object ? object->commitFailure : std::string();
+}
+
+std::string UnstorableReason(MSIHANDLE database) {
+  auto* object = Find<DatabaseObject>(database);
+  return object ? object->state->unstorableReason : std::string();
 }

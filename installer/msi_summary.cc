@@ -1,7 +1,24 @@
 // Summary information: the property set that describes a package.
+//
+// libmsi stores a summary text byte for byte, while readers take it in the
+// code page that the property set declares (1252, as the package's tables),
+// so texts are converted to that code page on their way in.
 #include "installer/handle_table.h"
 
 using namespace installer;
+
+namespace {
+
+// The UTF-8 text in the package's code page; false when it cannot be held.
+bool ToPackageCodePage(const char* text, std::string* converted) {
+  gsize length = 0;
+  GText bytes(g_convert(text, -1, "WINDOWS-1252", "UTF-8", nullptr, &length, nullptr));
+  if (!bytes) return false;
+  converted->assign(bytes.get(), length);
+  return true;
+}
+
+}  // namespace
 
 UINT MsiGetSummaryInformationA(MSIHANDLE database, const char* /*path*/, UINT updateCount,
                                MSIHANDLE* summary) {
@@ -10,10 +27,9 @@ UINT MsiGetSummaryInformationA(MSIHANDLE database, const char* /*path*/, UINT up
   // The program reads summary information only of the database it has open.
   auto* db = Find<DatabaseObject>(database);
   if (!db) return ERROR_INVALID_HANDLE;
-  GError* error = nullptr;
+  GErrorHolder error;
   auto object = std::make_unique<SummaryObject>();
-  object->info = libmsi_summary_info_new(db->db, updateCount, &error);
-  if (error) g_clear_error(&error);
+  object->info.reset(libmsi_summary_info_new(db->db.get(), updateCount, error.out()));
   if (!object->info) return ERROR_FUNCTION_FAILED;
   object->state = db->state;
   *summary = AddObject(std::move(object));
@@ -25,42 +41,41 @@ UINT MsiSummaryInfoSetPropertyA(MSIHANDLE summary, UINT property, UINT type, int
   auto* object = Find<SummaryObject>(summary);
   if (!object) return ERROR_INVALID_HANDLE;
   auto id = static_cast<LibmsiProperty>(property);
-  GError* error = nullptr;
+  GErrorHolder error;
   gboolean done = FALSE;
   switch (type) {
-    case VT_LPSTR:
+    case VT_LPSTR: {
       if (!text) return ERROR_INVALID_PARAMETER;
-      if (!FitsPackageCodePage(text)) {
-        RememberUnstorable(object->state.get(), text);
+      std::string stored;
+      if (!ToPackageCodePage(text, &stored)) {
+        RememberUnstorable(object->state.get(), text, "the package's code page (Windows-1252) cannot hold it");
         return ERROR_INVALID_DATA;
       }
-      done = libmsi_summary_info_set_string(object->info, id, text, &error);
+      done = libmsi_summary_info_set_string(object->info.get(), id, stored.c_str(), error.out());
       break;
+    }
     case VT_I2:
     case VT_I4:
-      done = libmsi_summary_info_set_int(object->info, id, intValue, &error);
+      done = libmsi_summary_info_set_int(object->info.get(), id, intValue, error.out());
       break;
     case VT_FILETIME:
       if (!time) return ERROR_INVALID_PARAMETER;
       done = libmsi_summary_info_set_filetime(
-          object->info, id, (static_cast<guint64>(time->dwHighDateTime) << 32) | time->dwLowDateTime, &error);
+          object->info.get(), id, (static_cast<guint64>(time->dwHighDateTime) << 32) | time->dwLowDateTime,
+          error.out());
       break;
     default:
       return ERROR_DATATYPE_MISMATCH;
   }
-  UINT result = ERROR_FUNCTION_FAILED;
-  if (error) {
-    if (error->code == LIBMSI_RESULT_DATATYPE_MISMATCH) result = ERROR_DATATYPE_MISMATCH;
-    g_clear_error(&error);
-  }
-  return done ? ERROR_SUCCESS : result;
+  if (done) return ERROR_SUCCESS;
+  return error && error.get()->code == LIBMSI_RESULT_DATATYPE_MISMATCH ? ERROR_DATATYPE_MISMATCH
+                                                                      : ERROR_FUNCTION_FAILED;
 }
 
 UINT MsiSummaryInfoPersist(MSIHANDLE summary) {
   auto* object = Find<SummaryObject>(summary);
   if (!object) return ERROR_INVALID_HANDLE;
-  GError* error = nullptr;
-  gboolean done = libmsi_summary_info_persist(object->info, &error);
-  if (error) g_clear_error(&error);
+  GErrorHolder error;
+  gboolean done = libmsi_summary_info_persist(object->info.get(), error.out());
   return done ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;
 }

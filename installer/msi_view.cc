@@ -50,25 +50,17 @@ char ColumnKind(const char* type) {
 }
 
 bool ReadColumns(ViewObject& view) {
-  GError* error = nullptr;
-  LibmsiRecord* names = libmsi_query_get_column_info(view.query, LIBMSI_COL_INFO_NAMES, &error);
-  if (error) g_clear_error(&error);
-  LibmsiRecord* types = libmsi_query_get_column_info(view.query, LIBMSI_COL_INFO_TYPES, &error);
-  if (error) g_clear_error(&error);
-  bool ok = names && types;
-  if (ok) {
-    guint count = libmsi_record_get_field_count(names);
-    for (guint i = 1; i <= count; ++i) {
-      gchar* name = libmsi_record_get_string(names, i);
-      gchar* type = libmsi_record_get_string(types, i);
-      view.columns.push_back(Column{name ? name : "", ColumnKind(type)});
-      g_free(name);
-      g_free(type);
-    }
+  GErrorHolder error;
+  GRef<LibmsiRecord> names(libmsi_query_get_column_info(view.query.get(), LIBMSI_COL_INFO_NAMES, error.out()));
+  GRef<LibmsiRecord> types(libmsi_query_get_column_info(view.query.get(), LIBMSI_COL_INFO_TYPES, error.out()));
+  if (!names || !types) return false;
+  guint count = libmsi_record_get_field_count(names.get());
+  for (guint i = 1; i <= count; ++i) {
+    GText name(libmsi_record_get_string(names.get(), i));
+    GText type(libmsi_record_get_string(types.get(), i));
+    view.columns.push_back(Column{name ? name.get() : "", ColumnKind(type.get())});
   }
-  if (names) g_object_unref(names);
-  if (types) g_object_unref(types);
-  return ok;
+  return true;
 }
 
 // libmsi's stream table lists no key and lets an insert overwrite the
@@ -81,18 +73,15 @@ void ReadKeys(ViewObject& view) {
     if (!view.columns.empty()) view.keys.push_back(1);
     return;
   }
-  GError* error = nullptr;
-  LibmsiRecord* keys = libmsi_database_get_primary_keys(view.db, view.table.c_str(), &error);
-  if (error) g_clear_error(&error);
+  GErrorHolder error;
+  GRef<LibmsiRecord> keys(libmsi_database_get_primary_keys(view.db.get(), view.table.c_str(), error.out()));
   if (!keys) return;
-  guint count = libmsi_record_get_field_count(keys);
+  guint count = libmsi_record_get_field_count(keys.get());
   for (guint k = 1; k <= count; ++k) {
-    gchar* key = libmsi_record_get_string(keys, k);
+    GText key(libmsi_record_get_string(keys.get(), k));
     for (std::size_t c = 0; c < view.columns.size(); ++c)
-      if (key && view.columns[c].name == key) view.keys.push_back(c + 1);
-    g_free(key);
+      if (key && view.columns[c].name == key.get()) view.keys.push_back(c + 1);
   }
-  g_object_unref(keys);
 }
 
 // Puts one field into a parameter record as the column's type wants it.
@@ -115,8 +104,8 @@ UINT Bind(LibmsiRecord* parameters, guint at, const Field& field, char kind, Dat
         if (end == field.text.c_str() || *end != '\0') return ERROR_DATATYPE_MISMATCH;
         libmsi_record_set_int(parameters, at, static_cast<int>(value));
       } else {
-        if (!FitsPackageCodePage(field.text)) {
-          RememberUnstorable(state, field.text);
+        if (std::string why = WhyUnstorableInTable(field.text); !why.empty()) {
+          RememberUnstorable(state, field.text, why);
           return ERROR_INVALID_DATA;
         }
         libmsi_record_set_string(parameters, at, field.text.c_str());
@@ -137,33 +126,22 @@ struct Statement {
 // Runs a statement; for a query, `rowFound` (when given) tells whether it
 // answered at least one row.
 UINT Run(const ViewObject& view, const Statement& statement, bool* rowFound = nullptr) {
-  LibmsiRecord* parameters = libmsi_record_new(static_cast<guint>(statement.values.size()));
-  UINT result = ERROR_SUCCESS;
-  for (std::size_t i = 0; i < statement.values.size() && result == ERROR_SUCCESS; ++i)
-    result = Bind(parameters, static_cast<guint>(i + 1), *statement.values[i].first, statement.values[i].second,
-                  view.state.get());
-  if (result == ERROR_SUCCESS) {
-    GError* error = nullptr;
-    LibmsiQuery* query = libmsi_query_new(view.db, statement.sql.c_str(), &error);
-    if (error) g_clear_error(&error);
-    if (!query) {
-      result = ERROR_BAD_QUERY_SYNTAX;
-    } else {
-      gboolean done = libmsi_query_execute(query, parameters, &error);
-      if (error) g_clear_error(&error);
-      if (done && rowFound) {
-        LibmsiRecord* row = libmsi_query_fetch(query, &error);
-        if (error) g_clear_error(&error);
-        *rowFound = row != nullptr;
-        if (row) g_object_unref(row);
-      }
-      libmsi_query_close(query, nullptr);
-      g_object_unref(query);
-      result = done ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;
-    }
+  GRef<LibmsiRecord> parameters(libmsi_record_new(static_cast<guint>(statement.values.size())));
+  for (std::size_t i = 0; i < statement.values.size(); ++i) {
+    UINT bound = Bind(parameters.get(), static_cast<guint>(i + 1), *statement.values[i].first,
+                      statement.values[i].second, view.state.get());
+    if (bound != ERROR_SUCCESS) return bound;
   }
-  g_object_unref(parameters);
-  return result;
+  GErrorHolder error;
+  GRef<LibmsiQuery> query(libmsi_query_new(view.db.get(), statement.sql.c_str(), error.out()));
+  if (!query) return ERROR_BAD_QUERY_SYNTAX;
+  gboolean done = libmsi_query_execute(query.get(), parameters.get(), error.out());
+  if (done && rowFound) {
+    GRef<LibmsiRecord> row(libmsi_query_fetch(query.get(), error.out()));
+    *rowFound = row != nullptr;
+  }
+  libmsi_query_close(query.get(), nullptr);
+  return done ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;
 }
 
 bool IsKey(const ViewObject& view, std::size_t field) {
@@ -283,12 +261,11 @@ RecordObject ReadFetched(const ViewObject& view, LibmsiRecord* fetched) {
       f.kind = Field::Kind::Integer;
       f.number = libmsi_record_get_int(fetched, i);
     } else {
-      gchar* text = libmsi_record_get_string(fetched, i);
+      GText text(libmsi_record_get_string(fetched, i));
       if (text && *text) {
         f.kind = Field::Kind::String;
-        f.text = text;
+        f.text = text.get();
       }
-      g_free(text);
     }
   }
   record.fetched = true;
@@ -304,15 +281,11 @@ UINT MsiDatabaseOpenViewA(MSIHANDLE database, const char* query, MSIHANDLE* view
   auto* db = Find<DatabaseObject>(database);
   if (!db) return ERROR_INVALID_HANDLE;
   auto object = std::make_unique<ViewObject>();
-  GError* error = nullptr;
-  object->query = libmsi_query_new(db->db, query, &error);
-  UINT result = ERROR_BAD_QUERY_SYNTAX;
-  if (error) {
-    if (error->code == LIBMSI_RESULT_INVALID_TABLE) result = ERROR_INVALID_TABLE;
-    g_clear_error(&error);
-  }
-  if (!object->query) return result;
-  object->db = LIBMSI_DATABASE(g_object_ref(db->db));
+  GErrorHolder error;
+  object->query.reset(libmsi_query_new(db->db.get(), query, error.out()));
+  if (!object->query)
+    return error && error.get()->code == LIBMSI_RESULT_INVALID_TABLE ? ERROR_INVALID_TABLE : ERROR_BAD_QUERY_SYNTAX;
+  object->db = GAddRef(db->db.get());
   object->state = db->state;
   object->table = TableOfQuery(query);
   if (object->table.find('`') != std::string::npos) object->table.clear();
@@ -325,25 +298,20 @@ UINT MsiDatabaseOpenViewA(MSIHANDLE database, const char* query, MSIHANDLE* view
 UINT MsiViewExecute(MSIHANDLE view, MSIHANDLE parameters) {
   auto* object = Find<ViewObject>(view);
   if (!object) return ERROR_INVALID_HANDLE;
-  LibmsiRecord* bound = nullptr;
+  GRef<LibmsiRecord> bound;
   if (parameters) {
     auto* record = Find<RecordObject>(parameters);
     if (!record) return ERROR_INVALID_HANDLE;
-    bound = libmsi_record_new(static_cast<guint>(record->fields.size() - 1));
+    bound.reset(libmsi_record_new(static_cast<guint>(record->fields.size() - 1)));
     for (std::size_t i = 1; i < record->fields.size(); ++i) {
       const Field& f = record->fields[i];
       char kind = f.kind == Field::Kind::Integer ? 'i' : f.kind == Field::Kind::Stream ? 'v' : 's';
       // A lookup by a text the package cannot hold finds nothing.
-      if (Bind(bound, static_cast<guint>(i), f, kind, nullptr) != ERROR_SUCCESS) {
-        g_object_unref(bound);
-        return ERROR_INVALID_PARAMETER;
-      }
+      if (Bind(bound.get(), static_cast<guint>(i), f, kind, nullptr) != ERROR_SUCCESS) return ERROR_INVALID_PARAMETER;
     }
   }
-  GError* error = nullptr;
-  gboolean done = libmsi_query_execute(object->query, bound, &error);
-  if (error) g_clear_error(&error);
-  if (bound) g_object_unref(bound);
+  GErrorHolder error;
+  gboolean done = libmsi_query_execute(object->query.get(), bound.get(), error.out());
   object->executed = done;
   return done ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;
 }
@@ -354,13 +322,10 @@ UINT MsiViewFetch(MSIHANDLE view, MSIHANDLE* record) {
   auto* object = Find<ViewObject>(view);
   if (!object) return ERROR_INVALID_HANDLE;
   if (!object->executed) return ERROR_FUNCTION_FAILED;
-  GError* error = nullptr;
-  LibmsiRecord* fetched = libmsi_query_fetch(object->query, &error);
-  bool failed = error != nullptr;
-  if (error) g_clear_error(&error);
-  if (!fetched) return failed ? ERROR_FUNCTION_FAILED : ERROR_NO_MORE_ITEMS;
-  auto result = std::make_unique<RecordObject>(ReadFetched(*object, fetched));
-  g_object_unref(fetched);
+  GErrorHolder error;
+  GRef<LibmsiRecord> fetched(libmsi_query_fetch(object->query.get(), error.out()));
+  if (!fetched) return error ? ERROR_FUNCTION_FAILED : ERROR_NO_MORE_ITEMS;
+  auto result = std::make_unique<RecordObject>(ReadFetched(*object, fetched.get()));
   *record = AddObject(std::move(result));
   return *record ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;
 }
@@ -391,7 +356,7 @@ UINT MsiViewModify(MSIHANDLE view, int mode, MSIHANDLE record) {
 UINT MsiViewClose(MSIHANDLE view) {
   auto* object = Find<ViewObject>(view);
   if (!object) return ERROR_INVALID_HANDLE;
-  if (object->executed) libmsi_query_close(object->query, nullptr);
+  if (object->executed) libmsi_query_close(object->query.get(), nullptr);
   object->executed = false;
   return ERROR_SUCCESS;
 }

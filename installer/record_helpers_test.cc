@@ -1,6 +1,10 @@
+// The row helpers against a real package: blanks stripped, strings of any
+// length, properties found or added, and the case-blind first match.
 #include "installer/record_helpers.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 #include "base/file_copy.h"
 #include "tests/scenario.h"
@@ -47,6 +51,19 @@ TEST(FindRowCaseBlind, FirstMatchWithoutRegardToCase) {
   ASSERT_EQ(MsiOpenDatabaseA(path.c_str(), MSIDBOPEN_TRANSACT, db.out()), ERROR_SUCCESS);
   EXPECT_EQ(FindRowCaseBlind(db.get(), "Directory", 1, "programfilesfolder", 2), "TARGETDIR");
   EXPECT_EQ(FindRowCaseBlind(db.get(), "Directory", 1, "nothing", 2), "");
+  // Two rows match: the one inserted first answers, though its key sorts
+  // after the other's.
+  {
+    MsiHandle view = OpenTableView(db.get(), "Directory");
+    const std::array<std::array<const char*, 3>, 2> rows = {
+        {{"ZFIRST", "TARGETDIR", "Shared"}, {"ASECOND", "TARGETDIR", "SHARED"}}};
+    for (const auto& row : rows)
+      InsertRow(view.get(), 3, [&](MSIHANDLE record) {
+        for (UINT i = 0; i < 3; ++i) MsiRecordSetStringA(record, i + 1, row[i]);
+      });
+  }
+  EXPECT_EQ(FindRowCaseBlind(db.get(), "Directory", 3, "shared", 1), "ZFIRST");
+  EXPECT_EQ(FindRowCaseBlind(db.get(), "Directory", 3, "SHARED", 1), "ZFIRST");
   EXPECT_TRUE(EqualsCaseBlind("MainFiles", "mainfiles"));
   EXPECT_FALSE(EqualsCaseBlind("MainFiles", "mainfile"));
 }

@@ -1,3 +1,6 @@
+// The template compiler: builds the template database from its tables as
+// text (one .idt file a table) and its summary information, beside the
+// output path, and renames it into place.
 #include "installer/template_database.h"
 
 #include <unistd.h>
@@ -17,11 +20,10 @@ bool IsIntegerProperty(int id) { return id == 1 || id == 14 || id == 15 || id ==
 bool SetSummaryValues(LibmsiDatabase* db, const std::string& file, std::string* reason) {
   std::ifstream in(file);
   if (!in) return true;  // no summary file: libmsi's defaults
-  GError* error = nullptr;
-  LibmsiSummaryInfo* info = libmsi_summary_info_new(db, 20, &error);
+  GErrorHolder error;
+  GRef<LibmsiSummaryInfo> info(libmsi_summary_info_new(db, 20, error.out()));
   if (!info) {
     *reason = file + ": summary information could not be created";
-    g_clear_error(&error);
     return false;
   }
   std::string line;
@@ -40,20 +42,18 @@ bool SetSummaryValues(LibmsiDatabase* db, const std::string& file, std::string* 
     int id = std::stoi(line.substr(0, tab));
     std::string value = line.substr(tab + 1);
     auto property = static_cast<LibmsiProperty>(id);
-    gboolean set = IsIntegerProperty(id) ? libmsi_summary_info_set_int(info, property, std::stoi(value), &error)
-                                         : libmsi_summary_info_set_string(info, property, value.c_str(), &error);
+    gboolean set = IsIntegerProperty(id)
+                       ? libmsi_summary_info_set_int(info.get(), property, std::stoi(value), error.out())
+                       : libmsi_summary_info_set_string(info.get(), property, value.c_str(), error.out());
     if (!set) {
-      *reason = file + ":" + std::to_string(number) + ": " + (error ? error->message : "value refused");
+      *reason = file + ":" + std::to_string(number) + ": " + error.message("value refused");
       ok = false;
     }
-    g_clear_error(&error);
   }
-  if (ok && !libmsi_summary_info_persist(info, &error)) {
+  if (ok && !libmsi_summary_info_persist(info.get(), error.out())) {
     *reason = file + ": summary information could not be stored";
     ok = false;
   }
-  g_clear_error(&error);
-  g_object_unref(info);
   return ok;
 }
 
@@ -79,30 +79,27 @@ bool CompileTemplateDatabase(const std::string& tableFolder, const std::string& 
 
   std::string temporary = outputPath + ".partial";
   unlink(temporary.c_str());
-  GError* error = nullptr;
-  LibmsiDatabase* db = libmsi_database_new(temporary.c_str(), LIBMSI_DB_FLAGS_CREATE, temporary.c_str(), &error);
+  GErrorHolder error;
+  GRef<LibmsiDatabase> db(
+      libmsi_database_new(temporary.c_str(), LIBMSI_DB_FLAGS_CREATE, temporary.c_str(), error.out()));
   if (!db) {
-    *reason = temporary + ": " + (error ? error->message : "could not be created");
-    g_clear_error(&error);
+    *reason = temporary + ": " + error.message("could not be created");
     return false;
   }
   bool ok = true;
   for (const std::string& table : tables) {
-    if (!libmsi_database_import(db, fs::absolute(table).c_str(), &error)) {
-      *reason = table + ": the table could not be imported" + (error ? std::string(": ") + error->message : "");
+    if (!libmsi_database_import(db.get(), fs::absolute(table).c_str(), error.out())) {
+      *reason = table + ": the table could not be imported" + (error ? ": " + error.message() : "");
       ok = false;
       break;
     }
-    g_clear_error(&error);
   }
-  g_clear_error(&error);
-  if (ok) ok = SetSummaryValues(db, (fs::path(tableFolder) / "SummaryInformation.txt").string(), reason);
-  if (ok && !libmsi_database_commit(db, &error)) {
+  if (ok) ok = SetSummaryValues(db.get(), (fs::path(tableFolder) / "SummaryInformation.txt").string(), reason);
+  if (ok && !libmsi_database_commit(db.get(), error.out())) {
     *reason = temporary + ": the database could not be written";
     ok = false;
   }
-  g_clear_error(&error);
-  g_object_unref(db);
+  db.reset();  // libmsi lets go of the file before it is renamed
   if (ok && std::rename(temporary.c_str(), outputPath.c_str()) != 0) {
     *reason = outputPath + ": could not be replaced";
     ok = false;

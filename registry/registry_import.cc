@@ -62,7 +62,7 @@ void CPackageBuilder::ImportRegistrationScript(const std::string& path) {
       // The default value has no name, and a name of blanks has nothing left
       // without them: both are keyed by the editor's "@".
       std::string key = StripSpaces(value.name);
-      if (key.empty()) key = "@";
+      if (key.empty()) key.push_back('@');  // not `= "@"`, which GCC 12 misreads as an overlap (-Wrestrict)
       InsertRegistryRow(valueView.get(), valueKeys.Take(key), value.root, value.keyPath, value.name,
                         ExpandFileReferences(value.value, state_.fileKeyTable), component);
     }

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Installs what Kalvenstoke needs on a Debian machine, then configures and
-# builds it in build/. With --for-tests it also installs the readers and the
-# installer that the test suite uses (msitools, cabextract, gcab, Wine;
-# Wine's silent installs need no display).
+# builds it in build/. With --for-tests it also installs GoogleTest, the
+# readers and the installer that the test suite uses (cabextract, gcab, Wine;
+# Wine's silent installs need no display) and builds the tests; without it the
+# tests are built only when GoogleTest is there already.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build_packages=(g++ cmake make pkg-config libmsi-dev libgcab-dev libxml2-dev libglib2.0-dev libgtest-dev msitools)
+build_packages=(g++ cmake make pkg-config libmsi-dev libgcab-dev libxml2-dev libglib2.0-dev msitools)
 test_packages=()
+tests=AUTO
 if [[ "${1:-}" == "--for-tests" ]]; then
-  test_packages=(cabextract gcab wine wine64)
+  test_packages=(libgtest-dev cabextract gcab wine wine64)
+  tests=ON
 fi
 
 missing() {
@@ -35,5 +38,5 @@ install() {
 install --no-install-recommends $(missing "${build_packages[@]}")
 install "" $(missing "${test_packages[@]}")
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVENSTOKE_TESTS=$tests >/dev/null
 cmake --build build -j"$(nproc)"

@@ -153,7 +153,8 @@ TEST(FailedRun, FailedPassKeepsThePreviousPackage) {
        [](const TempDir&) {},
        [](const TempDir& dir) {
          return "Kalvenstoke: " + dir / "app.msi" +
-                ": text that the package's code page (Windows-1252) cannot hold was left out: \"\xe6\x97\xa5 \"\n";
+                ": the text of /KALVENSTOKE/HEADER/NAME, line 1 was left out, since the package's code page "
+                                       "(Windows-1252) cannot hold it: \"\xe6\x97\xa5 \"\n";
        }},
       {"directive file cannot be written", kDocument,
        [](const TempDir& dir) { std::filesystem::create_directories(dir / "app.ddf"); },

@@ -1,7 +1,9 @@
 // A build pass over a document with a full HEADER, read back with msiinfo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 
 #include "tests/scenario.h"
 
@@ -102,26 +104,34 @@ TEST(ProductHeader, TemplateHoldsEveryTableWithItsColumns) {
   }
 }
 
+// Each run works in a folder of its own, so that a package named after no
+// document lands there too; the folder shows what a failed run leaves.
 TEST(ProductHeader, FailedOpenReportsAndExitsOne) {
-  TempDir dir;
-  WriteFile(dir / "broken.xml", "<KALVENSTOKE><HEADER></KALVENSTOKE>");
-  WriteFile(dir / "fine.xml", "<KALVENSTOKE/>");
+  const std::vector<std::string> inputs = {"broken.xml", "fine.xml"};
   struct Case {
     std::vector<std::string> arguments;
     const char* message;
+    const char* package;  // the package path the run derives, relative to its folder
   } cases[] = {
-      {{"/XML", dir / "missing.xml"}, "Kalvenstoke: An error has occurred loading XML document: "},
-      {{"/XML", dir / "broken.xml"}, "Kalvenstoke: An error has occurred loading XML document\n"},
-      {{}, "Kalvenstoke: An error has occurred loading XML document: "},
+      {{"/XML", "missing.xml"}, "Kalvenstoke: An error has occurred loading XML document: ", "missing.msi"},
+      {{"/XML", "broken.xml"}, "Kalvenstoke: An error has occurred loading XML document\n", "broken.msi"},
+      {{}, "Kalvenstoke: An error has occurred loading XML document: ", ".msi"},
       // A cabinet pass needs the package of an earlier build pass.
-      {{"/XML", dir / "fine.xml", "/CAB", dir / "fine.cab"}, "Kalvenstoke: An error has occurred opening MSI file\n"},
+      {{"/XML", "fine.xml", "/CAB", "fine.cab"}, "Kalvenstoke: An error has occurred opening MSI file\n", "fine.msi"},
   };
   for (const Case& c : cases) {
-    Result run = RunKalvenstoke(c.arguments);
-    EXPECT_EQ(run.status, 1);
+    TempDir dir;
+    WriteFile(dir / "broken.xml", "<KALVENSTOKE><HEADER></KALVENSTOKE>");
+    WriteFile(dir / "fine.xml", "<KALVENSTOKE/>");
+    std::vector<std::string> argv{BuildDir() + "/kalvenstoke"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    Result run = RunProgramIn(dir.path(), argv);
+    EXPECT_EQ(run.status, 1) << c.package;
     EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
+    // No package, directive file, cabinet or half-written file: the folder
+    // holds what it held.
+    EXPECT_EQ(FolderEntries(dir.path()), inputs) << c.package;
   }
-  EXPECT_FALSE(Exists(dir / "fine.msi"));
 }
 
 }  // namespace
@@ -137,11 +147,146 @@ TEST(ProductHeader, TextTheCodePageCannotHoldFailsTheRunWithoutDamage) {
             "</KALVENSTOKE>");
   Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("Kalvenstoke: " + (dir / "app.msi") + ": text that the package's code page"),
-            std::string::npos)
+  // The first text refused is the top folder's name in its Directory row.
+  EXPECT_EQ(run.err.rfind("Kalvenstoke: " + (dir / "app.msi") +
+                              ": the text of /KALVENSTOKE/INSTALL/DIRECTORY/NAME, line 1 was left out, since the "
+                              "package's code page (Windows-1252) cannot hold it: \"",
+                          0),
+            0u)
       << run.err;
   // A package without some of its text is no package to keep.
   EXPECT_FALSE(Exists(dir / "app.msi"));
+}
+
+// A document whose entities live outside it, or are not defined at all,
+// stops the run before any step; nothing is read from outside.
+TEST(ProductHeader, OutsideOrUndefinedEntitiesStopTheRun) {
+  struct Case {
+    std::string doctype, name;
+    int line;
+    std::string reason;
+  } cases[] = {
+      {"<!DOCTYPE KALVENSTOKE SYSTEM \"kalvenstoke.dtd\">", "Acme&co;", 3,
+       "the entity 'co' is used but not defined in the document"},
+      {"<!DOCTYPE KALVENSTOKE [<!ENTITY co SYSTEM \"secret.txt\">]>", "Acme&co;", 1,
+       "the entity 'co' is declared external (SYSTEM \"secret.txt\"): only entities defined in the document itself "
+       "are read"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFile(dir / "secret.txt", "s3cr3t-content");
+    WriteFile(dir / "app.xml", c.doctype + "\n<KALVENSTOKE>\n<HEADER><NAME>" + c.name + "</NAME></HEADER></KALVENSTOKE>");
+    Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
+    EXPECT_EQ(run.status, 1) << c.reason;
+    std::string first = "Kalvenstoke: An error has occurred loading XML document\n" + (dir / "app.xml") + ":" +
+                        std::to_string(c.line) + ":";
+    EXPECT_EQ(run.err.rfind(first, 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(": " + c.reason + "\n"), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+    // No step ran: no directive file; whatever stands at the package path
+    // holds nothing of the secret.
+    EXPECT_FALSE(Exists(dir / "app.ddf"));
+    for (const std::string& name : FolderEntries(dir.path())) {
+      if (name == "secret.txt") continue;
+      EXPECT_EQ(ReadFile(dir / name).find("s3cr3t"), std::string::npos) << name;
+    }
+  }
+}
+
+// Summary texts are stored in the package's code page, which the property
+// set declares (1252), as readers take them; msiinfo shows the bytes stored.
+TEST(ProductHeader, SummaryTextsInThePackagesCodePage) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Acme Inc", "Acme Inc"},
+      {"M\xc3\xbcller", "M\xfcller"},
+      {"Gr\xc3\xbc\xc3\x9f""e \xe2\x82\xac", "Gr\xfc\xdf""e \x80"},
+  };
+  for (const auto& [text, stored] : cases) {
+    TempDir dir;
+    WriteFile(dir / "app.xml", "<KALVENSTOKE><HEADER><MANUFACTURER>" + text + "</MANUFACTURER><TITLE>" + text +
+                                   "</TITLE></HEADER></KALVENSTOKE>");
+    Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    Result summary = RunProgram({"msiinfo", "suminfo", dir / "app.msi"});
+    ASSERT_EQ(summary.status, 0);
+    // The property set declares that code page: a 2-byte integer, 1252.
+    std::string stream = RunProgram({"msiinfo", "extract", dir / "app.msi", "\x05SummaryInformation"}).out;
+    EXPECT_NE(stream.find(std::string("\x02\0\0\0\xe4\x04", 6)), std::string::npos);
+    EXPECT_NE(summary.out.find("Title: " + stored + "\n"), std::string::npos) << summary.out;
+    EXPECT_NE(summary.out.find("Author: " + stored + "\n"), std::string::npos) << summary.out;
+    // The tables hold text as their reader answers it, in UTF-8.
+    EXPECT_EQ(FindRow(ExportTable(dir / "app.msi", "Property"), "Manufacturer"), (Row{"Manufacturer", text}));
+  }
+}
+
+// Every table and the summary information of a package read back whole,
+// with no complaint from the reader.
+void ExpectReadsBackWhole(const std::string& package) {
+  TempDir workingFolder;  // msiinfo writes the files of stream columns here
+  Result tables = RunProgram({"msiinfo", "tables", package});
+  ASSERT_EQ(tables.status, 0) << tables.err;
+  std::istringstream names(tables.out);
+  int count = 0;
+  for (std::string table; std::getline(names, table); ++count) {
+    Result exported = RunProgramIn(workingFolder.path(), {"msiinfo", "export", package, table});
+    EXPECT_EQ(exported.status, 0) << table << ": " << exported.err;
+    EXPECT_EQ(exported.err, "") << table;
+  }
+  EXPECT_GT(count, 20);
+  Result summary = RunProgram({"msiinfo", "suminfo", package});
+  EXPECT_EQ(summary.status, 0) << summary.err;
+  EXPECT_EQ(summary.err, "");
+}
+
+// A package's strings hold at most 65535 characters of its code page
+// (ProductName is NAME, a blank and VERSION); a longer text fails the run,
+// naming its element, and never reaches the package.
+TEST(ProductHeader, TextsTooLongForAPackageFailTheRunNamingTheElement) {
+  const std::string kLimit = " more than the 65535 that a text of a package can hold: \"";
+  struct Case {
+    std::string name, manufacturer;
+    std::string error;  // after "Kalvenstoke: <package>: "; empty for a good run
+  } cases[] = {
+      {std::string(131072, 'a'), "Acme",
+       "the text of /KALVENSTOKE/HEADER/NAME, line 1 was left out, since it is 131076 characters long," + kLimit +
+           std::string(60, 'a') + "...\"\n"},
+      {std::string(65532, 'a'), "Acme",
+       "the text of /KALVENSTOKE/HEADER/NAME, line 1 was left out, since it is 65536 characters long," + kLimit +
+           std::string(60, 'a') + "...\"\n"},
+      {"Tool", std::string(70000, 'm'),
+       "the text of /KALVENSTOKE/HEADER/MANUFACTURER, line 1 was left out, since it is 70000 characters long," +
+           kLimit + std::string(60, 'm') + "...\"\n"},
+      {std::string(65531, 'a'), "Acme", ""},
+      // Counted in the code page, where each of these takes one byte.
+      {[] {
+         std::string text;
+         for (int i = 0; i < 40000; ++i) text += "\xc3\xbc";
+         return text;
+       }(),
+       "Acme", ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFile(dir / "app.xml", "<KALVENSTOKE><HEADER><NAME>" + c.name + "</NAME><VERSION>1.2</VERSION><MANUFACTURER>" +
+                                   c.manufacturer + "</MANUFACTURER></HEADER></KALVENSTOKE>");
+    Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
+    std::string label = c.name.substr(0, 8) + "/" + std::to_string(c.name.size());
+    if (c.error.empty()) {
+      EXPECT_EQ(run.status, 0) << label;
+      EXPECT_EQ(run.err, "") << label;
+      EXPECT_EQ(FindRow(ExportTable(dir / "app.msi", "Property"), "ProductName"),
+                (Row{"ProductName", c.name + " 1.2"}))
+          << label;
+    } else {
+      EXPECT_EQ(run.status, 1) << label;
+      EXPECT_EQ(run.err, "Kalvenstoke: " + (dir / "app.msi") + ": " + c.error) << label;
+    }
+    // Whatever stands at the package path loads; nothing half-written stays.
+    if (Exists(dir / "app.msi")) ExpectReadsBackWhole(dir / "app.msi");
+    for (const std::string& name : FolderEntries(dir.path()))
+      EXPECT_EQ(name.find(".partial"), std::string::npos) << name;
+  }
 }
 
 TEST(ProductHeader, MissingTemplateStopsTheBuildAndKeepsTheOldPackage) {

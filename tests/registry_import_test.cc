@@ -65,19 +65,22 @@ std::vector<Row> ImportScript(const TempDir& dir, const std::string& scriptBytes
   return ExportTable(dir / "app.msi", "Registry");
 }
 
-TEST(RegistryImport, OneValueUnderOneKey) {
-  TempDir dir;
-  auto rows = ImportScript(dir,
-                           "Windows Registry Editor Version 5.00\r\n\r\n"
-                           "[HKEY_LOCAL_MACHINE\\Software\\Acme\\Tool]\r\n"
-                           "\"InstallDir\"=\"[INSTALLDIR]\"\r\n");
-  EXPECT_EQ(rows, (std::vector<Row>{{"InstallDir", "2", R"(Software\Acme\Tool)", "InstallDir", "[INSTALLDIR]",
-                                     "KalvenstokeRegistry"}}));
-}
-
-TEST(RegistryImport, EditorExportOfSeveralKeysArrivesInInstallerNotation) {
-  TempDir dir;
-  auto rows = ImportScript(dir, EditorExport(uR"(Windows Registry Editor Version 5.00
+// One pass per script, as the registry editor and people write them; each
+// arrives as Registry rows in the installer's notation.
+TEST(RegistryImport, ScriptsArriveInInstallerNotation) {
+  const std::string tool = R"(SOFTWARE\Acme\Tool)";
+  const std::string settings = R"(Software\Acme\Tool\Settings)";
+  struct Case {
+    const char* what;
+    std::string script;
+    std::vector<Row> rows;
+  } cases[] = {
+      {"one value under one key",
+       "Windows Registry Editor Version 5.00\r\n\r\n"
+       "[HKEY_LOCAL_MACHINE\\Software\\Acme\\Tool]\r\n"
+       "\"InstallDir\"=\"[INSTALLDIR]\"\r\n",
+       {{"InstallDir", "2", R"(Software\Acme\Tool)", "InstallDir", "[INSTALLDIR]", "KalvenstokeRegistry"}}},
+      {"an editor export of several keys", EditorExport(uR"(Windows Registry Editor Version 5.00
 
 [HKEY_LOCAL_MACHINE\SOFTWARE\Acme\Tool]
 @="Acme Tool"
@@ -101,41 +104,42 @@ TEST(RegistryImport, EditorExportOfSeveralKeysArrivesInInstallerNotation) {
 
 [HKEY_CLASSES_ROOT\.acme]
 "Version"="2"
-)"));
-  const std::string tool = R"(SOFTWARE\Acme\Tool)";
-  const std::string settings = R"(Software\Acme\Tool\Settings)";
-  const std::vector<Row> expected = {
-      {"@", "2", tool, "", "Acme Tool", "KalvenstokeRegistry"},
-      {"InstallDir", "2", tool, "InstallDir", R"(C:\Program Files\Acme\Tool\)", "KalvenstokeRegistry"},
-      {"Greeting", "2", tool, "Greeting", "say \"gr\xC3\xBC\xC3\x9F dich\"", "KalvenstokeRegistry"},
-      {"Tag", "2", tool, "Tag", "##1 choice", "KalvenstokeRegistry"},
-      {"Count", "2", tool, "Count", "#31", "KalvenstokeRegistry"},
-      {"Blob", "2", tool, "Blob", "#x01020aff", "KalvenstokeRegistry"},
-      {"DataPath", "2", tool, "DataPath", R"(#%%PROGRAMFILES%\Acme)", "KalvenstokeRegistry"},
-      {"Servers", "2", tool, "Servers", "alpha[~]beta", "KalvenstokeRegistry"},
-      {"@_2", "1", settings, "", "defaults", "KalvenstokeRegistry"},
-      {"ToolPath", "1", settings, "Tool Path", "[INSTALLDIR]tool.exe", "KalvenstokeRegistry"},
-      {"Version", "1", settings, "Version", "1.0", "KalvenstokeRegistry"},
-      {"Version_2", "0", ".acme", "Version", "2", "KalvenstokeRegistry"},
+)"),
+       {
+         {"@", "2", tool, "", "Acme Tool", "KalvenstokeRegistry"},
+         {"InstallDir", "2", tool, "InstallDir", R"(C:\Program Files\Acme\Tool\)", "KalvenstokeRegistry"},
+         {"Greeting", "2", tool, "Greeting", "say \"gr\xC3\xBC\xC3\x9F dich\"", "KalvenstokeRegistry"},
+         {"Tag", "2", tool, "Tag", "##1 choice", "KalvenstokeRegistry"},
+         {"Count", "2", tool, "Count", "#31", "KalvenstokeRegistry"},
+         {"Blob", "2", tool, "Blob", "#x01020aff", "KalvenstokeRegistry"},
+         {"DataPath", "2", tool, "DataPath", R"(#%%PROGRAMFILES%\Acme)", "KalvenstokeRegistry"},
+         {"Servers", "2", tool, "Servers", "alpha[~]beta", "KalvenstokeRegistry"},
+         {"@_2", "1", settings, "", "defaults", "KalvenstokeRegistry"},
+         {"ToolPath", "1", settings, "Tool Path", "[INSTALLDIR]tool.exe", "KalvenstokeRegistry"},
+         {"Version", "1", settings, "Version", "1.0", "KalvenstokeRegistry"},
+         {"Version_2", "0", ".acme", "Version", "2", "KalvenstokeRegistry"},
+       }},
+      {"a REGEDIT4 file of 8-bit text",
+       "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Acme]\r\n"
+       "\"Owner\"=\"M\xFCller\"\r\n"   // Windows-1252
+       "\"City\"=\"K\xC3\xB6ln\"\r\n"  // UTF-8
+       "\"Temp\"=hex(2):25,54,45,4d,50,25,5c,e9,00\r\n"
+       "\"Mode\"=dword:00000002\r\n",
+       {{"Owner", "1", R"(Software\Acme)", "Owner", "M\xC3\xBCller", "KalvenstokeRegistry"},
+        {"City", "1", R"(Software\Acme)", "City", "K\xC3\xB6ln", "KalvenstokeRegistry"},
+        {"Temp", "1", R"(Software\Acme)", "Temp", "#%%TEMP%\\\xC3\xA9", "KalvenstokeRegistry"},
+        {"Mode", "1", R"(Software\Acme)", "Mode", "#2", "KalvenstokeRegistry"}}},
+      {"short and lower-case hive names, doubled backslashes",
+       "REGEDIT4\n[HKLM\\Software\\A]\n\"Tool Path\"=\"C:\\\\Tools\\\\bin\"\n"
+       "[hkey_current_user\\Software\\B]\n\"Other\"=\"\\\\\\\\server\\\\share\"\n",
+       {{"ToolPath", "2", R"(Software\A)", "Tool Path", R"(C:\Tools\bin)", "KalvenstokeRegistry"},
+        {"Other", "2", R"(Software\B)", "Other", R"(\\server\share)", "KalvenstokeRegistry"}}},
   };
-  ExpectRowsInAnyOrder(rows, expected);
-}
-
-TEST(RegistryImport, Regedit4EightBitFile) {
-  TempDir dir;
-  auto rows = ImportScript(dir,
-                           "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Acme]\r\n"
-                           "\"Owner\"=\"M\xFCller\"\r\n"   // Windows-1252
-                           "\"City\"=\"K\xC3\xB6ln\"\r\n"  // UTF-8
-                           "\"Temp\"=hex(2):25,54,45,4d,50,25,5c,e9,00\r\n"
-                           "\"Mode\"=dword:00000002\r\n");
-  const std::vector<Row> expected = {
-      {"Owner", "1", R"(Software\Acme)", "Owner", "M\xC3\xBCller", "KalvenstokeRegistry"},
-      {"City", "1", R"(Software\Acme)", "City", "K\xC3\xB6ln", "KalvenstokeRegistry"},
-      {"Temp", "1", R"(Software\Acme)", "Temp", "#%%TEMP%\\\xC3\xA9", "KalvenstokeRegistry"},
-      {"Mode", "1", R"(Software\Acme)", "Mode", "#2", "KalvenstokeRegistry"},
-  };
-  ExpectRowsInAnyOrder(rows, expected);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ExpectRowsInAnyOrder(ImportScript(dir, c.script), c.rows);
+  }
 }
 
 TEST(RegistryImport, EveryEditorExportIsImportedAnythingElseIsRefused) {
@@ -296,15 +300,6 @@ TEST(RegistryImport, FileReferencesNameTheWalksFileKeys) {
       ExportTable(dir / "app.msi", "Registry"),
       {{"Command", "2", R"(Software\Acme)", "Command", R"("[#_0000001.___]" --help [#_0000002.___])", "Main"},
        {"Helper", "2", R"(Software\Acme)", "Helper", "", "Main"}});
-}
-
-TEST(RegistryImport, NamesHivesAndBackslashes) {
-  TempDir dir;
-  auto rows = ImportScript(dir,
-                           "REGEDIT4\n[HKLM\\Software\\A]\n\"Tool Path\"=\"C:\\\\Tools\\\\bin\"\n"
-                           "[hkey_current_user\\Software\\B]\n\"Other\"=\"\\\\\\\\server\\\\share\"\n");
-  ExpectRowsInAnyOrder(rows, {{"ToolPath", "2", R"(Software\A)", "Tool Path", R"(C:\Tools\bin)", "KalvenstokeRegistry"},
-                              {"Other", "2", R"(Software\B)", "Other", R"(\\server\share)", "KalvenstokeRegistry"}});
 }
 
 TEST(RegistryImport, ThousandsOfDefaultValuesAllArrive) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -118,8 +119,19 @@ std::string ReadFile(const std::string& path) {
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::vector<Row> ExportTable(const std::string& package, const std::string& table) {
-  Result exported = RunProgram({"msiinfo", "export", package, table});
+  // msiinfo writes the files of a table's streams into its working folder:
+  // it runs in a folder of its own, which goes with what it wrote.
+  TempDir workingFolder;
+  Result exported =
+      RunProgramIn(workingFolder.path(), {"msiinfo", "export", std::filesystem::absolute(package).string(), table});
   std::vector<Row> rows;
   if (exported.status != 0) return rows;
   std::istringstream lines(exported.out);

@@ -48,6 +48,9 @@ void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
 
+// The names in a folder, hidden ones included, sorted.
+std::vector<std::string> FolderEntries(const std::string& folder);
+
 // A table as msiinfo exports it: rows of tab-separated fields, without the
 // three header lines. Empty when the export fails.
 using Row = std::vector<std::string>;
