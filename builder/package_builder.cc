@@ -5,12 +5,14 @@
 #include "base/file_copy.h"
 #include "base/messages.h"
 #include "base/paths.h"
+#include "base/text.h"
 #include "installer/unstorable_text.h"
 
 CPackageBuilder::~CPackageBuilder() = default;
 
 bool CPackageBuilder::Open(const std::string& documentPath, bool createPackage) {
   DerivedPaths derived = DerivePaths(documentPath);
+  paths_.documentPath = documentPath;
   paths_.packagePath = derived.packagePath;
   paths_.directiveFilePath = derived.directiveFilePath;
   paths_.cabinetPath = derived.cabinetPath;
@@ -59,6 +61,11 @@ void CPackageBuilder::CommitAndClose() {
 void CPackageBuilder::ReportFailure(const std::string& line) {
   ShowMessage(line);
   failed_ = true;
+}
+
+void CPackageBuilder::ReportElementFailure(const std::string& elementPath, const std::string& value,
+                                           const std::string& reason) {
+  ReportFailure(paths_.documentPath + ": " + elementPath + " " + Quote(value) + ": " + reason);
 }
 
 std::string CPackageBuilder::Text(const std::string& path) const {

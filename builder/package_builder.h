@@ -9,8 +9,10 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "base/key_set.h"
 #include "builder/lookup_cache.h"
 #include "document/xml_document.h"
 #include "installer/msi_handle.h"
@@ -18,11 +20,28 @@
 // The paths of a run: derived from the document path by Open, the staging
 // folder from the system.
 struct RunPaths {
+  std::string documentPath;  // as given, for messages that name the document
   std::string packagePath;
   std::string directiveFilePath;
   std::string cabinetPath;
   std::string documentFolder;
   std::string stagingFolder;
+};
+
+// --- content/: what the directory walk learnt of the tree -----------------
+// The steps after the walk (components, features) check the document's
+// references against it and resolve them to the keys the walk gave.
+struct WalkedDirectory {
+  std::string elementPath;  // the DIRECTORY element
+  std::string folder;       // its source folder, as the document builds it
+  std::string keyText;      // the flattened folder, before the key rule
+  std::string key;          // its Directory key, suffixed when another folder had it
+};
+struct WalkedFile {
+  std::string elementPath;  // the FILE element
+  std::string name;
+  std::string component;    // the component's key
+  std::size_t directory;    // index in PassState::walkedDirectories
 };
 
 // What the steps of a pass hand to each other. The builder owns it; a step
@@ -42,6 +61,13 @@ struct PassState {
   // Set at the directive file's first failure, which is reported once: the
   // lines that fail after it are its consequence.
   bool directiveFileFailed = false;
+
+  // --- content/: the walk's Directory keys and what it walked ------------
+  // Taken keys: the template's Directory rows and the tree's.
+  KeySet directoryKeys;
+  std::vector<WalkedDirectory> walkedDirectories;
+  std::unordered_map<std::string, std::size_t> walkedFolders;  // lower-cased folder to its index
+  std::vector<WalkedFile> walkedFiles;
 };
 
 class CPackageBuilder {
@@ -62,6 +88,9 @@ class CPackageBuilder {
   // file, say); the pass still completes, but the run exits with status 1.
   bool failed() const { return failed_; }
   void ReportFailure(const std::string& line);
+  // The same for one element of the document: the document, the element's
+  // path, the value it holds and the reason.
+  void ReportElementFailure(const std::string& elementPath, const std::string& value, const std::string& reason);
 
   // The open package (0 before Open and after CommitAndClose), the run's
   // paths and the state its steps hand on.
@@ -170,6 +199,15 @@ class CPackageBuilder {
                       const std::function<void(const std::string& elementPath)>& visit) const;
 
  private:
+  // content/: the Directory key of the folder being walked, the key rule's
+  // answer or, when an earlier folder has that key, the same with a numeric
+  // suffix; records the folder. A folder that differs from an earlier one
+  // only in case is refused, keeping that one's key.
+  void TakeDirectoryKey(const std::string& elementPath, const std::string& keyText);
+  // content/: the key of the directory that a COMPONENT's DIRECTORY text
+  // names: of several folders with that key text, the one that holds the
+  // component's files. Empty when it names none.
+  std::string ComponentDirectoryKey(const std::string& directoryText, const std::string& componentKey);
   // content/: the feature tree below one element, depth first.
   void AddFeatureLevel(MSIHANDLE view, const std::string& path, const std::string& parent);
   std::string FindFirstCaseBlind(const std::string& table, UINT compareField, const std::string& sought,

@@ -3,6 +3,9 @@
 // CreateFolder row of a component without one, and the case-blind lookups
 // that components and features share.
 #include <string>
+#include <vector>
+
+#include "base/text.h"
 
 #include "builder/package_builder.h"
 #include "content/component_ids.h"
@@ -38,7 +41,7 @@ void CPackageBuilder::AddComponents(const std::string& path) {
     std::string directory = Text(itemPath + "/DIRECTORY");
     std::string guid = Text(itemPath + "/GUID");
     if (StripSpaces(name) == kFontComponent) RemoveTemplateFontComponent();
-    InsertComponentRow(view.get(), name, guid, directory);
+    InsertComponentRow(view.get(), name, guid, ComponentDirectoryKey(directory, StripSpaces(name)));
     SetComponentKeyPath(name);
   });
   AdoptTemplateFontComponent();
@@ -75,6 +78,27 @@ void CPackageBuilder::AdoptTemplateFontComponent() {
         MsiViewModify(view, MSIMODIFY_UPDATE, record);
       },
       nullptr);
+}
+
+std::string CPackageBuilder::ComponentDirectoryKey(const std::string& directoryText, const std::string& componentKey) {
+  std::string key = MakeDirectoryKey(directoryText);
+  // Folders whose key text gives the key: the first of them has it, the
+  // others were keyed with a suffix. The text means the one that holds the
+  // component's files.
+  std::vector<std::size_t> folders;
+  for (std::size_t i = 0; i < state_.walkedDirectories.size(); ++i) {
+    const WalkedDirectory& walked = state_.walkedDirectories[i];
+    if (!walked.folder.empty() && MakeDirectoryKey(walked.keyText) == key) folders.push_back(i);
+  }
+  if (folders.empty()) return key;
+  if (folders.size() > 1) {
+    for (const WalkedFile& file : state_.walkedFiles) {
+      if (!EqualsCaseBlind(file.component, componentKey)) continue;
+      for (std::size_t folder : folders)
+        if (file.directory == folder) return state_.walkedDirectories[folder].key;
+    }
+  }
+  return state_.walkedDirectories[folders.front()].key;
 }
 
 void InsertComponentRow(MSIHANDLE view, const std::string& name, const std::string& guid,

@@ -5,7 +5,9 @@
 // both derived from it.
 #include <string>
 
+#include "base/messages.h"
 #include "base/paths.h"
+#include "base/text.h"
 #include "builder/package_builder.h"
 #include "content/content_rows.h"
 #include "content/directory_keys.h"
@@ -14,6 +16,14 @@
 #include "installer/record_helpers.h"
 
 void CPackageBuilder::AddDirectoryTree(const std::string& path, const std::string& parentKeyText) {
+  if (state_.sourceFolderStack.empty()) {
+    // The template's folders keep their keys: a tree folder that would get
+    // one of them is keyed apart.
+    ScanTable(database(), "Directory", [&](MSIHANDLE record) {
+      state_.directoryKeys.Add(GetRecordString(record, 1));
+      return false;
+    });
+  }
   std::string localPath = Text(path + "/LOCALPATH");
   std::string name = Text(path + "/NAME");
   std::string shortName = Text(path + "/SHORTNAME");
@@ -31,18 +41,23 @@ void CPackageBuilder::AddDirectoryTree(const std::string& path, const std::strin
   }
   state_.sourceFolderStack.push_back(stackEntry);
 
+  // The key comes before the files, which belong to the folder by it.
+  std::string keyText = CurrentSourceFolder();
+  FlattenPath(keyText);
+  TakeDirectoryKey(path, keyText);
+  const WalkedDirectory& walked = state_.walkedDirectories.back();
+  std::string key = walked.key;
+  bool refused = walked.folder.empty();
+  if (!nameSuffix.empty() && key != MakeDirectoryKey(keyText)) state_.topInstallDirectoryPath = key;
+
   if (MsiHandle fileView = OpenTableView(database(), "File")) AddDirectoryFiles(fileView.get(), path);
 
-  std::string keyText;
-  if (MsiHandle directoryView = OpenTableView(database(), "Directory")) {
-    keyText = CurrentSourceFolder();
-    FlattenPath(keyText);
-    InsertDirectoryRow(directoryView.get(), keyText, name + nameSuffix, shortName, parentKeyText);
-  }
+  if (MsiHandle directoryView = OpenTableView(database(), "Directory"); directoryView && !refused)
+    InsertDirectoryRow(directoryView.get(), key, name + nameSuffix, shortName, parentKeyText);
 
-  // Children get the key text before the key rule; InsertDirectoryRow applies
-  // it to both ends, so a child's parent equals its parent's key.
-  ForEachElement(path + "/DIRECTORY", [&](const std::string& childPath) { AddDirectoryTree(childPath, keyText); });
+  // Children get their parent's key, which the key rule keeps as it is, so
+  // a child's parent equals its parent's key.
+  ForEachElement(path + "/DIRECTORY", [&](const std::string& childPath) { AddDirectoryTree(childPath, key); });
 
   state_.sourceFolderStack.pop_back();
 }
@@ -58,6 +73,7 @@ void CPackageBuilder::AddDirectoryFiles(MSIHANDLE fileView, const std::string& d
     std::string component = Text(elementPath + "/COMPONENT");
 
     std::string fileKey = StageFile(fileView, name, shortName, component, DecimalValue(size), "");
+    state_.walkedFiles.push_back({elementPath, name, StripSpaces(component), state_.walkedDirectories.size() - 1});
 
     int j = 0;
     ForEachElement(elementPath + "/SHORTCUT", [&](const std::string& shortcutPath) {
@@ -74,6 +90,32 @@ void CPackageBuilder::AddDirectoryFiles(MSIHANDLE fileView, const std::string& d
       if (MsiHandle selfRegView = OpenTableView(database(), "SelfReg")) InsertSelfRegRow(selfRegView.get(), fileKey);
     }
   });
+}
+
+void CPackageBuilder::TakeDirectoryKey(const std::string& elementPath, const std::string& keyText) {
+  std::string folder = CurrentSourceFolder();
+  std::string key = MakeDirectoryKey(keyText);
+  auto [known, isNew] = state_.walkedFolders.try_emplace(LowerCase(folder), state_.walkedDirectories.size());
+  if (!isNew) {
+    // Windows holds one folder for both: the files of one would overwrite
+    // the other's. The refused folder is recorded without its own folder,
+    // under the earlier one's key.
+    const WalkedDirectory& earlier = state_.walkedDirectories[known->second];
+    ReportElementFailure(elementPath, folder,
+                         "Windows holds one folder for it and " + Quote(earlier.folder) + " (" + earlier.elementPath +
+                             "), for folder names compare without case");
+    state_.walkedDirectories.push_back({elementPath, "", keyText, earlier.key});
+    return;
+  }
+  std::string taken = MakeDirectoryKey(state_.directoryKeys.Take(key));
+  if (taken != key) {
+    std::string holder = "the installer's own folder";
+    for (const WalkedDirectory& earlier : state_.walkedDirectories)
+      if (earlier.key == key && !earlier.folder.empty()) holder = "the folder " + Quote(earlier.folder);
+    ShowMessage(paths_.documentPath + ": " + elementPath + " " + Quote(folder) + ": its Directory key " + key +
+                " is that of " + holder + "; it is keyed " + taken);
+  }
+  state_.walkedDirectories.push_back({elementPath, folder, keyText, taken});
 }
 
 std::string CPackageBuilder::CurrentSourceFolder() const {

@@ -1,0 +1,108 @@
+// Names and references of the install content that a build must not
+// swallow, read back with msiinfo: folders whose Directory keys collide,
+// and the document mistakes that a run refuses with one line naming the
+// element, the value and the reason. Each test stages into a folder of its
+// own through TMPDIR.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "content/directory_keys.h"
+#include "tests/scenario.h"
+
+using namespace scenario;
+
+namespace {
+
+// A folder of the test's own: the sources under src/Top, the staging folder,
+// and the document app.xml beside them.
+struct Build {
+  Build() { std::filesystem::create_directories(staging()); }
+  std::string staging() const { return dir / "staging"; }
+  std::string document() const { return dir / "app.xml"; }
+  std::string package() const { return dir / "app.msi"; }
+
+  // The key text of a folder below src, as a COMPONENT's DIRECTORY writes it.
+  std::string KeyText(const std::string& below) const {
+    std::string folder = dir / ("src/" + below);
+    return FlattenPath(folder);
+  }
+  std::string Key(const std::string& below) const { return MakeDirectoryKey(KeyText(below)); }
+
+  // Writes each source file (below src) and the document, whose "%TOP%"
+  // stands for the key text of src/Top, and runs the build pass.
+  Result Run(std::string install, const std::vector<std::string>& sources, const std::string& supportFiles = "") {
+    for (const std::string& source : sources) WriteFile(dir / ("src/" + source), source);
+    for (std::size_t at; (at = install.find("%TOP%")) != std::string::npos;) install.replace(at, 5, KeyText("Top"));
+    WriteFile(document(), "<KALVENSTOKE><HEADER><VERSION>1</VERSION></HEADER><INSTALL><DIRECTORY><LOCALPATH>" +
+                              dir / "src" + "</LOCALPATH><NAME>Top</NAME><SHORTNAME>TOP</SHORTNAME>" + install +
+                              "</INSTALL><SUPPORTFILES>" + supportFiles + "</SUPPORTFILES></KALVENSTOKE>");
+    return RunKalvenstoke({"/XML", document()}, {"TMPDIR=" + staging()});
+  }
+
+  TempDir dir;
+};
+
+std::string File(const std::string& name, const std::string& component, const std::string& extra = "") {
+  return "<FILE><NAME>" + name + "</NAME><COMPONENT>" + component + "</COMPONENT>" + extra + "</FILE>";
+}
+
+std::string Directory(const std::string& name, const std::string& content, const std::string& localPath = "") {
+  return "<DIRECTORY><LOCALPATH>" + localPath + "</LOCALPATH><NAME>" + name + "</NAME>" + content + "</DIRECTORY>";
+}
+
+std::string Component(const std::string& name, const std::string& directory) {
+  return "<COMPONENT><NAME>" + name + "</NAME><DIRECTORY>" + directory + "</DIRECTORY><GUID>{" + name +
+         "}</GUID></COMPONENT>";
+}
+
+// Two folders whose flattened paths are alike (a_b/c and a/b_c) both get a
+// row: the second with a suffixed key, each with its own files, each
+// component installing into the folder that holds its files.
+TEST(ContentNames, CollidingFolderKeysGetASuffix) {
+  Build build;
+  Result run = build.Run(Directory("a_b", Directory("c", File("one.txt", "First"))) +
+                             Directory("a", Directory("b_c", File("two.txt", "second"))) + "</DIRECTORY>" +
+                             Component("Second", "%TOP%_a_b_c") + Component("First", "%TOP%_a_b_c"),
+                         {"Top/a_b/c/one.txt", "Top/a/b_c/two.txt"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string key = build.Key("Top/a_b/c");
+  EXPECT_EQ(run.err, "Kalvenstoke: " + build.document() +
+                         ": /KALVENSTOKE/INSTALL/DIRECTORY/DIRECTORY[2]/DIRECTORY[1] \"" + build.dir / "src/Top/a/b_c" +
+                         "\": its Directory key " + key + " is that of the folder \"" + build.dir / "src/Top/a_b/c" +
+                         "\"; it is keyed " + key + "_2\n");
+
+  auto directories = ExportTable(build.package(), "Directory");
+  EXPECT_EQ(FindRow(directories, key), (Row{key, build.Key("Top/a_b"), "|c"}));
+  EXPECT_EQ(FindRow(directories, key + "_2"), (Row{key + "_2", build.Key("Top/a"), "|b_c"}));
+  auto components = ExportTable(build.package(), "Component");
+  EXPECT_EQ(FindRow(components, "First").at(2), key);
+  EXPECT_EQ(FindRow(components, "Second").at(2), key + "_2");
+}
+
+// Each bad document is refused with its one line and status 1.
+TEST(ContentNames, RefusedDocuments) {
+  struct Case {
+    const char* what;
+    std::string install;  // the top DIRECTORY's content, closed, and what follows it
+    std::vector<std::string> sources;
+    std::string line;  // after the document's path; %SRC% stands for the sources' folder
+  } cases[] = {
+      {"folders that differ only in case",
+       Directory("Docs", File("a.txt", "Main")) + Directory("docs", File("b.txt", "Main")) + "</DIRECTORY>" +
+           Component("Main", "%TOP%"),
+       {"Top/Docs/a.txt", "Top/docs/b.txt"},
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/DIRECTORY[2] \"%SRC%/Top/docs\": Windows holds one folder for it and "
+       "\"%SRC%/Top/Docs\" (/KALVENSTOKE/INSTALL/DIRECTORY/DIRECTORY[1]), for folder names compare without case"},
+  };
+  for (Case& c : cases) {
+    Build build;
+    Result run = build.Run(c.install, c.sources);
+    std::string line = c.line;
+    for (std::size_t at; (at = line.find("%SRC%")) != std::string::npos;) line.replace(at, 5, build.dir / "src");
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_EQ(run.err, "Kalvenstoke: " + build.document() + line + "\n") << c.what;
+  }
+}
+
+}  // namespace
