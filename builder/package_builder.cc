@@ -2,6 +2,8 @@
 // the document access of every step.
 #include "builder/package_builder.h"
 
+#include <cstdio>
+
 #include "base/file_copy.h"
 #include "base/messages.h"
 #include "base/paths.h"
@@ -65,7 +67,20 @@ void CPackageBuilder::ReportFailure(const std::string& line) {
 
 void CPackageBuilder::ReportElementFailure(const std::string& elementPath, const std::string& value,
                                            const std::string& reason) {
-  ReportFailure(paths_.documentPath + ": " + elementPath + " " + Quote(value) + ": " + reason);
+  // A control character of the value is written as \xNN, so that the line
+  // stays one line.
+  std::string shown;
+  for (char c : value) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f) {
+      shown += c;
+      continue;
+    }
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+    shown += escaped;
+  }
+  ReportFailure(paths_.documentPath + ": " + elementPath + " " + Quote(shown) + ": " + reason);
 }
 
 std::string CPackageBuilder::Text(const std::string& path) const {

@@ -4,6 +4,7 @@
 // being walked; the Directory keys and the places of the source files are
 // both derived from it.
 #include <string>
+#include <unordered_map>
 
 #include "base/messages.h"
 #include "base/paths.h"
@@ -12,6 +13,7 @@
 #include "content/content_rows.h"
 #include "content/directory_keys.h"
 #include "content/document_values.h"
+#include "content/file_names.h"
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
 
@@ -63,8 +65,18 @@ void CPackageBuilder::AddDirectoryTree(const std::string& path, const std::strin
 }
 
 void CPackageBuilder::AddDirectoryFiles(MSIHANDLE fileView, const std::string& directoryPath) {
+  // The folder's file names, lower-cased, to the FILE element of each.
+  std::unordered_map<std::string, std::string> names;
   ForEachElement(directoryPath + "/FILE", [&](const std::string& elementPath) {
     std::string name = Text(elementPath + "/NAME");
+    // A refused file is not staged: it would install under another name, or
+    // over another file of the folder.
+    if (std::string character = ForbiddenNameCharacter(name); !character.empty())
+      return ReportElementFailure(elementPath + "/NAME", name, "a file name cannot hold " + character);
+    if (auto [other, isNew] = names.try_emplace(LowerCase(name), elementPath); !isNew)
+      return ReportElementFailure(elementPath + "/NAME", name,
+                                  "Windows holds one file for it and the file of " + other->second +
+                                      ", for file names compare without case");
     std::string shortName = Text(elementPath + "/SHORTNAME");
     std::string size = Text(elementPath + "/SIZE");
     std::string description = Text(elementPath + "/DESCRIPTION");

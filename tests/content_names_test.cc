@@ -87,13 +87,41 @@ TEST(ContentNames, RefusedDocuments) {
     std::string install;  // the top DIRECTORY's content, closed, and what follows it
     std::vector<std::string> sources;
     std::string line;  // after the document's path; %SRC% stands for the sources' folder
+    int staged;        // copies left in the staging folder
   } cases[] = {
       {"folders that differ only in case",
        Directory("Docs", File("a.txt", "Main")) + Directory("docs", File("b.txt", "Main")) + "</DIRECTORY>" +
            Component("Main", "%TOP%"),
        {"Top/Docs/a.txt", "Top/docs/b.txt"},
        ": /KALVENSTOKE/INSTALL/DIRECTORY/DIRECTORY[2] \"%SRC%/Top/docs\": Windows holds one folder for it and "
-       "\"%SRC%/Top/Docs\" (/KALVENSTOKE/INSTALL/DIRECTORY/DIRECTORY[1]), for folder names compare without case"},
+       "\"%SRC%/Top/Docs\" (/KALVENSTOKE/INSTALL/DIRECTORY/DIRECTORY[1]), for folder names compare without case",
+       2},
+      {"files of one folder that differ only in case",
+       File("index.html", "Main") + File("Index.html", "Main") + "</DIRECTORY>" + Component("Main", "%TOP%"),
+       {"Top/index.html", "Top/Index.html"},
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[2]/NAME \"Index.html\": Windows holds one file for it and the file of "
+       "/KALVENSTOKE/INSTALL/DIRECTORY/FILE[1], for file names compare without case",
+       1},
+      {"a file name with a folder in it",
+       File("bin/tool.exe", "Main") + "</DIRECTORY>" + Component("Main", "%TOP%"),
+       {"Top/bin/tool.exe"},
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1]/NAME \"bin/tool.exe\": a file name cannot hold \"/\"",
+       0},
+      {"a file name with a backslash",
+       File("bin\\tool.exe", "Main") + "</DIRECTORY>" + Component("Main", "%TOP%"),
+       {},
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1]/NAME \"bin\\tool.exe\": a file name cannot hold \"\\\"",
+       0},
+      {"a file name with a control character",
+       File("tab&#9;name", "Main") + "</DIRECTORY>" + Component("Main", "%TOP%"),
+       {},
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1]/NAME \"tab\\x09name\": a file name cannot hold the control character 0x09",
+       0},
+      {"a file name with a question mark",
+       File("what?.txt", "Main") + "</DIRECTORY>" + Component("Main", "%TOP%"),
+       {"Top/what?.txt"},
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1]/NAME \"what?.txt\": a file name cannot hold \"?\"",
+       0},
   };
   for (Case& c : cases) {
     Build build;
@@ -102,6 +130,8 @@ TEST(ContentNames, RefusedDocuments) {
     for (std::size_t at; (at = line.find("%SRC%")) != std::string::npos;) line.replace(at, 5, build.dir / "src");
     EXPECT_EQ(run.status, 1) << c.what;
     EXPECT_EQ(run.err, "Kalvenstoke: " + build.document() + line + "\n") << c.what;
+    auto copies = std::distance(std::filesystem::directory_iterator(build.staging()), {});
+    EXPECT_EQ(copies, c.staged) << c.what;
   }
 }
 
