@@ -68,6 +68,9 @@ struct PassState {
   std::vector<WalkedDirectory> walkedDirectories;
   std::unordered_map<std::string, std::size_t> walkedFolders;  // lower-cased folder to its index
   std::vector<WalkedFile> walkedFiles;
+  // The key each FEATURE element's row was written under, by its NAME
+  // without blanks, lower-cased: a feature shortcut's is a File key.
+  std::unordered_map<std::string, std::string> featureKeys;
 };
 
 class CPackageBuilder {
@@ -156,6 +159,18 @@ class CPackageBuilder {
   // feature shortcut, by its namesake component's file), to the component.
   void InsertFeatureComponentRow(MSIHANDLE view, const std::string& feature, const std::string& component);
   void LinkFeatureComponent(const std::string& feature, const std::string& component);
+  // --- content/: the document's names resolved to keys ------------------
+  // The key of the Feature row that a feature name means: a row keyed by
+  // the name (without blanks and case), else the row of the FEATURE element
+  // of that NAME (a feature shortcut's File key). Empty when none.
+  std::string ResolveFeatureKey(const std::string& name);
+  // The key of the Component row that a component name means, without
+  // blanks and case (a COMPONENT of the document, or the template's).
+  // Empty when none.
+  std::string ResolveComponentKey(const std::string& name);
+  // Whether the Directory table has a row of this key (compared with case,
+  // as the installer does).
+  bool DirectoryExists(const std::string& key);
 
   void AddIcons(const std::string& path);
   void AddFonts(const std::string& path);

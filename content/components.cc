@@ -41,7 +41,14 @@ void CPackageBuilder::AddComponents(const std::string& path) {
     std::string directory = Text(itemPath + "/DIRECTORY");
     std::string guid = Text(itemPath + "/GUID");
     if (StripSpaces(name) == kFontComponent) RemoveTemplateFontComponent();
-    InsertComponentRow(view.get(), name, guid, ComponentDirectoryKey(directory, StripSpaces(name)));
+    std::string directoryKey = ComponentDirectoryKey(directory, StripSpaces(name));
+    // The row is written all the same, so that links to the component do
+    // not fail too.
+    if (!DirectoryExists(directoryKey))
+      ReportElementFailure(itemPath + "/DIRECTORY", directory,
+                           "names no directory (a standard folder name, or a directory's key text: its flattened "
+                           "source folder)");
+    InsertComponentRow(view.get(), name, guid, directoryKey);
     SetComponentKeyPath(name);
   });
   AdoptTemplateFontComponent();
@@ -141,6 +148,19 @@ void InsertCreateFolderRow(MSIHANDLE view, const std::string& directory, const s
     MsiRecordSetStringA(record, 1, MakeDirectoryKey(UpperCaseLetters(directory)).c_str());
     MsiRecordSetStringA(record, 2, StripSpaces(component).c_str());
   });
+}
+
+std::string CPackageBuilder::ResolveComponentKey(const std::string& name) {
+  return FindFirstCaseBlind("Component", 1, StripSpaces(name), 1);
+}
+
+bool CPackageBuilder::DirectoryExists(const std::string& key) {
+  bool found = false;
+  if (key.empty()) return false;
+  FindOrAdd(
+      database(), "select * from `Directory` where `Directory` = ?", {key},
+      [&](MSIHANDLE, MSIHANDLE) { found = true; }, nullptr);
+  return found;
 }
 
 std::string CPackageBuilder::FindComponentFileKey(const std::string& name) {

@@ -83,6 +83,8 @@ void CPackageBuilder::AddDirectoryFiles(MSIHANDLE fileView, const std::string& d
     std::string regModule = Text(elementPath + "/REGMODULE");
     std::string icon = Text(elementPath + "/ICON");
     std::string component = Text(elementPath + "/COMPONENT");
+    if (StripSpaces(component).empty())
+      return ReportElementFailure(elementPath, name, "the file names no COMPONENT, so nothing would install it");
 
     std::string fileKey = StageFile(fileView, name, shortName, component, DecimalValue(size), "");
     state_.walkedFiles.push_back({elementPath, name, StripSpaces(component), state_.walkedDirectories.size() - 1});

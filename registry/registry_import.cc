@@ -14,6 +14,8 @@ void CPackageBuilder::ImportRegistrationScript(const std::string& path) {
   std::string localPath = Text(path + "/LOCALPATH");
   std::string name = Text(path + "/NAME");
   std::string component = Text(path + "/COMPONENT");
+  if (StripSpaces(component).empty())
+    return ReportElementFailure(path, name, "the registration script names no COMPONENT, so nothing would write its values");
 
   MsiHandle view = OpenTableView(database(), "Registry");
   if (!view) return;

@@ -88,6 +88,7 @@ TEST(ContentNames, RefusedDocuments) {
     std::vector<std::string> sources;
     std::string line;  // after the document's path; %SRC% stands for the sources' folder
     int staged;        // copies left in the staging folder
+    std::string supportFiles = "";
   } cases[] = {
       {"folders that differ only in case",
        Directory("Docs", File("a.txt", "Main")) + Directory("docs", File("b.txt", "Main")) + "</DIRECTORY>" +
@@ -122,12 +123,49 @@ TEST(ContentNames, RefusedDocuments) {
        {"Top/what?.txt"},
        ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1]/NAME \"what?.txt\": a file name cannot hold \"?\"",
        0},
+      {"a file without a component",
+       File("a.txt", "") + "</DIRECTORY>",
+       {"Top/a.txt"},
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1] \"a.txt\": the file names no COMPONENT, so nothing would install it",
+       0},
+      {"a registration script without a component",
+       "</DIRECTORY>",
+       {"settings.reg"},
+       ": /KALVENSTOKE/SUPPORTFILES/REGFILE \"settings.reg\": the registration script names no COMPONENT, so nothing "
+       "would write its values",
+       0,
+       "<REGFILE><LOCALPATH>%SRC%</LOCALPATH><NAME>settings.reg</NAME></REGFILE>"},
+      {"a link to a feature the document does not define",
+       File("a.txt", "Main") + "</DIRECTORY>" + Component("Main", "%TOP%") +
+           "<FEATURE><NAME>Complete</NAME></FEATURE>"
+           "<FEATURECOMPONENT><FEATURE>Everything</FEATURE><COMPONENT>Main</COMPONENT></FEATURECOMPONENT>",
+       {"Top/a.txt"},
+       ": /KALVENSTOKE/INSTALL/FEATURECOMPONENT[1]/FEATURE \"Everything\": the document has no FEATURE of that NAME",
+       1},
+      {"a link to a component the document does not define",
+       File("a.txt", "Main") + "</DIRECTORY>" + Component("Main", "%TOP%") +
+           "<FEATURE><NAME>Complete</NAME></FEATURE>"
+           "<FEATURECOMPONENT><FEATURE>complete</FEATURE><COMPONENT>Main</COMPONENT></FEATURECOMPONENT>"
+           "<FEATURECOMPONENT><FEATURE>Complete</FEATURE><COMPONENT>Mian</COMPONENT></FEATURECOMPONENT>",
+       {"Top/a.txt"},
+       ": /KALVENSTOKE/INSTALL/FEATURECOMPONENT[2]/COMPONENT \"Mian\": the document has no COMPONENT of that NAME",
+       1},
+      {"a component whose directory does not exist",
+       File("a.txt", "Main") + "</DIRECTORY>" + Component("Main", "%TOP%_bin"),
+       {"Top/a.txt"},
+       ": /KALVENSTOKE/INSTALL/COMPONENT[1]/DIRECTORY \"%TOPTEXT%_bin\": names no directory (a standard folder name, "
+       "or a directory's key text: its flattened source folder)",
+       1},
   };
   for (Case& c : cases) {
     Build build;
-    Result run = build.Run(c.install, c.sources);
-    std::string line = c.line;
-    for (std::size_t at; (at = line.find("%SRC%")) != std::string::npos;) line.replace(at, 5, build.dir / "src");
+    auto substitute = [&](std::string text) {
+      for (std::size_t at; (at = text.find("%SRC%")) != std::string::npos;) text.replace(at, 5, build.dir / "src");
+      for (std::size_t at; (at = text.find("%TOPTEXT%")) != std::string::npos;) text.replace(at, 9, build.KeyText("Top"));
+      return text;
+    };
+    Result run = build.Run(substitute(c.install), c.sources, substitute(c.supportFiles));
+    std::string line = substitute(c.line);
     EXPECT_EQ(run.status, 1) << c.what;
     EXPECT_EQ(run.err, "Kalvenstoke: " + build.document() + line + "\n") << c.what;
     auto copies = std::distance(std::filesystem::directory_iterator(build.staging()), {});
