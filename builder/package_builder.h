@@ -71,6 +71,11 @@ struct PassState {
   // The key each FEATURE element's row was written under, by its NAME
   // without blanks, lower-cased: a feature shortcut's is a File key.
   std::unordered_map<std::string, std::string> featureKeys;
+  // The key of each COMPONENT element by its NAME without blanks, lower-
+  // cased (the first of a name), read at the first lookup: the walk and the
+  // registry import name components before their rows exist.
+  std::unordered_map<std::string, std::string> componentKeys;
+  bool componentKeysRead = false;
 };
 
 class CPackageBuilder {
@@ -164,9 +169,9 @@ class CPackageBuilder {
   // the name (without blanks and case), else the row of the FEATURE element
   // of that NAME (a feature shortcut's File key). Empty when none.
   std::string ResolveFeatureKey(const std::string& name);
-  // The key of the Component row that a component name means, without
-  // blanks and case (a COMPONENT of the document, or the template's).
-  // Empty when none.
+  // The key of the component that a name means, without blanks and case:
+  // a Component row (the template's, or one written), else a COMPONENT of
+  // the document. Empty when none.
   std::string ResolveComponentKey(const std::string& name);
   // Whether the Directory table has a row of this key (compared with case,
   // as the installer does).
@@ -223,6 +228,9 @@ class CPackageBuilder {
   // names: of several folders with that key text, the one that holds the
   // component's files. Empty when it names none.
   std::string ComponentDirectoryKey(const std::string& directoryText, const std::string& componentKey);
+  // content/: refuses each walked file whose component, by its key lower-
+  // cased, installs into another directory than the file's folder.
+  void CheckFileFolders(const std::unordered_map<std::string, std::string>& componentDirectories);
   // content/: the feature tree below one element, depth first.
   void AddFeatureLevel(MSIHANDLE view, const std::string& path, const std::string& parent);
   std::string FindFirstCaseBlind(const std::string& table, UINT compareField, const std::string& sought,

@@ -3,6 +3,7 @@
 // CreateFolder row of a component without one, and the case-blind lookups
 // that components and features share.
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/text.h"
@@ -36,15 +37,29 @@ void CPackageBuilder::AddComponents(const std::string& path) {
   MsiHandle view = OpenTableView(database(), "Component");
   if (!view) return;
   IndexedLookups lookups(*this);  // no File or Registry row is added while components are written
+  // Each component's Directory key, by its key lower-cased, and the
+  // COMPONENT element of each.
+  std::unordered_map<std::string, std::string> directories;
+  std::unordered_map<std::string, std::string> elements;
   ForEachElement(path + "/COMPONENT", [&](const std::string& itemPath) {
     std::string name = Text(itemPath + "/NAME");
     std::string directory = Text(itemPath + "/DIRECTORY");
     std::string guid = Text(itemPath + "/GUID");
+    // The installer compares component keys with case, the document's names
+    // are compared without: two such names would split one component's
+    // files and values between two rows.
+    if (auto [other, isNew] = elements.try_emplace(LowerCase(StripSpaces(name)), itemPath);
+        !isNew && !StripSpaces(name).empty())
+      return ReportElementFailure(itemPath + "/NAME", name,
+                                  "the COMPONENT of " + other->second +
+                                      " has the same NAME, for names compare without blanks and case");
     if (StripSpaces(name) == kFontComponent) RemoveTemplateFontComponent();
     std::string directoryKey = ComponentDirectoryKey(directory, StripSpaces(name));
-    // The row is written all the same, so that links to the component do
-    // not fail too.
-    if (!DirectoryExists(directoryKey))
+    // The row is written all the same, so that links to the component and
+    // its files' folders do not fail too.
+    if (DirectoryExists(directoryKey))
+      directories.emplace(LowerCase(StripSpaces(name)), directoryKey);
+    else
       ReportElementFailure(itemPath + "/DIRECTORY", directory,
                            "names no directory (a standard folder name, or a directory's key text: its flattened "
                            "source folder)");
@@ -52,6 +67,27 @@ void CPackageBuilder::AddComponents(const std::string& path) {
     SetComponentKeyPath(name);
   });
   AdoptTemplateFontComponent();
+  CheckFileFolders(directories);
+}
+
+// A file installs into its component's directory: one whose component
+// belongs to another folder would land there, not where the document puts
+// it.
+void CPackageBuilder::CheckFileFolders(const std::unordered_map<std::string, std::string>& componentDirectories) {
+  auto describe = [&](const std::string& key) {
+    for (const WalkedDirectory& walked : state_.walkedDirectories)
+      if (walked.key == key && !walked.folder.empty()) return Quote(walked.folder) + " (" + key + ")";
+    return key;
+  };
+  for (const WalkedFile& file : state_.walkedFiles) {
+    auto component = componentDirectories.find(LowerCase(file.component));
+    if (component == componentDirectories.end()) continue;
+    const WalkedDirectory& folder = state_.walkedDirectories[file.directory];
+    if (folder.key == component->second) continue;
+    ReportElementFailure(file.elementPath, file.name,
+                         "its COMPONENT " + file.component + " installs into " + describe(component->second) +
+                             ", not into the file's folder " + describe(folder.key));
+  }
 }
 
 // A document that declares the font component itself means its own row:
@@ -151,7 +187,17 @@ void InsertCreateFolderRow(MSIHANDLE view, const std::string& directory, const s
 }
 
 std::string CPackageBuilder::ResolveComponentKey(const std::string& name) {
-  return FindFirstCaseBlind("Component", 1, StripSpaces(name), 1);
+  std::string key = FindFirstCaseBlind("Component", 1, StripSpaces(name), 1);
+  if (!key.empty()) return key;
+  if (!state_.componentKeysRead) {
+    state_.componentKeysRead = true;
+    ForEachElement("/KALVENSTOKE/INSTALL/COMPONENT", [&](const std::string& itemPath) {
+      std::string componentKey = StripSpaces(Text(itemPath + "/NAME"));
+      if (!componentKey.empty()) state_.componentKeys.try_emplace(LowerCase(componentKey), componentKey);
+    });
+  }
+  auto found = state_.componentKeys.find(LowerCase(StripSpaces(name)));
+  return found == state_.componentKeys.end() ? std::string() : found->second;
 }
 
 bool CPackageBuilder::DirectoryExists(const std::string& key) {

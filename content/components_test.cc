@@ -26,8 +26,7 @@ TEST(AddComponents, RowsKeyPathsAndCreateFolders) {
   BuilderFixture package(Document(
       Component("Both", "ProgramFilesFolder", "{B}") + Component("Files Only", "My App", "{F}") +
       Component("Program Files Data", "Work_Src_My App_bin", "{P}") + Component("Bare", "programfilesfolder", "{N}") +
-      Component("Kalvenstoke Registry", "DesktopFolder", "{K}") +
-      Component("kalvenstokeregistry", "DesktopFolder", "{k}") + Component("Both", "FontsFolder", "{second}") +
+      Component("Kalvenstoke Registry", "DesktopFolder", "{K}") + Component("Both", "FontsFolder", "{second}") +
       Component("", "My App", "{nameless}")));
   ASSERT_TRUE(package.opened);
   package.InsertRows("File", {FileRow("_0000009.___", "FILESONLY", "1"), FileRow("_0000002.___", "filesonly", "2"),
@@ -47,7 +46,6 @@ TEST(AddComponents, RowsKeyPathsAndCreateFolders) {
       {"ProgramFilesData", "{P}", "WORK_SRC_MYAPP_BIN", "0", "", "_0000007.___"},
       {"Bare", "{N}", "PROGRAMFILESFOLDER", "0", "", ""},
       {"KalvenstokeRegistry", "{K}", "DesktopFolder", "0", "", ""},
-      {"kalvenstokeregistry", "{k}", "DesktopFolder", "0", "", ""},
       // The template's own component stays.
       {"Font", "{6F1C3B4E-5A2D-4E8F-9B17-2C4D8E6A0F53}", "FontsFolder", "0", "", ""},
   };
@@ -56,9 +54,16 @@ TEST(AddComponents, RowsKeyPathsAndCreateFolders) {
   EXPECT_TRUE(firstFile == "_0000009.___" || firstFile == "_0000002.___") << firstFile;
 
   // Only components without a key path get a folder; the component of the
-  // dialog values is exempt, spelt with case.
-  auto createFolders = package.Table("CreateFolder");
-  EXPECT_EQ(createFolders, (std::vector<Row>{{"BARE", "Bare"}, {"KALVENSTOKEREGISTRY", "kalvenstokeregistry"}}));
+  // dialog values is exempt.
+  EXPECT_EQ(package.Table("CreateFolder"), (std::vector<Row>{{"BARE", "Bare"}}));
+}
+
+// The exemption is spelt with case.
+TEST(AddComponents, OnlyTheDialogValuesComponentGoesWithoutAFolder) {
+  BuilderFixture package(Document(Component("kalvenstokeregistry", "DesktopFolder", "{k}")));
+  ASSERT_TRUE(package.opened);
+  package.builder.AddComponents("/KALVENSTOKE/INSTALL");
+  EXPECT_EQ(package.Table("CreateFolder"), (std::vector<Row>{{"KALVENSTOKEREGISTRY", "kalvenstokeregistry"}}));
 }
 
 TEST(AddComponents, DocumentWithoutComponentsLeavesTheTemplateRows) {

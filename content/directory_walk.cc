@@ -86,6 +86,9 @@ void CPackageBuilder::AddDirectoryFiles(MSIHANDLE fileView, const std::string& d
     if (StripSpaces(component).empty())
       return ReportElementFailure(elementPath, name, "the file names no COMPONENT, so nothing would install it");
 
+    // The rows name the component by its key: the installer compares keys
+    // with case. A name the document does not define stays as written.
+    if (std::string key = ResolveComponentKey(component); !key.empty()) component = key;
     std::string fileKey = StageFile(fileView, name, shortName, component, DecimalValue(size), "");
     state_.walkedFiles.push_back({elementPath, name, StripSpaces(component), state_.walkedDirectories.size() - 1});
 

@@ -16,6 +16,9 @@ void CPackageBuilder::ImportRegistrationScript(const std::string& path) {
   std::string component = Text(path + "/COMPONENT");
   if (StripSpaces(component).empty())
     return ReportElementFailure(path, name, "the registration script names no COMPONENT, so nothing would write its values");
+  // The rows name the component by its key: the installer compares keys
+  // with case.
+  if (std::string key = ResolveComponentKey(component); !key.empty()) component = key;
 
   MsiHandle view = OpenTableView(database(), "Registry");
   if (!view) return;

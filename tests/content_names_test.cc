@@ -92,7 +92,7 @@ TEST(ContentNames, RefusedDocuments) {
   } cases[] = {
       {"folders that differ only in case",
        Directory("Docs", File("a.txt", "Main")) + Directory("docs", File("b.txt", "Main")) + "</DIRECTORY>" +
-           Component("Main", "%TOP%"),
+           Component("Main", "%TOP%_Docs"),
        {"Top/Docs/a.txt", "Top/docs/b.txt"},
        ": /KALVENSTOKE/INSTALL/DIRECTORY/DIRECTORY[2] \"%SRC%/Top/docs\": Windows holds one folder for it and "
        "\"%SRC%/Top/Docs\" (/KALVENSTOKE/INSTALL/DIRECTORY/DIRECTORY[1]), for folder names compare without case",
@@ -156,12 +156,31 @@ TEST(ContentNames, RefusedDocuments) {
        ": /KALVENSTOKE/INSTALL/COMPONENT[1]/DIRECTORY \"%TOPTEXT%_bin\": names no directory (a standard folder name, "
        "or a directory's key text: its flattened source folder)",
        1},
+      {"a file whose component installs into another folder",
+       Directory("bin", File("tool.exe", "tools")) + "</DIRECTORY>" + Component("Tools", "%TOP%"),
+       {"Top/bin/tool.exe"},
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/DIRECTORY[1]/FILE[1] \"tool.exe\": its COMPONENT Tools installs into "
+       "\"%SRC%/Top\" (%TOPKEY%), not into the file's folder \"%SRC%/Top/bin\" (%TOPKEY%_BIN)",
+       1},
+      {"a file whose component installs into a standard folder",
+       File("a.txt", "Main") + "</DIRECTORY>" + Component("Main", "ProgramFilesFolder"),
+       {"Top/a.txt"},
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1] \"a.txt\": its COMPONENT Main installs into ProgramFilesFolder, not "
+       "into the file's folder \"%SRC%/Top\" (%TOPKEY%)",
+       1},
+      {"components whose names differ only in case",
+       File("a.txt", "Main") + "</DIRECTORY>" + Component("Main", "%TOP%") + Component("MAIN", "%TOP%"),
+       {"Top/a.txt"},
+       ": /KALVENSTOKE/INSTALL/COMPONENT[2]/NAME \"MAIN\": the COMPONENT of /KALVENSTOKE/INSTALL/COMPONENT[1] has the "
+       "same NAME, for names compare without blanks and case",
+       1},
   };
   for (Case& c : cases) {
     Build build;
     auto substitute = [&](std::string text) {
       for (std::size_t at; (at = text.find("%SRC%")) != std::string::npos;) text.replace(at, 5, build.dir / "src");
       for (std::size_t at; (at = text.find("%TOPTEXT%")) != std::string::npos;) text.replace(at, 9, build.KeyText("Top"));
+      for (std::size_t at; (at = text.find("%TOPKEY%")) != std::string::npos;) text.replace(at, 8, build.Key("Top"));
       return text;
     };
     Result run = build.Run(substitute(c.install), c.sources, substitute(c.supportFiles));

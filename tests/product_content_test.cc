@@ -123,6 +123,10 @@ TEST_F(ProductContent, ComponentsFindTheirFilesAndFeaturesTheirLinks) {
             (Row{"Launcher", "{Launcher}", topKey + "_BIN", "0", "", FormatStagedName(5)}));
   EXPECT_EQ(FindRow(components, "Settings"), (Row{"Settings", "{Settings}", "ProgramFilesFolder", "0", "", ""}));
   EXPECT_EQ(ExportTable(dir / "app.msi", "CreateFolder"), (std::vector<Row>{{"SETTINGS", "Settings"}}));
+  // Files and values written as "main files" and "tools" name their
+  // components by key, as the installer compares them with case.
+  EXPECT_EQ(FindRow(ExportTable(dir / "app.msi", "File"), FormatStagedName(2)).at(1), "MainFiles");
+  EXPECT_EQ(FindRow(ExportTable(dir / "app.msi", "Registry"), "ToolPath").at(5), "Tools");
 
   // The directory rows that component and feature directories name exist.
   auto directories = ExportTable(dir / "app.msi", "Directory");
