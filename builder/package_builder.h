@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/key_set.h"
@@ -71,6 +72,9 @@ struct PassState {
   // The key each FEATURE element's row was written under, by its NAME
   // without blanks, lower-cased: a feature shortcut's is a File key.
   std::unordered_map<std::string, std::string> featureKeys;
+  // The SHORTCUT elements whose folder text is no standard folder name, to
+  // check once the walk has written every Directory row.
+  std::vector<std::pair<std::string, std::string>> shortcutFolders;
   // The key of each COMPONENT element by its NAME without blanks, lower-
   // cased (the first of a name), read at the first lookup: the walk and the
   // registry import name components before their rows exist.
@@ -133,6 +137,9 @@ class CPackageBuilder {
   // The product's folder in the programs menu: its Directory row and the
   // RemoveFile row that takes it away with `component`.
   void AddProgramGroup(const std::string& component);
+  // The Directory row of a standard folder (IsStandardFolder) that rows
+  // name, when the template has none.
+  void AddStandardFolderRow(const std::string& key);
 
   // --- cabinet/: directive file and media ---------------------------------
   void WriteDirectiveHeader();
@@ -231,6 +238,12 @@ class CPackageBuilder {
   // content/: refuses each walked file whose component, by its key lower-
   // cased, installs into another directory than the file's folder.
   void CheckFileFolders(const std::unordered_map<std::string, std::string>& componentDirectories);
+  // content/: after the walk, refuses each shortcut whose folder text names
+  // no Directory row.
+  void CheckShortcutFolders();
+  // content/: once the features are written, a shortcut whose target keys
+  // no feature targets its file in the non-advertised form, [#FileKey].
+  void TargetFilesOfShortcuts();
   // content/: the feature tree below one element, depth first.
   void AddFeatureLevel(MSIHANDLE view, const std::string& path, const std::string& parent);
   std::string FindFirstCaseBlind(const std::string& table, UINT compareField, const std::string& sought,

@@ -55,6 +55,7 @@ void CPackageBuilder::AddComponents(const std::string& path) {
                                       " has the same NAME, for names compare without blanks and case");
     if (StripSpaces(name) == kFontComponent) RemoveTemplateFontComponent();
     std::string directoryKey = ComponentDirectoryKey(directory, StripSpaces(name));
+    if (IsStandardFolder(directoryKey) && directoryKey != "ProgramGroup") AddStandardFolderRow(directoryKey);
     // The row is written all the same, so that links to the component and
     // its files' folders do not fail too.
     if (DirectoryExists(directoryKey))

@@ -24,6 +24,10 @@ void InsertShortcutRow(MSIHANDLE view, const std::string& name, const std::strin
                        const std::string& description, const std::string& icon, const std::string& target,
                        const std::string& folderText, const std::string& component);
 
+// The Directory row of a standard folder (AppDataFolder, SendToFolder, ...)
+// under TARGETDIR: the installer sets its path.
+void InsertStandardFolderRow(MSIHANDLE view, const std::string& key);
+
 // The RemoveFile row that takes the folder itself away with `component`.
 void InsertRemoveFileRow(MSIHANDLE view, const std::string& directoryText, const std::string& component);
 

@@ -62,6 +62,7 @@ void CPackageBuilder::AddDirectoryTree(const std::string& path, const std::strin
   ForEachElement(path + "/DIRECTORY", [&](const std::string& childPath) { AddDirectoryTree(childPath, key); });
 
   state_.sourceFolderStack.pop_back();
+  if (state_.sourceFolderStack.empty()) CheckShortcutFolders();
 }
 
 void CPackageBuilder::AddDirectoryFiles(MSIHANDLE fileView, const std::string& directoryPath) {
@@ -92,15 +93,29 @@ void CPackageBuilder::AddDirectoryFiles(MSIHANDLE fileView, const std::string& d
     std::string fileKey = StageFile(fileView, name, shortName, component, DecimalValue(size), "");
     state_.walkedFiles.push_back({elementPath, name, StripSpaces(component), state_.walkedDirectories.size() - 1});
 
+    // The description is the shortcuts' long name; without one they are
+    // named after the file.
+    bool shortcutNameRefused = false;
+    if (std::string character = ForbiddenNameCharacter(description);
+        !character.empty() && Count(elementPath + "/SHORTCUT") > 0) {
+      ReportElementFailure(elementPath + "/DESCRIPTION", description, "a shortcut's name cannot hold " + character);
+      shortcutNameRefused = true;
+    }
+    std::string shortcutName = description.empty() ? WithoutExtension(name) : description;
     int j = 0;
     ForEachElement(elementPath + "/SHORTCUT", [&](const std::string& shortcutPath) {
       ++j;
+      if (shortcutNameRefused) return;
       std::string folderText = Text(shortcutPath);
-      // A shortcut without a folder targets the file by name; the row is
-      // refused for its null directory, as the database's rules say.
-      std::string target = folderText.empty() ? name : fileKey;
-      AddShortcut(name + std::to_string(j), shortName, description, icon, target, folderText, component);
-      if (folderText == "ProgramGroup") AddProgramGroup(component);
+      if (folderText.empty())
+        return ReportElementFailure(shortcutPath, folderText, "a shortcut needs a folder to be placed in");
+      AddShortcut(name + std::to_string(j), shortName, shortcutName, icon, fileKey, folderText, component);
+      if (folderText == "ProgramGroup")
+        AddProgramGroup(component);
+      else if (IsStandardFolder(folderText))
+        AddStandardFolderRow(folderText);
+      else
+        state_.shortcutFolders.emplace_back(shortcutPath, folderText);
     });
 
     if (regModule == "1") {
@@ -112,6 +127,8 @@ void CPackageBuilder::AddDirectoryFiles(MSIHANDLE fileView, const std::string& d
 void CPackageBuilder::TakeDirectoryKey(const std::string& elementPath, const std::string& keyText) {
   std::string folder = CurrentSourceFolder();
   std::string key = MakeDirectoryKey(keyText);
+  // A standard name is the installer's folder, wherever the tree puts its own.
+  if (IsStandardFolder(key)) state_.directoryKeys.Add(key);
   auto [known, isNew] = state_.walkedFolders.try_emplace(LowerCase(folder), state_.walkedDirectories.size());
   if (!isNew) {
     // Windows holds one folder for both: the files of one would overwrite

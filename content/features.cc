@@ -23,8 +23,11 @@ constexpr char kFeatureShortcutMarker[] = " [feature shortcut]";
 void CPackageBuilder::AddFeatures(const std::string& path, const std::string& parent) {
   MsiHandle view = OpenTableView(database(), "Feature");
   if (!view) return;
-  IndexedLookups lookups(*this);  // only Feature rows are added while the tree is written
-  AddFeatureLevel(view.get(), path, parent);
+  {
+    IndexedLookups lookups(*this);  // only Feature rows are added while the tree is written
+    AddFeatureLevel(view.get(), path, parent);
+  }
+  TargetFilesOfShortcuts();
 }
 
 void CPackageBuilder::AddFeatureLevel(MSIHANDLE view, const std::string& path, const std::string& parent) {

@@ -16,3 +16,8 @@ std::string ForbiddenNameCharacter(const std::string& name) {
   }
   return {};
 }
+
+std::string WithoutExtension(const std::string& fileName) {
+  std::size_t dot = fileName.find_last_of('.');
+  return dot == std::string::npos ? fileName : fileName.substr(0, dot);
+}

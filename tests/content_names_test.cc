@@ -174,6 +174,24 @@ TEST(ContentNames, RefusedDocuments) {
        ": /KALVENSTOKE/INSTALL/COMPONENT[2]/NAME \"MAIN\": the COMPONENT of /KALVENSTOKE/INSTALL/COMPONENT[1] has the "
        "same NAME, for names compare without blanks and case",
        1},
+      {"a shortcut name that no file name can hold",
+       File("a.txt", "Main", "<DESCRIPTION>Notes: all</DESCRIPTION><SHORTCUT>DesktopFolder</SHORTCUT>") +
+           "</DIRECTORY>" + Component("Main", "%TOP%"),
+       {"Top/a.txt"},
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1]/DESCRIPTION \"Notes: all\": a shortcut's name cannot hold \":\"",
+       1},
+      {"a shortcut without a folder",
+       File("a.txt", "Main", "<SHORTCUT>DesktopFolder</SHORTCUT><SHORTCUT></SHORTCUT>") + "</DIRECTORY>" +
+           Component("Main", "%TOP%"),
+       {"Top/a.txt"},
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1]/SHORTCUT[2] \"\": a shortcut needs a folder to be placed in",
+       1},
+      {"a shortcut folder that is neither a standard folder nor a directory",
+       File("a.txt", "Main", "<SHORTCUT>Program Group</SHORTCUT>") + "</DIRECTORY>" + Component("Main", "%TOP%"),
+       {"Top/a.txt"},
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1]/SHORTCUT[1] \"Program Group\": names no folder (a standard folder "
+       "name, or a directory's key text: its flattened source folder)",
+       1},
   };
   for (Case& c : cases) {
     Build build;

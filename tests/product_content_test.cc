@@ -65,7 +65,7 @@ class ProductContent : public testing::Test {
     document += File("Read Me.txt", "README.TXT", "main files");
     document += "<DIRECTORY><NAME>bin</NAME><SHORTNAME>BIN</SHORTNAME>";
     document += File("tool.exe", "TOOL.EXE", "Tools") + File("lib.dll", "LIB.DLL", "Tools");
-    document += File("launch.exe", "LAUNCH.EXE", "Launcher");
+    document += File("launch.exe", "LAUNCH.EXE", "Launcher", "<SHORTCUT>StartMenuFolder</SHORTCUT>");
     document += "</DIRECTORY></DIRECTORY>";
     document += Component("Main Files", top) + Component("Tools", top + "_bin") + Component("Launcher", top + "_bin") +
                 Component("Settings", "ProgramFilesFolder");
@@ -151,6 +151,10 @@ TEST_F(ProductContent, ComponentsFindTheirFilesAndFeaturesTheirLinks) {
   EXPECT_EQ(RunProgram({"msiinfo", "extract", dir / "app.msi", "Icon.AppIcon.ico"}).out, "icon bytes");
   auto shortcuts = ExportTable(dir / "app.msi", "Shortcut");
   EXPECT_EQ(FindRow(shortcuts, "app.exe1").at(8), "AppIcon.ico");
+  // A shortcut to the file that keys a feature is advertised: it names that
+  // feature. Any other targets its installed file.
+  EXPECT_EQ(FindRow(shortcuts, "launch.exe1").at(4), FormatStagedName(5));
+  EXPECT_EQ(FindRow(shortcuts, "app.exe1").at(4), "[#" + FormatStagedName(1) + "]");
 }
 
 }  // namespace
