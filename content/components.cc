@@ -163,9 +163,11 @@ void CPackageBuilder::SetComponentKeyPath(const std::string& name) {
     keyPath = FindComponentFileKey(key);
     attributes = 0;
   }
+  std::string directory;
   FindOrAdd(
       database(), "select * from `Component` where `Component` = ?", {key},
       [&](MSIHANDLE view, MSIHANDLE record) {
+        directory = GetRecordString(record, 3);
         MsiRecordSetInteger(record, 4, attributes);
         MsiRecordSetStringA(record, 6, keyPath.c_str());
         MsiViewModify(view, MSIMODIFY_UPDATE, record);
@@ -173,16 +175,17 @@ void CPackageBuilder::SetComponentKeyPath(const std::string& name) {
       nullptr);
   if (!keyPath.empty() || key == kDialogValuesComponent) return;
   // A component without a key path gets a folder to create: the directory
-  // keyed by its own name.
+  // keyed by its own name, upper-cased, when there is one, else its own
+  // directory (a folder that does not exist would fail the install).
+  std::string folderKey = MakeDirectoryKey(UpperCaseLetters(name));
+  if (!DirectoryExists(folderKey)) folderKey = directory;
   MsiHandle createFolders = OpenTableView(database(), "CreateFolder");
-  if (createFolders) InsertCreateFolderRow(createFolders.get(), name, name);
+  if (createFolders) InsertCreateFolderRow(createFolders.get(), folderKey, name);
 }
 
-void InsertCreateFolderRow(MSIHANDLE view, const std::string& directory, const std::string& component) {
+void InsertCreateFolderRow(MSIHANDLE view, const std::string& directoryKey, const std::string& component) {
   InsertRow(view, 2, [&](MSIHANDLE record) {
-    // Upper-cased before the rule, so even a standard folder name becomes an
-    // upper-case key.
-    MsiRecordSetStringA(record, 1, MakeDirectoryKey(UpperCaseLetters(directory)).c_str());
+    MsiRecordSetStringA(record, 1, directoryKey.c_str());
     MsiRecordSetStringA(record, 2, StripSpaces(component).c_str());
   });
 }

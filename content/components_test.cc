@@ -2,6 +2,8 @@
 // CreateFolder rows, over File and Registry rows put in place beforehand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "installer/record_helpers.h"
 #include "tests/builder_fixture.h"
 
@@ -53,9 +55,27 @@ TEST(AddComponents, RowsKeyPathsAndCreateFolders) {
   for (const Row& row : expected) EXPECT_EQ(FindRow(components, row[0]), row) << row[0];
   EXPECT_TRUE(firstFile == "_0000009.___" || firstFile == "_0000002.___") << firstFile;
 
-  // Only components without a key path get a folder; the component of the
-  // dialog values is exempt.
-  EXPECT_EQ(package.Table("CreateFolder"), (std::vector<Row>{{"BARE", "Bare"}}));
+  // Only components without a key path get a folder, in their own
+  // directory; the component of the dialog values is exempt.
+  EXPECT_EQ(package.Table("CreateFolder"), (std::vector<Row>{{"PROGRAMFILESFOLDER", "Bare"}}));
+}
+
+// A component whose name is a Directory key creates that folder; any other
+// its own directory, never a folder that does not exist.
+TEST(AddComponents, CreateFolderNamesADirectoryThatExists) {
+  BuilderFixture package(Document(Component("My Docs", "ProgramFilesFolder", "{D}") +
+                                  Component("Settings", "ProgramFilesFolder", "{S}") +
+                                  Component("Notes", "AppDataFolder", "{N}")));
+  ASSERT_TRUE(package.opened);
+  package.InsertRows("Directory", {{"MYDOCS", "ProgramFilesFolder", "DOCS|My Docs"}});
+  package.builder.AddComponents("/KALVENSTOKE/INSTALL");
+  EXPECT_FALSE(package.builder.failed());
+  auto createFolders = package.Table("CreateFolder");
+  std::sort(createFolders.begin(), createFolders.end());
+  EXPECT_EQ(createFolders, (std::vector<Row>{{"AppDataFolder", "Notes"},
+                                             {"MYDOCS", "MyDocs"},
+                                             {"ProgramFilesFolder", "Settings"}}));
+  EXPECT_EQ(FindRow(package.Table("Directory"), "AppDataFolder"), (Row{"AppDataFolder", "TARGETDIR", "."}));
 }
 
 // The exemption is spelt with case.
@@ -63,7 +83,7 @@ TEST(AddComponents, OnlyTheDialogValuesComponentGoesWithoutAFolder) {
   BuilderFixture package(Document(Component("kalvenstokeregistry", "DesktopFolder", "{k}")));
   ASSERT_TRUE(package.opened);
   package.builder.AddComponents("/KALVENSTOKE/INSTALL");
-  EXPECT_EQ(package.Table("CreateFolder"), (std::vector<Row>{{"KALVENSTOKEREGISTRY", "kalvenstokeregistry"}}));
+  EXPECT_EQ(package.Table("CreateFolder"), (std::vector<Row>{{"DesktopFolder", "kalvenstokeregistry"}}));
 }
 
 TEST(AddComponents, DocumentWithoutComponentsLeavesTheTemplateRows) {
@@ -93,7 +113,7 @@ TEST(SetComponentKeyPath, SeesRowsAddedAfterTheComponentsStep) {
   EXPECT_EQ(FindRow(package.Table("Component"), "DialogValues"),
             (Row{"DialogValues", "{D}", "MYAPP", "4", "", "Choice"}));
   // The folder given when there was no key path stays, once.
-  EXPECT_EQ(package.Table("CreateFolder"), (std::vector<Row>{{"DIALOGVALUES", "DialogValues"}}));
+  EXPECT_EQ(package.Table("CreateFolder"), (std::vector<Row>{{"MYAPP", "DialogValues"}}));
 }
 
 // Within a step the lookups come from one scan per table; they must answer

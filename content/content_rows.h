@@ -34,8 +34,9 @@ void InsertRemoveFileRow(MSIHANDLE view, const std::string& directoryText, const
 // A Component row without a key path; SetComponentKeyPath chooses it.
 void InsertComponentRow(MSIHANDLE view, const std::string& name, const std::string& guid, const std::string& directory);
 
-// The CreateFolder row of a component without a key path.
-void InsertCreateFolderRow(MSIHANDLE view, const std::string& directory, const std::string& component);
+// The CreateFolder row of a component without a key path: the directory
+// given by its key, as it is.
+void InsertCreateFolderRow(MSIHANDLE view, const std::string& directoryKey, const std::string& component);
 
 // The Font row of a staged font file, its title read from the file.
 void InsertFontRow(MSIHANDLE view, const std::string& fileKey);
