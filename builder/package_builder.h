@@ -37,6 +37,9 @@ struct WalkedDirectory {
   std::string folder;       // its source folder, as the document builds it
   std::string keyText;      // the flattened folder, before the key rule
   std::string key;          // its Directory key, suffixed when another folder had it
+  // Its files and those below it: walkedFiles[firstFile, endFile).
+  std::size_t firstFile = 0;
+  std::size_t endFile = 0;
 };
 struct WalkedFile {
   std::string elementPath;  // the FILE element
@@ -241,6 +244,9 @@ class CPackageBuilder {
   // content/: after the walk, refuses each shortcut whose folder text names
   // no Directory row.
   void CheckShortcutFolders();
+  // content/: after the walk, a CreateFolder row for each folder of the
+  // tree, so that uninstalling removes it once it is empty.
+  void AddTreeFolders();
   // content/: once the features are written, a shortcut whose target keys
   // no feature targets its file in the non-advertised form, [#FileKey].
   void TargetFilesOfShortcuts();

@@ -47,9 +47,10 @@ void CPackageBuilder::AddDirectoryTree(const std::string& path, const std::strin
   std::string keyText = CurrentSourceFolder();
   FlattenPath(keyText);
   TakeDirectoryKey(path, keyText);
-  const WalkedDirectory& walked = state_.walkedDirectories.back();
-  std::string key = walked.key;
-  bool refused = walked.folder.empty();
+  std::size_t walkedIndex = state_.walkedDirectories.size() - 1;
+  std::string key = state_.walkedDirectories[walkedIndex].key;
+  bool refused = state_.walkedDirectories[walkedIndex].folder.empty();
+  state_.walkedDirectories[walkedIndex].firstFile = state_.walkedFiles.size();
   if (!nameSuffix.empty() && key != MakeDirectoryKey(keyText)) state_.topInstallDirectoryPath = key;
 
   if (MsiHandle fileView = OpenTableView(database(), "File")) AddDirectoryFiles(fileView.get(), path);
@@ -61,8 +62,12 @@ void CPackageBuilder::AddDirectoryTree(const std::string& path, const std::strin
   // a child's parent equals its parent's key.
   ForEachElement(path + "/DIRECTORY", [&](const std::string& childPath) { AddDirectoryTree(childPath, key); });
 
+  state_.walkedDirectories[walkedIndex].endFile = state_.walkedFiles.size();
   state_.sourceFolderStack.pop_back();
-  if (state_.sourceFolderStack.empty()) CheckShortcutFolders();
+  if (state_.sourceFolderStack.empty()) {
+    CheckShortcutFolders();
+    AddTreeFolders();
+  }
 }
 
 void CPackageBuilder::AddDirectoryFiles(MSIHANDLE fileView, const std::string& directoryPath) {
@@ -150,6 +155,24 @@ void CPackageBuilder::TakeDirectoryKey(const std::string& elementPath, const std
                 " is that of " + holder + "; it is keyed " + taken);
   }
   state_.walkedDirectories.push_back({elementPath, folder, keyText, taken});
+}
+
+// Uninstalling removes the folders of the components it removes, but not
+// always the folders above them that the install created on the way (the
+// top folder, a folder that holds only folders). A folder that a component
+// creates (a CreateFolder row) is removed with that component once it is
+// empty, its such children first. So each folder of the tree is created by
+// the component of its first file, or of the tree's first file when it
+// holds none.
+void CPackageBuilder::AddTreeFolders() {
+  if (state_.walkedFiles.empty()) return;
+  MsiHandle view = OpenTableView(database(), "CreateFolder");
+  if (!view) return;
+  for (const WalkedDirectory& walked : state_.walkedDirectories) {
+    if (walked.folder.empty()) continue;  // refused: the folder is an earlier one's
+    std::size_t file = walked.firstFile < walked.endFile ? walked.firstFile : 0;
+    InsertCreateFolderRow(view.get(), walked.key, state_.walkedFiles[file].component);
+  }
 }
 
 std::string CPackageBuilder::CurrentSourceFolder() const {

@@ -4,6 +4,7 @@
 // TMPDIR.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "content/directory_keys.h"
@@ -164,6 +165,11 @@ TEST(InstallContent, FilesShortcutsAndTheirRows) {
   EXPECT_EQ(FindRow(ExportTable(package, "Directory"), "ProgramGroup"),
             (Row{"ProgramGroup", "ProgramMenuFolder", "MYAPP|My App 2.1"}));
   EXPECT_EQ(ExportTable(package, "RemoveFile"), (std::vector<Row>{{"ProgramGroup", "Main", "", "ProgramGroup", "2"}}));
+  // Every folder of the tree is created, and so removed, with the component
+  // of its first file.
+  auto createFolders = ExportTable(package, "CreateFolder");
+  std::sort(createFolders.begin(), createFolders.end());
+  EXPECT_EQ(createFolders, (std::vector<Row>{{topKey, "NotesPart"}, {topKey + "_BIN", "MainFiles"}}));
 
   // Only the one-character text 1 asks for self-registration.
   EXPECT_EQ(ExportTable(package, "SelfReg"), (std::vector<Row>{{"_0000002.___", "1"}, {"_0000004.___", "1"}}));

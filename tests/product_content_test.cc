@@ -122,7 +122,12 @@ TEST_F(ProductContent, ComponentsFindTheirFilesAndFeaturesTheirLinks) {
   EXPECT_EQ(FindRow(components, "Launcher"),
             (Row{"Launcher", "{Launcher}", topKey + "_BIN", "0", "", FormatStagedName(5)}));
   EXPECT_EQ(FindRow(components, "Settings"), (Row{"Settings", "{Settings}", "ProgramFilesFolder", "0", "", ""}));
-  EXPECT_EQ(ExportTable(dir / "app.msi", "CreateFolder"), (std::vector<Row>{{"ProgramFilesFolder", "Settings"}}));
+  // The tree's folders go with their first files' components; a component
+  // without a key path creates its own directory.
+  auto createFolders = ExportTable(dir / "app.msi", "CreateFolder");
+  std::sort(createFolders.begin(), createFolders.end());
+  EXPECT_EQ(createFolders, (std::vector<Row>{
+                               {"ProgramFilesFolder", "Settings"}, {topKey, "MainFiles"}, {topKey + "_BIN", "Tools"}}));
   // Files and values written as "main files" and "tools" name their
   // components by key, as the installer compares them with case.
   EXPECT_EQ(FindRow(ExportTable(dir / "app.msi", "File"), FormatStagedName(2)).at(1), "MainFiles");
