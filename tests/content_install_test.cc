@@ -37,16 +37,22 @@ TEST(WineInstall, AlikeFoldersPlainShortcutAndNothingLeftBehind) {
             "<KALVENSTOKE><HEADER><NAME>Alike</NAME><VERSION>1.0</VERSION><PRODUCTCODE>" + std::string(kProductCode) +
                 "</PRODUCTCODE><UPGRADECODE>{3C0F6B52-8E1D-4A7B-9F24-6D5E1A3B7C02}</UPGRADECODE>"
                 "<MANUFACTURER>Acme</MANUFACTURER></HEADER><INSTALL>"
-                "<DIRECTORY><LOCALPATH>" + dir / "src" + "</LOCALPATH><NAME>Alike</NAME><SHORTNAME>ALIKE</SHORTNAME>"
+                "<DIRECTORY><LOCALPATH>" +
+                dir / "src" +
+                "</LOCALPATH><NAME>Alike</NAME><SHORTNAME>ALIKE</SHORTNAME>"
                 "<DIRECTORY><NAME>a_b</NAME><SHORTNAME>A_B</SHORTNAME><DIRECTORY><NAME>c</NAME>"
                 "<FILE><NAME>one.txt</NAME><SHORTNAME>ONE.TXT</SHORTNAME><COMPONENT>First</COMPONENT>"
                 "<SHORTCUT>ProgramGroup</SHORTCUT></FILE></DIRECTORY></DIRECTORY>"
                 "<DIRECTORY><NAME>a</NAME><DIRECTORY><NAME>b_c</NAME><SHORTNAME>B_C</SHORTNAME>"
                 "<FILE><NAME>two.txt</NAME><SHORTNAME>TWO.TXT</SHORTNAME><COMPONENT>Second</COMPONENT></FILE>"
                 "</DIRECTORY></DIRECTORY></DIRECTORY>"
-                "<COMPONENT><NAME>First</NAME><DIRECTORY>" + top + "_a_b_c</DIRECTORY>"
+                "<COMPONENT><NAME>First</NAME><DIRECTORY>" +
+                top +
+                "_a_b_c</DIRECTORY>"
                 "<GUID>{3C0F6B52-8E1D-4A7B-9F24-6D5E1A3B7C03}</GUID></COMPONENT>"
-                "<COMPONENT><NAME>Second</NAME><DIRECTORY>" + top + "_a_b_c</DIRECTORY>"
+                "<COMPONENT><NAME>Second</NAME><DIRECTORY>" +
+                top +
+                "_a_b_c</DIRECTORY>"
                 "<GUID>{3C0F6B52-8E1D-4A7B-9F24-6D5E1A3B7C04}</GUID></COMPONENT>"
                 "<FEATURE><NAME>Complete</NAME><TITLE>Everything</TITLE><LEVEL>1</LEVEL></FEATURE>"
                 "<FEATURECOMPONENT><FEATURE>Complete</FEATURE><COMPONENT>First</COMPONENT></FEATURECOMPONENT>"
@@ -86,7 +92,8 @@ TEST(WineInstall, AlikeFoldersPlainShortcutAndNothingLeftBehind) {
   ASSERT_EQ(uninstall.status, 0) << ReadFile(dir / "uninstall.log");
   EXPECT_FALSE(Exists(installed)) << "left behind: " << installed;
   EXPECT_FALSE(Exists(programGroup));
-  EXPECT_FALSE(wine.QueryKey(std::string("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + kProductCode));
+  EXPECT_FALSE(
+      wine.QueryKey(std::string("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + kProductCode));
 }
 
 }  // namespace

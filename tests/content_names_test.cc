@@ -116,7 +116,8 @@ TEST(ContentNames, RefusedDocuments) {
       {"a file name with a control character",
        File("tab&#9;name", "Main") + "</DIRECTORY>" + Component("Main", "%TOP%"),
        {},
-       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1]/NAME \"tab\\x09name\": a file name cannot hold the control character 0x09",
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1]/NAME \"tab\\x09name\": a file name cannot hold the control character "
+       "0x09",
        0},
       {"a file name with a question mark",
        File("what?.txt", "Main") + "</DIRECTORY>" + Component("Main", "%TOP%"),
@@ -197,7 +198,8 @@ TEST(ContentNames, RefusedDocuments) {
     Build build;
     auto substitute = [&](std::string text) {
       for (std::size_t at; (at = text.find("%SRC%")) != std::string::npos;) text.replace(at, 5, build.dir / "src");
-      for (std::size_t at; (at = text.find("%TOPTEXT%")) != std::string::npos;) text.replace(at, 9, build.KeyText("Top"));
+      for (std::size_t at; (at = text.find("%TOPTEXT%")) != std::string::npos;)
+        text.replace(at, 9, build.KeyText("Top"));
       for (std::size_t at; (at = text.find("%TOPKEY%")) != std::string::npos;) text.replace(at, 8, build.Key("Top"));
       return text;
     };
