@@ -2,11 +2,14 @@
 // the document access of every step.
 #include "builder/package_builder.h"
 
+#include <cstdio>
+
 #include "base/messages.h"
 #include "base/paths.h"
 #include "base/readable_file.h"
 #include "base/stop_point.h"
 #include "installer/commit_failure.h"
+#include "base/text.h"
 #include "installer/unstorable_text.h"
 
 namespace {
@@ -27,6 +30,7 @@ CPackageBuilder::~CPackageBuilder() = default;
 
 bool CPackageBuilder::Open(const std::string& documentPath, bool createPackage) {
   DerivedPaths derived = DerivePaths(documentPath);
+  paths_.documentPath = documentPath;
   paths_.packagePath = derived.packagePath;
   paths_.directiveFilePath = derived.directiveFilePath;
   paths_.cabinetPath = derived.cabinetPath;
@@ -92,6 +96,24 @@ void CPackageBuilder::CommitAndClose() {
 void CPackageBuilder::ReportFailure(const std::string& line) {
   ShowMessage(line);
   failed_ = true;
+}
+
+void CPackageBuilder::ReportElementFailure(const std::string& elementPath, const std::string& value,
+                                           const std::string& reason) {
+  // A control character of the value is written as \xNN, so that the line
+  // stays one line.
+  std::string shown;
+  for (char c : value) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f) {
+      shown += c;
+      continue;
+    }
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+    shown += escaped;
+  }
+  ReportFailure(paths_.documentPath + ": " + elementPath + " " + Quote(shown) + ": " + reason);
 }
 
 std::string CPackageBuilder::Text(const std::string& path) const {

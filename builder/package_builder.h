@@ -9,8 +9,11 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "base/key_set.h"
 #include "builder/lookup_cache.h"
 #include "document/xml_document.h"
 #include "installer/msi_handle.h"
@@ -18,11 +21,31 @@
 // The paths of a run: derived from the document path by Open, the staging
 // folder from the system.
 struct RunPaths {
+  std::string documentPath;  // as given, for messages that name the document
   std::string packagePath;
   std::string directiveFilePath;
   std::string cabinetPath;
   std::string documentFolder;
   std::string stagingFolder;
+};
+
+// --- content/: what the directory walk learnt of the tree -----------------
+// The steps after the walk (components, features) check the document's
+// references against it and resolve them to the keys the walk gave.
+struct WalkedDirectory {
+  std::string elementPath;  // the DIRECTORY element
+  std::string folder;       // its source folder, as the document builds it
+  std::string keyText;      // the flattened folder, before the key rule
+  std::string key;          // its Directory key, suffixed when another folder had it
+  // Its files and those below it: walkedFiles[firstFile, endFile).
+  std::size_t firstFile = 0;
+  std::size_t endFile = 0;
+};
+struct WalkedFile {
+  std::string elementPath;  // the FILE element
+  std::string name;
+  std::string component;    // the component's key
+  std::size_t directory;    // index in PassState::walkedDirectories
 };
 
 // What the steps of a pass hand to each other. The builder owns it; a step
@@ -47,6 +70,24 @@ struct PassState {
   int layoutX = 0;
   int layoutY = 0;
   int layoutWidth = 0;
+
+  // --- content/: the walk's Directory keys and what it walked ------------
+  // Taken keys: the template's Directory rows and the tree's.
+  KeySet directoryKeys;
+  std::vector<WalkedDirectory> walkedDirectories;
+  std::unordered_map<std::string, std::size_t> walkedFolders;  // lower-cased folder to its index
+  std::vector<WalkedFile> walkedFiles;
+  // The key each FEATURE element's row was written under, by its NAME
+  // without blanks, lower-cased: a feature shortcut's is a File key.
+  std::unordered_map<std::string, std::string> featureKeys;
+  // The SHORTCUT elements whose folder text is no standard folder name, to
+  // check once the walk has written every Directory row.
+  std::vector<std::pair<std::string, std::string>> shortcutFolders;
+  // The key of each COMPONENT element by its NAME without blanks, lower-
+  // cased (the first of a name), read at the first lookup: the walk and the
+  // registry import name components before their rows exist.
+  std::unordered_map<std::string, std::string> componentKeys;
+  bool componentKeysRead = false;
 };
 
 class CPackageBuilder {
@@ -70,6 +111,9 @@ class CPackageBuilder {
   // file, say); the pass still completes, but the run exits with status 1.
   bool failed() const { return failed_; }
   void ReportFailure(const std::string& line);
+  // The same for one element of the document: the document, the element's
+  // path, the value it holds and the reason.
+  void ReportElementFailure(const std::string& elementPath, const std::string& value, const std::string& reason);
 
   // The open package (0 before Open and after CommitAndClose), the run's
   // paths and the state its steps hand on.
@@ -104,6 +148,9 @@ class CPackageBuilder {
   // The product's folder in the programs menu: its Directory row and the
   // RemoveFile row that takes it away with `component`.
   void AddProgramGroup(const std::string& component);
+  // The Directory row of a standard folder (IsStandardFolder) that rows
+  // name, when the template has none.
+  void AddStandardFolderRow(const std::string& key);
 
   // --- cabinet/: directive file and media ---------------------------------
   void WriteDirectiveHeader();
@@ -135,6 +182,18 @@ class CPackageBuilder {
   // feature shortcut, by its namesake component's file), to the component.
   void InsertFeatureComponentRow(MSIHANDLE view, const std::string& feature, const std::string& component);
   void LinkFeatureComponent(const std::string& feature, const std::string& component);
+  // --- content/: the document's names resolved to keys ------------------
+  // The key of the Feature row that a feature name means: a row keyed by
+  // the name (without blanks and case), else the row of the FEATURE element
+  // of that NAME (a feature shortcut's File key). Empty when none.
+  std::string ResolveFeatureKey(const std::string& name);
+  // The key of the component that a name means, without blanks and case:
+  // a Component row (the template's, or one written), else a COMPONENT of
+  // the document. Empty when none.
+  std::string ResolveComponentKey(const std::string& name);
+  // Whether the Directory table has a row of this key (compared with case,
+  // as the installer does).
+  bool DirectoryExists(const std::string& key);
 
   void AddIcons(const std::string& path);
   void AddFonts(const std::string& path);
@@ -209,6 +268,27 @@ class CPackageBuilder {
                       const std::function<void(const std::string& elementPath)>& visit) const;
 
  private:
+  // content/: the Directory key of the folder being walked, the key rule's
+  // answer or, when an earlier folder has that key, the same with a numeric
+  // suffix; records the folder. A folder that differs from an earlier one
+  // only in case is refused, keeping that one's key.
+  void TakeDirectoryKey(const std::string& elementPath, const std::string& keyText);
+  // content/: the key of the directory that a COMPONENT's DIRECTORY text
+  // names: of several folders with that key text, the one that holds the
+  // component's files. Empty when it names none.
+  std::string ComponentDirectoryKey(const std::string& directoryText, const std::string& componentKey);
+  // content/: refuses each walked file whose component, by its key lower-
+  // cased, installs into another directory than the file's folder.
+  void CheckFileFolders(const std::unordered_map<std::string, std::string>& componentDirectories);
+  // content/: after the walk, refuses each shortcut whose folder text names
+  // no Directory row.
+  void CheckShortcutFolders();
+  // content/: after the walk, a CreateFolder row for each folder of the
+  // tree, so that uninstalling removes it once it is empty.
+  void AddTreeFolders();
+  // content/: once the features are written, a shortcut whose target keys
+  // no feature targets its file in the non-advertised form, [#FileKey].
+  void TargetFilesOfShortcuts();
   // content/: the feature tree below one element, depth first.
   void AddFeatureLevel(MSIHANDLE view, const std::string& path, const std::string& parent);
   std::string FindFirstCaseBlind(const std::string& table, UINT compareField, const std::string& sought,

@@ -3,6 +3,10 @@
 // CreateFolder row of a component without one, and the case-blind lookups
 // that components and features share.
 #include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/text.h"
 
 #include "builder/package_builder.h"
 #include "content/component_ids.h"
@@ -33,15 +37,58 @@ void CPackageBuilder::AddComponents(const std::string& path) {
   MsiHandle view = OpenTableView(database(), "Component");
   if (!view) return;
   IndexedLookups lookups(*this);  // no File or Registry row is added while components are written
+  // Each component's Directory key, by its key lower-cased, and the
+  // COMPONENT element of each.
+  std::unordered_map<std::string, std::string> directories;
+  std::unordered_map<std::string, std::string> elements;
   ForEachElement(path + "/COMPONENT", [&](const std::string& itemPath) {
     std::string name = Text(itemPath + "/NAME");
     std::string directory = Text(itemPath + "/DIRECTORY");
     std::string guid = Text(itemPath + "/GUID");
+    // The installer compares component keys with case, the document's names
+    // are compared without: two such names would split one component's
+    // files and values between two rows.
+    if (auto [other, isNew] = elements.try_emplace(LowerCase(StripSpaces(name)), itemPath);
+        !isNew && !StripSpaces(name).empty())
+      return ReportElementFailure(itemPath + "/NAME", name,
+                                  "the COMPONENT of " + other->second +
+                                      " has the same NAME, for names compare without blanks and case");
     if (StripSpaces(name) == kFontComponent) RemoveTemplateFontComponent();
-    InsertComponentRow(view.get(), name, guid, directory);
+    std::string directoryKey = ComponentDirectoryKey(directory, StripSpaces(name));
+    if (IsStandardFolder(directoryKey) && directoryKey != "ProgramGroup") AddStandardFolderRow(directoryKey);
+    // The row is written all the same, so that links to the component and
+    // its files' folders do not fail too.
+    if (DirectoryExists(directoryKey))
+      directories.emplace(LowerCase(StripSpaces(name)), directoryKey);
+    else
+      ReportElementFailure(itemPath + "/DIRECTORY", directory,
+                           "names no directory (a standard folder name, or a directory's key text: its flattened "
+                           "source folder)");
+    InsertComponentRow(view.get(), name, guid, directoryKey);
     SetComponentKeyPath(name);
   });
   AdoptTemplateFontComponent();
+  CheckFileFolders(directories);
+}
+
+// A file installs into its component's directory: one whose component
+// belongs to another folder would land there, not where the document puts
+// it.
+void CPackageBuilder::CheckFileFolders(const std::unordered_map<std::string, std::string>& componentDirectories) {
+  auto describe = [&](const std::string& key) {
+    for (const WalkedDirectory& walked : state_.walkedDirectories)
+      if (walked.key == key && !walked.folder.empty()) return Quote(walked.folder) + " (" + key + ")";
+    return key;
+  };
+  for (const WalkedFile& file : state_.walkedFiles) {
+    auto component = componentDirectories.find(LowerCase(file.component));
+    if (component == componentDirectories.end()) continue;
+    const WalkedDirectory& folder = state_.walkedDirectories[file.directory];
+    if (folder.key == component->second) continue;
+    ReportElementFailure(file.elementPath, file.name,
+                         "its COMPONENT " + file.component + " installs into " + describe(component->second) +
+                             ", not into the file's folder " + describe(folder.key));
+  }
 }
 
 // A document that declares the font component itself means its own row:
@@ -77,6 +124,27 @@ void CPackageBuilder::AdoptTemplateFontComponent() {
       nullptr);
 }
 
+std::string CPackageBuilder::ComponentDirectoryKey(const std::string& directoryText, const std::string& componentKey) {
+  std::string key = MakeDirectoryKey(directoryText);
+  // Folders whose key text gives the key: the first of them has it, the
+  // others were keyed with a suffix. The text means the one that holds the
+  // component's files.
+  std::vector<std::size_t> folders;
+  for (std::size_t i = 0; i < state_.walkedDirectories.size(); ++i) {
+    const WalkedDirectory& walked = state_.walkedDirectories[i];
+    if (!walked.folder.empty() && MakeDirectoryKey(walked.keyText) == key) folders.push_back(i);
+  }
+  if (folders.empty()) return key;
+  if (folders.size() > 1) {
+    for (const WalkedFile& file : state_.walkedFiles) {
+      if (!EqualsCaseBlind(file.component, componentKey)) continue;
+      for (std::size_t folder : folders)
+        if (file.directory == folder) return state_.walkedDirectories[folder].key;
+    }
+  }
+  return state_.walkedDirectories[folders.front()].key;
+}
+
 void InsertComponentRow(MSIHANDLE view, const std::string& name, const std::string& guid,
                         const std::string& directory) {
   InsertRow(view, 6, [&](MSIHANDLE record) {
@@ -95,9 +163,11 @@ void CPackageBuilder::SetComponentKeyPath(const std::string& name) {
     keyPath = FindComponentFileKey(key);
     attributes = 0;
   }
+  std::string directory;
   FindOrAdd(
       database(), "select * from `Component` where `Component` = ?", {key},
       [&](MSIHANDLE view, MSIHANDLE record) {
+        directory = GetRecordString(record, 3);
         MsiRecordSetInteger(record, 4, attributes);
         MsiRecordSetStringA(record, 6, keyPath.c_str());
         MsiViewModify(view, MSIMODIFY_UPDATE, record);
@@ -105,18 +175,42 @@ void CPackageBuilder::SetComponentKeyPath(const std::string& name) {
       nullptr);
   if (!keyPath.empty() || key == kDialogValuesComponent) return;
   // A component without a key path gets a folder to create: the directory
-  // keyed by its own name.
+  // keyed by its own name, upper-cased, when there is one, else its own
+  // directory (a folder that does not exist would fail the install).
+  std::string folderKey = MakeDirectoryKey(UpperCaseLetters(name));
+  if (!DirectoryExists(folderKey)) folderKey = directory;
   MsiHandle createFolders = OpenTableView(database(), "CreateFolder");
-  if (createFolders) InsertCreateFolderRow(createFolders.get(), name, name);
+  if (createFolders) InsertCreateFolderRow(createFolders.get(), folderKey, name);
 }
 
-void InsertCreateFolderRow(MSIHANDLE view, const std::string& directory, const std::string& component) {
+void InsertCreateFolderRow(MSIHANDLE view, const std::string& directoryKey, const std::string& component) {
   InsertRow(view, 2, [&](MSIHANDLE record) {
-    // Upper-cased before the rule, so even a standard folder name becomes an
-    // upper-case key.
-    MsiRecordSetStringA(record, 1, MakeDirectoryKey(UpperCaseLetters(directory)).c_str());
+    MsiRecordSetStringA(record, 1, directoryKey.c_str());
     MsiRecordSetStringA(record, 2, StripSpaces(component).c_str());
   });
+}
+
+std::string CPackageBuilder::ResolveComponentKey(const std::string& name) {
+  std::string key = FindFirstCaseBlind("Component", 1, StripSpaces(name), 1);
+  if (!key.empty()) return key;
+  if (!state_.componentKeysRead) {
+    state_.componentKeysRead = true;
+    ForEachElement("/KALVENSTOKE/INSTALL/COMPONENT", [&](const std::string& itemPath) {
+      std::string componentKey = StripSpaces(Text(itemPath + "/NAME"));
+      if (!componentKey.empty()) state_.componentKeys.try_emplace(LowerCase(componentKey), componentKey);
+    });
+  }
+  auto found = state_.componentKeys.find(LowerCase(StripSpaces(name)));
+  return found == state_.componentKeys.end() ? std::string() : found->second;
+}
+
+bool CPackageBuilder::DirectoryExists(const std::string& key) {
+  bool found = false;
+  if (key.empty()) return false;
+  FindOrAdd(
+      database(), "select * from `Directory` where `Directory` = ?", {key},
+      [&](MSIHANDLE, MSIHANDLE) { found = true; }, nullptr);
+  return found;
 }
 
 std::string CPackageBuilder::FindComponentFileKey(const std::string& name) {

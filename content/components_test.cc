@@ -2,6 +2,8 @@
 // CreateFolder rows, over File and Registry rows put in place beforehand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "installer/record_helpers.h"
 #include "tests/builder_fixture.h"
 
@@ -26,8 +28,7 @@ TEST(AddComponents, RowsKeyPathsAndCreateFolders) {
   BuilderFixture package(Document(
       Component("Both", "ProgramFilesFolder", "{B}") + Component("Files Only", "My App", "{F}") +
       Component("Program Files Data", "Work_Src_My App_bin", "{P}") + Component("Bare", "programfilesfolder", "{N}") +
-      Component("Kalvenstoke Registry", "DesktopFolder", "{K}") +
-      Component("kalvenstokeregistry", "DesktopFolder", "{k}") + Component("Both", "FontsFolder", "{second}") +
+      Component("Kalvenstoke Registry", "DesktopFolder", "{K}") + Component("Both", "FontsFolder", "{second}") +
       Component("", "My App", "{nameless}")));
   ASSERT_TRUE(package.opened);
   package.InsertRows("File", {FileRow("_0000009.___", "FILESONLY", "1"), FileRow("_0000002.___", "filesonly", "2"),
@@ -46,17 +47,41 @@ TEST(AddComponents, RowsKeyPathsAndCreateFolders) {
       {"ProgramFilesData", "{P}", "WORK_SRC_MYAPP_BIN", "0", "", "_0000007.___"},
       {"Bare", "{N}", "PROGRAMFILESFOLDER", "0", "", ""},
       {"KalvenstokeRegistry", "{K}", "DesktopFolder", "0", "", ""},
-      {"kalvenstokeregistry", "{k}", "DesktopFolder", "0", "", ""},
       // The template's own component stays.
       {"Font", "{6F1C3B4E-5A2D-4E8F-9B17-2C4D8E6A0F53}", "FontsFolder", "0", "", ""},
   };
   EXPECT_EQ(components.size(), std::size(expected));
   for (const Row& row : expected) EXPECT_EQ(FindRow(components, row[0]), row) << row[0];
 
-  // Only components without a key path get a folder; the component of the
-  // dialog values is exempt, spelt with case.
+  // Only components without a key path get a folder, in their own
+  // directory; the component of the dialog values is exempt.
+  EXPECT_EQ(package.Table("CreateFolder"), (std::vector<Row>{{"PROGRAMFILESFOLDER", "Bare"}}));
+}
+
+// A component whose name is a Directory key creates that folder; any other
+// its own directory, never a folder that does not exist.
+TEST(AddComponents, CreateFolderNamesADirectoryThatExists) {
+  BuilderFixture package(Document(Component("My Docs", "ProgramFilesFolder", "{D}") +
+                                  Component("Settings", "ProgramFilesFolder", "{S}") +
+                                  Component("Notes", "AppDataFolder", "{N}")));
+  ASSERT_TRUE(package.opened);
+  package.InsertRows("Directory", {{"MYDOCS", "ProgramFilesFolder", "DOCS|My Docs"}});
+  package.builder.AddComponents("/KALVENSTOKE/INSTALL");
+  EXPECT_FALSE(package.builder.failed());
   auto createFolders = package.Table("CreateFolder");
-  EXPECT_EQ(createFolders, (std::vector<Row>{{"BARE", "Bare"}, {"KALVENSTOKEREGISTRY", "kalvenstokeregistry"}}));
+  std::sort(createFolders.begin(), createFolders.end());
+  EXPECT_EQ(createFolders, (std::vector<Row>{{"AppDataFolder", "Notes"},
+                                             {"MYDOCS", "MyDocs"},
+                                             {"ProgramFilesFolder", "Settings"}}));
+  EXPECT_EQ(FindRow(package.Table("Directory"), "AppDataFolder"), (Row{"AppDataFolder", "TARGETDIR", "."}));
+}
+
+// The exemption is spelt with case.
+TEST(AddComponents, OnlyTheDialogValuesComponentGoesWithoutAFolder) {
+  BuilderFixture package(Document(Component("kalvenstokeregistry", "DesktopFolder", "{k}")));
+  ASSERT_TRUE(package.opened);
+  package.builder.AddComponents("/KALVENSTOKE/INSTALL");
+  EXPECT_EQ(package.Table("CreateFolder"), (std::vector<Row>{{"DesktopFolder", "kalvenstokeregistry"}}));
 }
 
 TEST(AddComponents, DocumentWithoutComponentsLeavesTheTemplateRows) {
@@ -86,7 +111,7 @@ TEST(SetComponentKeyPath, SeesRowsAddedAfterTheComponentsStep) {
   EXPECT_EQ(FindRow(package.Table("Component"), "DialogValues"),
             (Row{"DialogValues", "{D}", "MYAPP", "4", "", "Choice"}));
   // The folder given when there was no key path stays, once.
-  EXPECT_EQ(package.Table("CreateFolder"), (std::vector<Row>{{"DIALOGVALUES", "DialogValues"}}));
+  EXPECT_EQ(package.Table("CreateFolder"), (std::vector<Row>{{"MYAPP", "DialogValues"}}));
 }
 
 // Within a step the lookups come from one scan per table; they must answer

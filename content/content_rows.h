@@ -24,14 +24,19 @@ void InsertShortcutRow(MSIHANDLE view, const std::string& name, const std::strin
                        const std::string& description, const std::string& icon, const std::string& target,
                        const std::string& folderText, const std::string& component);
 
+// The Directory row of a standard folder (AppDataFolder, SendToFolder, ...)
+// under TARGETDIR: the installer sets its path.
+void InsertStandardFolderRow(MSIHANDLE view, const std::string& key);
+
 // The RemoveFile row that takes the folder itself away with `component`.
 void InsertRemoveFileRow(MSIHANDLE view, const std::string& directoryText, const std::string& component);
 
 // A Component row without a key path; SetComponentKeyPath chooses it.
 void InsertComponentRow(MSIHANDLE view, const std::string& name, const std::string& guid, const std::string& directory);
 
-// The CreateFolder row of a component without a key path.
-void InsertCreateFolderRow(MSIHANDLE view, const std::string& directory, const std::string& component);
+// The CreateFolder row of a component without a key path: the directory
+// given by its key, as it is.
+void InsertCreateFolderRow(MSIHANDLE view, const std::string& directoryKey, const std::string& component);
 
 // The Font row of a staged font file, its title read from the file.
 void InsertFontRow(MSIHANDLE view, const std::string& fileKey);

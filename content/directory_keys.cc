@@ -4,14 +4,16 @@
 
 namespace {
 
-bool IsStandardFolder(const std::string& text) {
-  static const char* const kStandardFolders[] = {"ProgramFilesFolder", "DesktopFolder",   "FontsFolder",
-                                                 "ProgramMenuFolder",  "StartMenuFolder", "StartupFolder",
-                                                 "ProgramGroup"};
-  for (const char* folder : kStandardFolders)
-    if (text == folder) return true;
-  return false;
-}
+// The installer's system folder properties, which it sets at install time,
+// and the product's program group.
+const char* const kStandardFolders[] = {
+    "AdminToolsFolder",     "AppDataFolder",      "CommonAppDataFolder", "CommonFiles64Folder", "CommonFilesFolder",
+    "DesktopFolder",        "FavoritesFolder",    "FontsFolder",         "LocalAppDataFolder",  "MyPicturesFolder",
+    "NetHoodFolder",        "PersonalFolder",     "PrintHoodFolder",     "ProgramFiles64Folder", "ProgramFilesFolder",
+    "ProgramMenuFolder",    "RecentFolder",       "SendToFolder",        "StartMenuFolder",     "StartupFolder",
+    "System16Folder",       "System64Folder",     "SystemFolder",        "TempFolder",          "TemplateFolder",
+    "WindowsFolder",        "WindowsVolume",      "ProgramGroup",
+};
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -24,6 +26,12 @@ bool HasDrivePrefix(const std::string& text) {
 }
 
 }  // namespace
+
+bool IsStandardFolder(const std::string& text) {
+  for (const char* folder : kStandardFolders)
+    if (text == folder) return true;
+  return false;
+}
 
 std::string UpperCaseLetters(std::string text) {
   for (char& c : text)

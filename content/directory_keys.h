@@ -10,11 +10,15 @@
 // among them, stays. The one upper-casing of directory texts.
 std::string UpperCaseLetters(std::string text);
 
-// The seven standard folder names ("ProgramFilesFolder", "DesktopFolder",
-// "FontsFolder", "ProgramMenuFolder", "StartMenuFolder", "StartupFolder",
-// "ProgramGroup") stay as they are, compared whole and with case. Any other
-// text has a to z upper-cased and loses every blank; other characters,
-// UTF-8 bytes among them, stay.
+// Whether the text is, whole and with case, a standard folder name: one of
+// the installer's system folder properties (ProgramFilesFolder,
+// DesktopFolder, AppDataFolder, SendToFolder, ...) or "ProgramGroup", the
+// product's own folder in the programs menu.
+bool IsStandardFolder(const std::string& text);
+
+// The standard folder names stay as they are. Any other text has a to z
+// upper-cased and loses every blank; other characters, UTF-8 bytes among
+// them, stay.
 std::string MakeDirectoryKey(const std::string& text);
 
 // Rewrites a folder path in place as key text: a drive prefix goes (a

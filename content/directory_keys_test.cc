@@ -13,6 +13,12 @@ TEST(MakeDirectoryKey, TableOfTexts) {
       {"StartMenuFolder", "StartMenuFolder"},
       {"StartupFolder", "StartupFolder"},
       {"ProgramGroup", "ProgramGroup"},
+      {"SendToFolder", "SendToFolder"},
+      {"AppDataFolder", "AppDataFolder"},
+      {"PersonalFolder", "PersonalFolder"},
+      {"TemplateFolder", "TemplateFolder"},
+      {"WindowsVolume", "WindowsVolume"},
+      {"appdatafolder", "APPDATAFOLDER"},
       // Only the whole text, with case, is a standard name.
       {"desktopfolder", "DESKTOPFOLDER"},
       {"programfilesfolder", "PROGRAMFILESFOLDER"},

@@ -7,12 +7,16 @@
 // so that the wizard's folder page and an INSTALLDIR=... on the command line
 // move the whole tree while every key the document names stays as it is.
 #include <string>
+#include <unordered_map>
 
+#include "base/messages.h"
 #include "base/paths.h"
+#include "base/text.h"
 #include "builder/package_builder.h"
 #include "content/content_rows.h"
 #include "content/directory_keys.h"
 #include "content/document_values.h"
+#include "content/file_names.h"
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
 
@@ -32,6 +36,15 @@ void InsertSameFolderDirectoryRow(MSIHANDLE view, const std::string& key, const 
 }  // namespace
 
 void CPackageBuilder::AddDirectoryTree(const std::string& path, const std::string& parentKeyText) {
+  if (state_.sourceFolderStack.empty()) {
+    // The template's folders keep their keys: a tree folder that would get
+    // one of them is keyed apart.
+    ScanTable(database(), "Directory", [&](MSIHANDLE record) {
+      state_.directoryKeys.Add(GetRecordString(record, 1));
+      return false;
+    });
+    state_.directoryKeys.Add(kInstallFolderKey);
+  }
   std::string localPath = Text(path + "/LOCALPATH");
   std::string name = Text(path + "/NAME");
   std::string shortName = Text(path + "/SHORTNAME");
@@ -50,54 +63,142 @@ void CPackageBuilder::AddDirectoryTree(const std::string& path, const std::strin
   }
   state_.sourceFolderStack.push_back(stackEntry);
 
+  // The key comes before the files, which belong to the folder by it.
+  std::string keyText = CurrentSourceFolder();
+  FlattenPath(keyText);
+  TakeDirectoryKey(path, keyText);
+  std::size_t walkedIndex = state_.walkedDirectories.size() - 1;
+  std::string key = state_.walkedDirectories[walkedIndex].key;
+  bool refused = state_.walkedDirectories[walkedIndex].folder.empty();
+  state_.walkedDirectories[walkedIndex].firstFile = state_.walkedFiles.size();
+  if (!nameSuffix.empty() && key != MakeDirectoryKey(keyText)) state_.topInstallDirectoryPath = key;
+
   if (MsiHandle fileView = OpenTableView(database(), "File")) AddDirectoryFiles(fileView.get(), path);
 
-  std::string keyText;
-  if (MsiHandle directoryView = OpenTableView(database(), "Directory")) {
-    keyText = CurrentSourceFolder();
-    FlattenPath(keyText);
+  if (MsiHandle directoryView = OpenTableView(database(), "Directory"); directoryView && !refused) {
     if (top) {
       InsertDirectoryRow(directoryView.get(), kInstallFolderKey, name + nameSuffix, shortName, parentKeyText);
-      InsertSameFolderDirectoryRow(directoryView.get(), MakeDirectoryKey(keyText), kInstallFolderKey);
+      InsertSameFolderDirectoryRow(directoryView.get(), key, kInstallFolderKey);
     } else {
-      InsertDirectoryRow(directoryView.get(), keyText, name + nameSuffix, shortName, parentKeyText);
+      InsertDirectoryRow(directoryView.get(), key, name + nameSuffix, shortName, parentKeyText);
     }
   }
 
-  // Children get the key text before the key rule; InsertDirectoryRow applies
-  // it to both ends, so a child's parent equals its parent's key.
-  ForEachElement(path + "/DIRECTORY", [&](const std::string& childPath) { AddDirectoryTree(childPath, keyText); });
+  // Children get their parent's key, which the key rule keeps as it is, so
+  // a child's parent equals its parent's key.
+  ForEachElement(path + "/DIRECTORY", [&](const std::string& childPath) { AddDirectoryTree(childPath, key); });
 
+  state_.walkedDirectories[walkedIndex].endFile = state_.walkedFiles.size();
   state_.sourceFolderStack.pop_back();
+  if (state_.sourceFolderStack.empty()) {
+    CheckShortcutFolders();
+    AddTreeFolders();
+  }
 }
 
 void CPackageBuilder::AddDirectoryFiles(MSIHANDLE fileView, const std::string& directoryPath) {
+  // The folder's file names, lower-cased, to the FILE element of each.
+  std::unordered_map<std::string, std::string> names;
   ForEachElement(directoryPath + "/FILE", [&](const std::string& elementPath) {
     std::string name = Text(elementPath + "/NAME");
+    // A refused file is not staged: it would install under another name, or
+    // over another file of the folder.
+    if (std::string character = ForbiddenNameCharacter(name); !character.empty())
+      return ReportElementFailure(elementPath + "/NAME", name, "a file name cannot hold " + character);
+    if (auto [other, isNew] = names.try_emplace(LowerCase(name), elementPath); !isNew)
+      return ReportElementFailure(elementPath + "/NAME", name,
+                                  "Windows holds one file for it and the file of " + other->second +
+                                      ", for file names compare without case");
     std::string shortName = Text(elementPath + "/SHORTNAME");
     std::string size = Text(elementPath + "/SIZE");
     std::string description = Text(elementPath + "/DESCRIPTION");
     std::string regModule = Text(elementPath + "/REGMODULE");
     std::string icon = Text(elementPath + "/ICON");
     std::string component = Text(elementPath + "/COMPONENT");
+    if (StripSpaces(component).empty())
+      return ReportElementFailure(elementPath, name, "the file names no COMPONENT, so nothing would install it");
 
+    // The rows name the component by its key: the installer compares keys
+    // with case. A name the document does not define stays as written.
+    if (std::string key = ResolveComponentKey(component); !key.empty()) component = key;
     std::string fileKey = StageFile(fileView, name, shortName, component, DecimalValue(size), "");
+    state_.walkedFiles.push_back({elementPath, name, StripSpaces(component), state_.walkedDirectories.size() - 1});
 
+    // The description is the shortcuts' long name; without one they are
+    // named after the file.
+    bool shortcutNameRefused = false;
+    if (std::string character = ForbiddenNameCharacter(description);
+        !character.empty() && Count(elementPath + "/SHORTCUT") > 0) {
+      ReportElementFailure(elementPath + "/DESCRIPTION", description, "a shortcut's name cannot hold " + character);
+      shortcutNameRefused = true;
+    }
+    std::string shortcutName = description.empty() ? WithoutExtension(name) : description;
     int j = 0;
     ForEachElement(elementPath + "/SHORTCUT", [&](const std::string& shortcutPath) {
       ++j;
+      if (shortcutNameRefused) return;
       std::string folderText = Text(shortcutPath);
-      // A shortcut without a folder targets the file by name; the row is
-      // refused for its null directory, as the database's rules say.
-      std::string target = folderText.empty() ? name : fileKey;
-      AddShortcut(name + std::to_string(j), shortName, description, icon, target, folderText, component);
-      if (folderText == "ProgramGroup") AddProgramGroup(component);
+      if (folderText.empty())
+        return ReportElementFailure(shortcutPath, folderText, "a shortcut needs a folder to be placed in");
+      AddShortcut(name + std::to_string(j), shortName, shortcutName, icon, fileKey, folderText, component);
+      if (folderText == "ProgramGroup")
+        AddProgramGroup(component);
+      else if (IsStandardFolder(folderText))
+        AddStandardFolderRow(folderText);
+      else
+        state_.shortcutFolders.emplace_back(shortcutPath, folderText);
     });
 
     if (regModule == "1") {
       if (MsiHandle selfRegView = OpenTableView(database(), "SelfReg")) InsertSelfRegRow(selfRegView.get(), fileKey);
     }
   });
+}
+
+void CPackageBuilder::TakeDirectoryKey(const std::string& elementPath, const std::string& keyText) {
+  std::string folder = CurrentSourceFolder();
+  std::string key = MakeDirectoryKey(keyText);
+  // A standard name is the installer's folder, wherever the tree puts its own.
+  if (IsStandardFolder(key)) state_.directoryKeys.Add(key);
+  auto [known, isNew] = state_.walkedFolders.try_emplace(LowerCase(folder), state_.walkedDirectories.size());
+  if (!isNew) {
+    // Windows holds one folder for both: the files of one would overwrite
+    // the other's. The refused folder is recorded without its own folder,
+    // under the earlier one's key.
+    const WalkedDirectory& earlier = state_.walkedDirectories[known->second];
+    ReportElementFailure(elementPath, folder,
+                         "Windows holds one folder for it and " + Quote(earlier.folder) + " (" + earlier.elementPath +
+                             "), for folder names compare without case");
+    state_.walkedDirectories.push_back({elementPath, "", keyText, earlier.key});
+    return;
+  }
+  std::string taken = MakeDirectoryKey(state_.directoryKeys.Take(key));
+  if (taken != key) {
+    std::string holder = "the installer's own folder";
+    for (const WalkedDirectory& earlier : state_.walkedDirectories)
+      if (earlier.key == key && !earlier.folder.empty()) holder = "the folder " + Quote(earlier.folder);
+    ShowMessage(paths_.documentPath + ": " + elementPath + " " + Quote(folder) + ": its Directory key " + key +
+                " is that of " + holder + "; it is keyed " + taken);
+  }
+  state_.walkedDirectories.push_back({elementPath, folder, keyText, taken});
+}
+
+// Uninstalling removes the folders of the components it removes, but not
+// always the folders above them that the install created on the way (the
+// top folder, a folder that holds only folders). A folder that a component
+// creates (a CreateFolder row) is removed with that component once it is
+// empty, its such children first. So each folder of the tree is created by
+// the component of its first file, or of the tree's first file when it
+// holds none.
+void CPackageBuilder::AddTreeFolders() {
+  if (state_.walkedFiles.empty()) return;
+  MsiHandle view = OpenTableView(database(), "CreateFolder");
+  if (!view) return;
+  for (const WalkedDirectory& walked : state_.walkedDirectories) {
+    if (walked.folder.empty()) continue;  // refused: the folder is an earlier one's
+    std::size_t file = walked.firstFile < walked.endFile ? walked.firstFile : 0;
+    InsertCreateFolderRow(view.get(), walked.key, state_.walkedFiles[file].component);
+  }
 }
 
 std::string CPackageBuilder::CurrentSourceFolder() const {

@@ -4,6 +4,7 @@
 // that holds their values.
 #include <string>
 
+#include "base/text.h"
 #include "builder/package_builder.h"
 #include "content/directory_keys.h"
 #include "content/document_values.h"
@@ -22,8 +23,11 @@ constexpr char kFeatureShortcutMarker[] = " [feature shortcut]";
 void CPackageBuilder::AddFeatures(const std::string& path, const std::string& parent) {
   MsiHandle view = OpenTableView(database(), "Feature");
   if (!view) return;
-  IndexedLookups lookups(*this);  // only Feature rows are added while the tree is written
-  AddFeatureLevel(view.get(), path, parent);
+  {
+    IndexedLookups lookups(*this);  // only Feature rows are added while the tree is written
+    AddFeatureLevel(view.get(), path, parent);
+  }
+  TargetFilesOfShortcuts();
 }
 
 void CPackageBuilder::AddFeatureLevel(MSIHANDLE view, const std::string& path, const std::string& parent) {
@@ -33,6 +37,7 @@ void CPackageBuilder::AddFeatureLevel(MSIHANDLE view, const std::string& path, c
     std::string description = Text(elementPath + "/DESCRIPTION");
     int level = DecimalValue(Text(elementPath + "/LEVEL"));
     std::string key = InsertFeatureRow(view, name, title, description, level, parent);
+    if (!key.empty()) state_.featureKeys.try_emplace(LowerCase(StripSpaces(name)), key);
     // Children name their parent by the key of its row, which for a feature
     // shortcut is a File key. One that got no key wrote no row; its children
     // still name it by its NAME.
@@ -71,20 +76,36 @@ void CPackageBuilder::AddFeatureComponents(const std::string& path) {
   if (!view) return;
   IndexedLookups lookups(*this);  // only FeatureComponents rows are added here
   ForEachElement(path + "/FEATURECOMPONENT", [&](const std::string& linkPath) {
-    InsertFeatureComponentRow(view.get(), Text(linkPath + "/FEATURE"), Text(linkPath + "/COMPONENT"));
+    std::string feature = Text(linkPath + "/FEATURE");
+    std::string component = Text(linkPath + "/COMPONENT");
+    // A link to nothing would leave the component out of every feature,
+    // installed never.
+    if (ResolveFeatureKey(feature).empty())
+      return ReportElementFailure(linkPath + "/FEATURE", feature, "the document has no FEATURE of that NAME");
+    if (ResolveComponentKey(component).empty())
+      return ReportElementFailure(linkPath + "/COMPONENT", component, "the document has no COMPONENT of that NAME");
+    InsertFeatureComponentRow(view.get(), feature, component);
   });
+}
+
+std::string CPackageBuilder::ResolveFeatureKey(const std::string& name) {
+  std::string key = FindFeatureKey(name);
+  if (!key.empty()) return key;
+  // No row has the name as key: a feature shortcut's row has its file's.
+  auto found = state_.featureKeys.find(LowerCase(StripSpaces(name)));
+  return found == state_.featureKeys.end() ? std::string() : found->second;
 }
 
 void CPackageBuilder::InsertFeatureComponentRow(MSIHANDLE view, const std::string& feature,
                                                 const std::string& component) {
-  // The installer compares feature keys with case, so the link stores the
-  // key of the row it found, not its own spelling. A name that no Feature
-  // row has may be that of a feature shortcut, keyed by its file.
-  std::string featureKey = FindFeatureKey(feature);
-  if (featureKey.empty()) featureKey = FindComponentFileKey(feature);
+  // The installer compares keys with case, so the link stores the keys of
+  // the rows it found, not its own spelling.
+  std::string featureKey = ResolveFeatureKey(feature);
+  std::string componentKey = ResolveComponentKey(component);
+  if (componentKey.empty()) componentKey = StripSpaces(component);
   InsertRow(view, 2, [&](MSIHANDLE record) {
-    MsiRecordSetStringA(record, 1, StripSpaces(featureKey).c_str());
-    MsiRecordSetStringA(record, 2, StripSpaces(component).c_str());
+    MsiRecordSetStringA(record, 1, featureKey.c_str());
+    MsiRecordSetStringA(record, 2, componentKey.c_str());
   });
 }
 

@@ -62,12 +62,17 @@ TEST(AddFeatures, TreeInDocumentOrderWithKeysParentsAndLevels) {
   EXPECT_EQ(package.builder.state().featureDisplayCounter, 10);
 }
 
-TEST(AddFeatureComponents, LinksStoreTheKeyOfTheFeatureFound) {
-  BuilderFixture package(Document(kTree + Link("Main Files", "Main") + Link("mainfiles", "Docs") +
-                                  Link("Launcher", "Launcher") + Link("launcher help", "Help Files") +
-                                  Link("Nothing", "Main") + Link("A", "")));
+std::string Component(const std::string& name) {
+  return "<COMPONENT><NAME>" + name + "</NAME><DIRECTORY>ProgramFilesFolder</DIRECTORY></COMPONENT>";
+}
+
+TEST(AddFeatureComponents, LinksStoreTheKeysOfTheRowsFound) {
+  BuilderFixture package(Document(kTree + Component("Main") + Component("Docs") + Component("Launcher") +
+                                  Component("Help Files") + Link("Main Files", "main") + Link("mainfiles", "Docs") +
+                                  Link("Launcher", "Launcher") + Link("launcher help", "help files")));
   ASSERT_TRUE(package.opened);
   package.InsertRows("File", {FileRow("_0000004.___", "Launcher")});
+  package.builder.AddComponents("/KALVENSTOKE/INSTALL");
   package.builder.AddFeatures("/KALVENSTOKE/INSTALL", "");
 
   package.builder.AddFeatureComponents("/KALVENSTOKE/INSTALL");
@@ -78,6 +83,7 @@ TEST(AddFeatureComponents, LinksStoreTheKeyOfTheFeatureFound) {
 
   auto links = package.Table("FeatureComponents");
   std::sort(links.begin(), links.end());
+  EXPECT_FALSE(package.builder.failed());
   EXPECT_EQ(links, (std::vector<Row>{{"LauncherHelp", "HelpFiles"},
                                      {"MainFiles", "DialogValues"},
                                      {"MainFiles", "Docs"},

@@ -1,22 +1,17 @@
 // Shortcuts to staged files, and the program group: the product's own
 // folder in the programs menu, which exists while a component with a
 // shortcut in it is installed and goes away with it.
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
 #include "builder/package_builder.h"
 #include "content/content_rows.h"
 #include "content/directory_keys.h"
+#include "content/file_names.h"
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
-
-namespace {
-
-// A short file name without its extension (up to its last "."), as the
-// short half of a shortcut's name.
-std::string WithoutExtension(const std::string& shortName) {
-  std::size_t dot = shortName.find_last_of('.');
-  return dot == std::string::npos ? shortName : shortName.substr(0, dot);
-}
-
-}  // namespace
 
 void CPackageBuilder::AddShortcut(const std::string& name, const std::string& shortName, const std::string& description,
                                   const std::string& icon, const std::string& target, const std::string& folderText,
@@ -28,7 +23,8 @@ void CPackageBuilder::AddShortcut(const std::string& name, const std::string& sh
 void InsertShortcutRow(MSIHANDLE view, const std::string& name, const std::string& shortName,
                        const std::string& description, const std::string& icon, const std::string& target,
                        const std::string& folderText, const std::string& component) {
-  // The description is the long name users see, and the tooltip too.
+  // The description is the long name users see, and the tooltip too; the
+  // short file name without its extension is the short name.
   InsertRow(view, 12, [&](MSIHANDLE record) {
     MsiRecordSetStringA(record, 1, StripSpaces(name).c_str());
     MsiRecordSetStringA(record, 2, MakeDirectoryKey(folderText).c_str());
@@ -62,4 +58,54 @@ void InsertRemoveFileRow(MSIHANDLE view, const std::string& directoryText, const
     MsiRecordSetStringA(record, 4, MakeDirectoryKey(directoryText).c_str());
     MsiRecordSetInteger(record, 5, 2);
   });
+}
+
+void CPackageBuilder::AddStandardFolderRow(const std::string& key) {
+  if (DirectoryExists(key)) return;
+  if (MsiHandle view = OpenTableView(database(), "Directory")) InsertStandardFolderRow(view.get(), key);
+}
+
+void InsertStandardFolderRow(MSIHANDLE view, const std::string& key) {
+  // The installer sets the folder's path itself; the row only makes the key
+  // a directory that rows may name.
+  InsertRow(view, 3, [&](MSIHANDLE record) {
+    MsiRecordSetStringA(record, 1, key.c_str());
+    MsiRecordSetStringA(record, 2, "TARGETDIR");
+    MsiRecordSetStringA(record, 3, ".");
+  });
+}
+
+void CPackageBuilder::CheckShortcutFolders() {
+  for (const auto& [shortcutPath, folderText] : state_.shortcutFolders)
+    if (!DirectoryExists(MakeDirectoryKey(folderText)))
+      ReportElementFailure(shortcutPath, folderText,
+                           "names no folder (a standard folder name, or a directory's key text: its flattened source "
+                           "folder)");
+  state_.shortcutFolders.clear();
+}
+
+// An advertised shortcut names a feature, the one keyed by its file's File
+// key (a feature shortcut). Without such a feature the installer would find
+// nothing to start; the shortcut then targets the installed file itself.
+void CPackageBuilder::TargetFilesOfShortcuts() {
+  std::unordered_set<std::string> features;
+  ScanTable(database(), "Feature", [&](MSIHANDLE record) {
+    features.insert(GetRecordString(record, 1));
+    return false;
+  });
+  std::vector<std::pair<std::string, std::string>> plain;  // shortcut key, File key
+  ScanTable(database(), "Shortcut", [&](MSIHANDLE record) {
+    std::string target = GetRecordString(record, 5);
+    if (!target.empty() && target.find('[') == std::string::npos && !features.contains(target))
+      plain.emplace_back(GetRecordString(record, 1), target);
+    return false;
+  });
+  for (const auto& [shortcut, fileKey] : plain)
+    FindOrAdd(
+        database(), "select * from `Shortcut` where `Shortcut` = ?", {shortcut},
+        [&](MSIHANDLE view, MSIHANDLE record) {
+          MsiRecordSetStringA(record, 5, ("[#" + fileKey + "]").c_str());
+          MsiViewModify(view, MSIMODIFY_UPDATE, record);
+        },
+        nullptr);
 }

@@ -43,6 +43,12 @@ void CPackageBuilder::ImportRegistrationScript(const std::string& path) {
     std::string localPath = Text(itemPath + "/LOCALPATH");
     std::string name = Text(itemPath + "/NAME");
     std::string component = Text(itemPath + "/COMPONENT");
+    if (StripSpaces(component).empty())
+      return ReportElementFailure(itemPath, name,
+                                  "the registration script names no COMPONENT, so nothing would write its values");
+    // The rows name the component by its key: the installer compares keys
+    // with case.
+    if (std::string key = ResolveComponentKey(component); !key.empty()) component = key;
 
     // A script that the document names but that cannot be read would leave
     // the package silently without its registry values.

@@ -13,9 +13,10 @@ TEST(DirectivePaths, AStagingFolderWithAQuoteFailsTheRun) {
   std::string staging = dir / "odd \"name\"";
   WriteFile(staging + "/.keep", "");
   WriteFile(dir / "src/app/a.txt", "a");
+  WriteFile(dir / "src/app/b.txt", "b");
   WriteFile(dir / "app.xml", "<KALVENSTOKE><INSTALL><DIRECTORY><LOCALPATH>" + (dir / "src") +
                                  "</LOCALPATH><NAME>app</NAME><FILE><NAME>a.txt</NAME><COMPONENT>C</COMPONENT></FILE>"
-                                 "<FILE><NAME>a.txt</NAME><COMPONENT>C</COMPONENT></FILE></DIRECTORY></INSTALL>"
+                                 "<FILE><NAME>b.txt</NAME><COMPONENT>C</COMPONENT></FILE></DIRECTORY></INSTALL>"
                                  "</KALVENSTOKE>");
   Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + staging});
   EXPECT_EQ(run.status, 1);

@@ -4,8 +4,10 @@
 // TMPDIR.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "content/directory_keys.h"
 #include "content/file_staging.h"
 #include "tests/scenario.h"
 
@@ -92,10 +94,11 @@ TEST(InstallContent, EmptyVersionLeavesTheBlank) {
 // Three files at the top, one in a child directory, with every kind of
 // shortcut folder and self-registration request.
 std::string FilesDocument(const std::string& source) {
+  std::string top = source + "/My App";
   return Document("2.1",
-                  "<DIRECTORY><LOCALPATH>" + source + R"(</LOCALPATH><NAME>My App</NAME><SHORTNAME>MYAPP</SHORTNAME>
-      <FILE><NAME>notes</NAME><SHORTNAME>NOTES</SHORTNAME><COMPONENT>Notes Part</COMPONENT>
-        <REGMODULE>01</REGMODULE><DESCRIPTION>Notes</DESCRIPTION><SHORTCUT>Program Group</SHORTCUT></FILE>
+                  "<DIRECTORY><LOCALPATH>" + source + "</LOCALPATH><NAME>My App</NAME><SHORTNAME>MYAPP</SHORTNAME>" +
+                      R"(<FILE><NAME>notes</NAME><SHORTNAME>NOTES</SHORTNAME><COMPONENT>Notes Part</COMPONENT>
+        <REGMODULE>01</REGMODULE><SHORTCUT>)" + FlattenPath(top) + R"(</SHORTCUT></FILE>
       <FILE><NAME>My App.exe</NAME><SHORTNAME>MYAPP.EXE</SHORTNAME><SIZE>1024</SIZE><COMPONENT>Main</COMPONENT>
         <REGMODULE>1</REGMODULE><DESCRIPTION>My Application</DESCRIPTION><ICON>App Icon.exe</ICON>
         <SHORTCUT>DesktopFolder</SHORTCUT><SHORTCUT>ProgramGroup</SHORTCUT></FILE>
@@ -103,7 +106,7 @@ std::string FilesDocument(const std::string& source) {
         <COMPONENT>Main Files</COMPONENT><REGMODULE>true</REGMODULE></FILE>
       <DIRECTORY><NAME>bin</NAME><SHORTNAME>BIN</SHORTNAME>
         <FILE><NAME>tool.dll</NAME><SHORTNAME>A.B.C</SHORTNAME><SIZE> 7</SIZE><COMPONENT>Main Files</COMPONENT>
-          <REGMODULE>1</REGMODULE><DESCRIPTION>Tool</DESCRIPTION><SHORTCUT></SHORTCUT><SHORTCUT>ProgramGroup</SHORTCUT></FILE>
+          <REGMODULE>1</REGMODULE><DESCRIPTION>Tool</DESCRIPTION><SHORTCUT>SendToFolder</SHORTCUT></FILE>
       </DIRECTORY>
     </DIRECTORY>)");
 }
@@ -139,26 +142,36 @@ TEST(InstallContent, FilesShortcutsAndTheirRows) {
   }
   EXPECT_EQ(ReadFile(build.dir / "app.ddf"), DirectiveHeader("app.cab", build.dir.path()) + lines);
 
-  // "Program Group" is no standard name; a shortcut without a folder is
-  // refused for its null directory.
+  // A folder's key text places a shortcut in that folder; one without a
+  // description is named after its file. No feature is keyed by these
+  // files, so the shortcuts target the installed files ([#key]).
+  std::string top = build.dir / "src/My App";
+  std::string topKey = MakeDirectoryKey(FlattenPath(top));
   auto shortcuts = ExportTable(package, "Shortcut");
-  EXPECT_EQ(FindRow(shortcuts, "notes1"), (Row{"notes1", "PROGRAMGROUP", "NOTES|Notes", "NotesPart", "_0000001.___", "",
-                                               "Notes", "", "", "", "", ""}));
+  EXPECT_EQ(FindRow(shortcuts, "notes1"), (Row{"notes1", topKey, "NOTES|notes", "NotesPart", "[#_0000001.___]", "",
+                                               "notes", "", "", "", "", ""}));
   EXPECT_EQ(FindRow(shortcuts, "MyApp.exe1"),
-            (Row{"MyApp.exe1", "DesktopFolder", "MYAPP|My Application", "Main", "_0000002.___", "", "My Application",
-                 "", "AppIcon.exe", "", "", ""}));
+            (Row{"MyApp.exe1", "DesktopFolder", "MYAPP|My Application", "Main", "[#_0000002.___]", "",
+                 "My Application", "", "AppIcon.exe", "", "", ""}));
   EXPECT_EQ(FindRow(shortcuts, "MyApp.exe2"),
-            (Row{"MyApp.exe2", "ProgramGroup", "MYAPP|My Application", "Main", "_0000002.___", "", "My Application", "",
-                 "AppIcon.exe", "", "", ""}));
-  EXPECT_EQ(FindRow(shortcuts, "tool.dll2"), (Row{"tool.dll2", "ProgramGroup", "A.B|Tool", "MainFiles", "_0000004.___",
-                                                  "", "Tool", "", "", "", "", ""}));
+            (Row{"MyApp.exe2", "ProgramGroup", "MYAPP|My Application", "Main", "[#_0000002.___]", "", "My Application",
+                 "", "AppIcon.exe", "", "", ""}));
+  EXPECT_EQ(FindRow(shortcuts, "tool.dll1"), (Row{"tool.dll1", "SendToFolder", "A.B|Tool", "MainFiles",
+                                                  "[#_0000004.___]", "", "Tool", "", "", "", "", ""}));
   EXPECT_EQ(shortcuts.size(), 4u);
+  // The standard folder that the template lacks gets its row.
+  EXPECT_EQ(FindRow(ExportTable(package, "Directory"), "SendToFolder"), (Row{"SendToFolder", "TARGETDIR", "."}));
 
   // The program group: once, with the top directory's names, belonging to
   // the first file placed in it.
   EXPECT_EQ(FindRow(ExportTable(package, "Directory"), "ProgramGroup"),
             (Row{"ProgramGroup", "ProgramMenuFolder", "MYAPP|My App 2.1"}));
   EXPECT_EQ(ExportTable(package, "RemoveFile"), (std::vector<Row>{{"ProgramGroup", "Main", "", "ProgramGroup", "2"}}));
+  // Every folder of the tree is created, and so removed, with the component
+  // of its first file.
+  auto createFolders = ExportTable(package, "CreateFolder");
+  std::sort(createFolders.begin(), createFolders.end());
+  EXPECT_EQ(createFolders, (std::vector<Row>{{topKey, "NotesPart"}, {topKey + "_BIN", "MainFiles"}}));
 
   // Only the one-character text 1 asks for self-registration.
   EXPECT_EQ(ExportTable(package, "SelfReg"), (std::vector<Row>{{"_0000002.___", "1"}, {"_0000004.___", "1"}}));

@@ -65,7 +65,7 @@ class ProductContent : public testing::Test {
     document += File("Read Me.txt", "README.TXT", "main files");
     document += "<DIRECTORY><NAME>bin</NAME><SHORTNAME>BIN</SHORTNAME>";
     document += File("tool.exe", "TOOL.EXE", "Tools") + File("lib.dll", "LIB.DLL", "Tools");
-    document += File("launch.exe", "LAUNCH.EXE", "Launcher");
+    document += File("launch.exe", "LAUNCH.EXE", "Launcher", "<SHORTCUT>StartMenuFolder</SHORTCUT>");
     document += "</DIRECTORY></DIRECTORY>";
     document += Component("Main Files", top) + Component("Tools", top + "_bin") + Component("Launcher", top + "_bin") +
                 Component("Settings", "ProgramFilesFolder");
@@ -122,7 +122,16 @@ TEST_F(ProductContent, ComponentsFindTheirFilesAndFeaturesTheirLinks) {
   EXPECT_EQ(FindRow(components, "Launcher"),
             (Row{"Launcher", "{Launcher}", topKey + "_BIN", "0", "", FormatStagedName(5)}));
   EXPECT_EQ(FindRow(components, "Settings"), (Row{"Settings", "{Settings}", "ProgramFilesFolder", "0", "", ""}));
-  EXPECT_EQ(ExportTable(dir / "app.msi", "CreateFolder"), (std::vector<Row>{{"SETTINGS", "Settings"}}));
+  // The tree's folders go with their first files' components; a component
+  // without a key path creates its own directory.
+  auto createFolders = ExportTable(dir / "app.msi", "CreateFolder");
+  std::sort(createFolders.begin(), createFolders.end());
+  EXPECT_EQ(createFolders, (std::vector<Row>{
+                               {"ProgramFilesFolder", "Settings"}, {topKey, "MainFiles"}, {topKey + "_BIN", "Tools"}}));
+  // Files and values written as "main files" and "tools" name their
+  // components by key, as the installer compares them with case.
+  EXPECT_EQ(FindRow(ExportTable(dir / "app.msi", "File"), FormatStagedName(2)).at(1), "MainFiles");
+  EXPECT_EQ(FindRow(ExportTable(dir / "app.msi", "Registry"), "ToolPath").at(5), "Tools");
 
   // The directory rows that component and feature directories name exist.
   auto directories = ExportTable(dir / "app.msi", "Directory");
@@ -147,6 +156,10 @@ TEST_F(ProductContent, ComponentsFindTheirFilesAndFeaturesTheirLinks) {
   EXPECT_EQ(RunProgram({"msiinfo", "extract", dir / "app.msi", "Icon.AppIcon.ico"}).out, "icon bytes");
   auto shortcuts = ExportTable(dir / "app.msi", "Shortcut");
   EXPECT_EQ(FindRow(shortcuts, "app.exe1").at(8), "AppIcon.ico");
+  // A shortcut to the file that keys a feature is advertised: it names that
+  // feature. Any other targets its installed file.
+  EXPECT_EQ(FindRow(shortcuts, "launch.exe1").at(4), FormatStagedName(5));
+  EXPECT_EQ(FindRow(shortcuts, "app.exe1").at(4), "[#" + FormatStagedName(1) + "]");
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-// Free Registry keys for the registration script import.
-#include "registry/registry_keys.h"
+// Free keys for names that may collide.
+#include "base/key_set.h"
 
-void RegistryKeySet::Add(const std::string& key) { taken_.insert(key); }
+void KeySet::Add(const std::string& key) { taken_.insert(key); }
 
-std::string RegistryKeySet::Take(const std::string& key) {
+std::string KeySet::Take(const std::string& key) {
   if (taken_.insert(key).second) return key;
   int& suffix = nextSuffix_.try_emplace(key, 2).first->second;
   for (;;) {

@@ -1,0 +1,219 @@
+// Names and references of the install content that a build must not
+// swallow, read back with msiinfo: folders whose Directory keys collide,
+// and the document mistakes that a run refuses with one line naming the
+// element, the value and the reason. Each test stages into a folder of its
+// own through TMPDIR.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "content/directory_keys.h"
+#include "tests/scenario.h"
+
+using namespace scenario;
+
+namespace {
+
+// A folder of the test's own: the sources under src/Top, the staging folder,
+// and the document app.xml beside them.
+struct Build {
+  Build() { std::filesystem::create_directories(staging()); }
+  std::string staging() const { return dir / "staging"; }
+  std::string document() const { return dir / "app.xml"; }
+  std::string package() const { return dir / "app.msi"; }
+
+  // The key text of a folder below src, as a COMPONENT's DIRECTORY writes it.
+  std::string KeyText(const std::string& below) const {
+    std::string folder = dir / ("src/" + below);
+    return FlattenPath(folder);
+  }
+  std::string Key(const std::string& below) const { return MakeDirectoryKey(KeyText(below)); }
+
+  // Writes each source file (below src) and the document, whose "%TOP%"
+  // stands for the key text of src/Top, and runs the build pass.
+  Result Run(std::string install, const std::vector<std::string>& sources, const std::string& supportFiles = "") {
+    for (const std::string& source : sources) WriteFile(dir / ("src/" + source), source);
+    for (std::size_t at; (at = install.find("%TOP%")) != std::string::npos;) install.replace(at, 5, KeyText("Top"));
+    WriteFile(document(), "<KALVENSTOKE><HEADER><VERSION>1</VERSION></HEADER><INSTALL><DIRECTORY><LOCALPATH>" +
+                              dir / "src" + "</LOCALPATH><NAME>Top</NAME><SHORTNAME>TOP</SHORTNAME>" + install +
+                              "</INSTALL><SUPPORTFILES>" + supportFiles + "</SUPPORTFILES></KALVENSTOKE>");
+    return RunKalvenstoke({"/XML", document()}, {"TMPDIR=" + staging()});
+  }
+
+  TempDir dir;
+};
+
+std::string File(const std::string& name, const std::string& component, const std::string& extra = "") {
+  return "<FILE><NAME>" + name + "</NAME><COMPONENT>" + component + "</COMPONENT>" + extra + "</FILE>";
+}
+
+std::string Directory(const std::string& name, const std::string& content, const std::string& localPath = "") {
+  return "<DIRECTORY><LOCALPATH>" + localPath + "</LOCALPATH><NAME>" + name + "</NAME>" + content + "</DIRECTORY>";
+}
+
+std::string Component(const std::string& name, const std::string& directory) {
+  return "<COMPONENT><NAME>" + name + "</NAME><DIRECTORY>" + directory + "</DIRECTORY><GUID>{" + name +
+         "}</GUID></COMPONENT>";
+}
+
+// Two folders whose flattened paths are alike (a_b/c and a/b_c) both get a
+// row: the second with a suffixed key, each with its own files, each
+// component installing into the folder that holds its files.
+TEST(ContentNames, CollidingFolderKeysGetASuffix) {
+  Build build;
+  Result run = build.Run(Directory("a_b", Directory("c", File("one.txt", "First"))) +
+                             Directory("a", Directory("b_c", File("two.txt", "second"))) + "</DIRECTORY>" +
+                             Component("Second", "%TOP%_a_b_c") + Component("First", "%TOP%_a_b_c"),
+                         {"Top/a_b/c/one.txt", "Top/a/b_c/two.txt"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string key = build.Key("Top/a_b/c");
+  EXPECT_EQ(run.err, "Kalvenstoke: " + build.document() +
+                         ": /KALVENSTOKE/INSTALL/DIRECTORY/DIRECTORY[2]/DIRECTORY[1] \"" + build.dir / "src/Top/a/b_c" +
+                         "\": its Directory key " + key + " is that of the folder \"" + build.dir / "src/Top/a_b/c" +
+                         "\"; it is keyed " + key + "_2\n");
+
+  auto directories = ExportTable(build.package(), "Directory");
+  EXPECT_EQ(FindRow(directories, key), (Row{key, build.Key("Top/a_b"), "|c"}));
+  EXPECT_EQ(FindRow(directories, key + "_2"), (Row{key + "_2", build.Key("Top/a"), "|b_c"}));
+  auto components = ExportTable(build.package(), "Component");
+  EXPECT_EQ(FindRow(components, "First").at(2), key);
+  EXPECT_EQ(FindRow(components, "Second").at(2), key + "_2");
+}
+
+// Each bad document is refused with its one line and status 1.
+TEST(ContentNames, RefusedDocuments) {
+  struct Case {
+    const char* what;
+    std::string install;  // the top DIRECTORY's content, closed, and what follows it
+    std::vector<std::string> sources;
+    std::string line;  // after the document's path; %SRC% stands for the sources' folder
+    int staged;        // copies left in the staging folder
+    std::string supportFiles = "";
+  } cases[] = {
+      {"folders that differ only in case",
+       Directory("Docs", File("a.txt", "Main")) + Directory("docs", File("b.txt", "Main")) + "</DIRECTORY>" +
+           Component("Main", "%TOP%_Docs"),
+       {"Top/Docs/a.txt", "Top/docs/b.txt"},
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/DIRECTORY[2] \"%SRC%/Top/docs\": Windows holds one folder for it and "
+       "\"%SRC%/Top/Docs\" (/KALVENSTOKE/INSTALL/DIRECTORY/DIRECTORY[1]), for folder names compare without case",
+       2},
+      {"files of one folder that differ only in case",
+       File("index.html", "Main") + File("Index.html", "Main") + "</DIRECTORY>" + Component("Main", "%TOP%"),
+       {"Top/index.html", "Top/Index.html"},
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[2]/NAME \"Index.html\": Windows holds one file for it and the file of "
+       "/KALVENSTOKE/INSTALL/DIRECTORY/FILE[1], for file names compare without case",
+       1},
+      {"a file name with a folder in it",
+       File("bin/tool.exe", "Main") + "</DIRECTORY>" + Component("Main", "%TOP%"),
+       {"Top/bin/tool.exe"},
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1]/NAME \"bin/tool.exe\": a file name cannot hold \"/\"",
+       0},
+      {"a file name with a backslash",
+       File("bin\\tool.exe", "Main") + "</DIRECTORY>" + Component("Main", "%TOP%"),
+       {},
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1]/NAME \"bin\\tool.exe\": a file name cannot hold \"\\\"",
+       0},
+      {"a file name with a control character",
+       File("tab&#9;name", "Main") + "</DIRECTORY>" + Component("Main", "%TOP%"),
+       {},
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1]/NAME \"tab\\x09name\": a file name cannot hold the control character "
+       "0x09",
+       0},
+      {"a file name with a question mark",
+       File("what?.txt", "Main") + "</DIRECTORY>" + Component("Main", "%TOP%"),
+       {"Top/what?.txt"},
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1]/NAME \"what?.txt\": a file name cannot hold \"?\"",
+       0},
+      {"a file without a component",
+       File("a.txt", "") + "</DIRECTORY>",
+       {"Top/a.txt"},
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1] \"a.txt\": the file names no COMPONENT, so nothing would install it",
+       0},
+      {"a registration script without a component",
+       "</DIRECTORY>",
+       {"settings.reg"},
+       ": /KALVENSTOKE/SUPPORTFILES/REGFILE[1] \"settings.reg\": the registration script names no COMPONENT, so nothing "
+       "would write its values",
+       0,
+       "<REGFILE><LOCALPATH>%SRC%</LOCALPATH><NAME>settings.reg</NAME></REGFILE>"},
+      {"a link to a feature the document does not define",
+       File("a.txt", "Main") + "</DIRECTORY>" + Component("Main", "%TOP%") +
+           "<FEATURE><NAME>Complete</NAME></FEATURE>"
+           "<FEATURECOMPONENT><FEATURE>Everything</FEATURE><COMPONENT>Main</COMPONENT></FEATURECOMPONENT>",
+       {"Top/a.txt"},
+       ": /KALVENSTOKE/INSTALL/FEATURECOMPONENT[1]/FEATURE \"Everything\": the document has no FEATURE of that NAME",
+       1},
+      {"a link to a component the document does not define",
+       File("a.txt", "Main") + "</DIRECTORY>" + Component("Main", "%TOP%") +
+           "<FEATURE><NAME>Complete</NAME></FEATURE>"
+           "<FEATURECOMPONENT><FEATURE>complete</FEATURE><COMPONENT>Main</COMPONENT></FEATURECOMPONENT>"
+           "<FEATURECOMPONENT><FEATURE>Complete</FEATURE><COMPONENT>Mian</COMPONENT></FEATURECOMPONENT>",
+       {"Top/a.txt"},
+       ": /KALVENSTOKE/INSTALL/FEATURECOMPONENT[2]/COMPONENT \"Mian\": the document has no COMPONENT of that NAME",
+       1},
+      {"a component whose directory does not exist",
+       File("a.txt", "Main") + "</DIRECTORY>" + Component("Main", "%TOP%_bin"),
+       {"Top/a.txt"},
+       ": /KALVENSTOKE/INSTALL/COMPONENT[1]/DIRECTORY \"%TOPTEXT%_bin\": names no directory (a standard folder name, "
+       "or a directory's key text: its flattened source folder)",
+       1},
+      {"a file whose component installs into another folder",
+       Directory("bin", File("tool.exe", "tools")) + "</DIRECTORY>" + Component("Tools", "%TOP%"),
+       {"Top/bin/tool.exe"},
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/DIRECTORY[1]/FILE[1] \"tool.exe\": its COMPONENT Tools installs into "
+       "\"%SRC%/Top\" (%TOPKEY%), not into the file's folder \"%SRC%/Top/bin\" (%TOPKEY%_BIN)",
+       1},
+      {"a file whose component installs into a standard folder",
+       File("a.txt", "Main") + "</DIRECTORY>" + Component("Main", "ProgramFilesFolder"),
+       {"Top/a.txt"},
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1] \"a.txt\": its COMPONENT Main installs into ProgramFilesFolder, not "
+       "into the file's folder \"%SRC%/Top\" (%TOPKEY%)",
+       1},
+      {"components whose names differ only in case",
+       File("a.txt", "Main") + "</DIRECTORY>" + Component("Main", "%TOP%") + Component("MAIN", "%TOP%"),
+       {"Top/a.txt"},
+       ": /KALVENSTOKE/INSTALL/COMPONENT[2]/NAME \"MAIN\": the COMPONENT of /KALVENSTOKE/INSTALL/COMPONENT[1] has the "
+       "same NAME, for names compare without blanks and case",
+       1},
+      {"a shortcut name that no file name can hold",
+       File("a.txt", "Main", "<DESCRIPTION>Notes: all</DESCRIPTION><SHORTCUT>DesktopFolder</SHORTCUT>") +
+           "</DIRECTORY>" + Component("Main", "%TOP%"),
+       {"Top/a.txt"},
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1]/DESCRIPTION \"Notes: all\": a shortcut's name cannot hold \":\"",
+       1},
+      {"a shortcut without a folder",
+       File("a.txt", "Main", "<SHORTCUT>DesktopFolder</SHORTCUT><SHORTCUT></SHORTCUT>") + "</DIRECTORY>" +
+           Component("Main", "%TOP%"),
+       {"Top/a.txt"},
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1]/SHORTCUT[2] \"\": a shortcut needs a folder to be placed in",
+       1},
+      {"a shortcut folder that is neither a standard folder nor a directory",
+       File("a.txt", "Main", "<SHORTCUT>Program Group</SHORTCUT>") + "</DIRECTORY>" + Component("Main", "%TOP%"),
+       {"Top/a.txt"},
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1]/SHORTCUT[1] \"Program Group\": names no folder (a standard folder "
+       "name, or a directory's key text: its flattened source folder)",
+       1},
+  };
+  for (Case& c : cases) {
+    Build build;
+    auto substitute = [&](std::string text) {
+      for (std::size_t at; (at = text.find("%SRC%")) != std::string::npos;) text.replace(at, 5, build.dir / "src");
+      for (std::size_t at; (at = text.find("%TOPTEXT%")) != std::string::npos;)
+        text.replace(at, 9, build.KeyText("Top"));
+      for (std::size_t at; (at = text.find("%TOPKEY%")) != std::string::npos;) text.replace(at, 8, build.Key("Top"));
+      return text;
+    };
+    // The package of an earlier good run stays as it was.
+    const std::string previous = "previous package bytes";
+    WriteFile(build.package(), previous);
+    Result run = build.Run(substitute(c.install), c.sources, substitute(c.supportFiles));
+    std::string line = substitute(c.line);
+    EXPECT_EQ(ReadFile(build.package()), previous) << c.what;
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_EQ(run.err, "Kalvenstoke: " + build.document() + line + "\n") << c.what;
+    auto copies = std::distance(std::filesystem::directory_iterator(build.staging()), {});
+    EXPECT_EQ(copies, c.staged) << c.what;
+  }
+}
+
+}  // namespace
