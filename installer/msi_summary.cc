@@ -1,4 +1,7 @@
 // Summary information: the property set that describes a package.
+#include <cstring>
+#include <string>
+
 #include "installer/handle_table.h"
 
 using namespace installer;
@@ -63,4 +66,59 @@ UINT MsiSummaryInfoPersist(MSIHANDLE summary) {
   gboolean done = libmsi_summary_info_persist(object->info, &error);
   if (error) g_clear_error(&error);
   return done ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;
+}
+
+UINT MsiSummaryInfoGetPropertyA(MSIHANDLE summary, UINT property, UINT* type, int* intValue, FILETIME* time,
+                                char* buffer, DWORD* length) {
+  auto* object = Find<SummaryObject>(summary);
+  if (!object) return ERROR_INVALID_HANDLE;
+  auto id = static_cast<LibmsiProperty>(property);
+  GError* error = nullptr;
+  LibmsiPropertyType kind = libmsi_summary_info_get_property_type(object->info, id, &error);
+  if (error) {
+    g_clear_error(&error);
+    return ERROR_INVALID_PARAMETER;
+  }
+  UINT found = VT_EMPTY;
+  switch (kind) {
+    case LIBMSI_PROPERTY_TYPE_INT: {
+      found = VT_I4;
+      int value = libmsi_summary_info_get_int(object->info, id, &error);
+      if (intValue) *intValue = value;
+      break;
+    }
+    case LIBMSI_PROPERTY_TYPE_FILETIME: {
+      found = VT_FILETIME;
+      guint64 value = libmsi_summary_info_get_filetime(object->info, id, &error);
+      if (time) *time = FILETIME{static_cast<DWORD>(value), static_cast<DWORD>(value >> 32)};
+      break;
+    }
+    case LIBMSI_PROPERTY_TYPE_STRING: {
+      found = VT_LPSTR;
+      const gchar* value = libmsi_summary_info_get_string(object->info, id, &error);
+      std::string text = value ? value : "";
+      if (length) {
+        DWORD capacity = *length;
+        *length = static_cast<DWORD>(text.size());
+        if (buffer) {
+          if (capacity <= text.size()) {
+            if (capacity > 0) {
+              std::memcpy(buffer, text.data(), capacity - 1);
+              buffer[capacity - 1] = '\0';
+            }
+            if (error) g_clear_error(&error);
+            if (type) *type = found;
+            return ERROR_MORE_DATA;
+          }
+          std::memcpy(buffer, text.c_str(), text.size() + 1);
+        }
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  if (error) g_clear_error(&error);
+  if (type) *type = found;
+  return ERROR_SUCCESS;
 }

@@ -276,7 +276,10 @@ RecordObject ReadFetched(const ViewObject& view, LibmsiRecord* fetched) {
     Field& f = record.fields[i];
     char kind = i <= view.columns.size() ? view.columns[i - 1].type : 's';
     if (kind == 'v') {
-      f.kind = Field::Kind::Stream;  // left unread; the program never reads streams back
+      // Left unread until MsiRecordReadStream asks for it.
+      f.kind = Field::Kind::Stream;
+      if (!record.source)
+        record.source.reset(LIBMSI_RECORD(g_object_ref(fetched)), [](LibmsiRecord* r) { g_object_unref(r); });
     } else if (libmsi_record_is_null(fetched, i)) {
       f.kind = Field::Kind::Null;
     } else if (kind == 'i') {
@@ -386,6 +389,30 @@ UINT MsiViewModify(MSIHANDLE view, int mode, MSIHANDLE record) {
     default:
       return ERROR_INVALID_PARAMETER;
   }
+}
+
+UINT MsiViewGetColumnInfo(MSIHANDLE view, int infoType, MSIHANDLE* record) {
+  if (!record) return ERROR_INVALID_PARAMETER;
+  *record = 0;
+  auto* object = Find<ViewObject>(view);
+  if (!object) return ERROR_INVALID_HANDLE;
+  if (infoType != MSICOLINFO_NAMES && infoType != MSICOLINFO_TYPES) return ERROR_INVALID_PARAMETER;
+  GError* error = nullptr;
+  LibmsiRecord* info = libmsi_query_get_column_info(
+      object->query, infoType == MSICOLINFO_NAMES ? LIBMSI_COL_INFO_NAMES : LIBMSI_COL_INFO_TYPES, &error);
+  if (error) g_clear_error(&error);
+  if (!info) return ERROR_FUNCTION_FAILED;
+  auto result = std::make_unique<RecordObject>();
+  guint count = libmsi_record_get_field_count(info);
+  result->fields.resize(count + 1);
+  for (guint i = 1; i <= count; ++i) {
+    gchar* text = libmsi_record_get_string(info, i);
+    if (text && *text) result->fields[i] = Field{Field::Kind::String, 0, text};
+    g_free(text);
+  }
+  g_object_unref(info);
+  *record = AddObject(std::move(result));
+  return *record ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;
 }
 
 UINT MsiViewClose(MSIHANDLE view) {

@@ -16,7 +16,8 @@ declare -A allowed=(
   [registry]="base document installer builder"
   [cabinet]="base document installer builder"
   [ui]="base document installer builder content registry"
-  [app]="base document installer builder content registry cabinet ui"
+  [app]="base document installer check builder content registry cabinet ui"
+  [check]="base installer"
   [template]="base installer"
   [bench]="base document"
 )
