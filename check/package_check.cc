@@ -217,7 +217,8 @@ void Checker::Files(MSIHANDLE database) {
     std::set<std::string> named;  // entries a File row names
   };
   std::map<const Row*, Cabinet> cabinets;
-  auto cabinetOf = [&](const Row* disk) -> Cabinet* {
+  // `needed`: a file lies on the disk, so a missing stream is an error.
+  auto cabinetOf = [&](const Row* disk, bool needed) -> Cabinet* {
     const std::string& name = Text(*disk, cabinetColumn);
     if (name.size() < 2 || name[0] != '#') return nullptr;  // external or no cabinet: not in the package
     auto [at, fresh] = cabinets.try_emplace(disk);
@@ -242,7 +243,8 @@ void Checker::Files(MSIHANDLE database) {
       MsiViewClose(view.get());
     }
     if (!found) {
-      Report(Severity::Error, media, *disk, "Cabinet", Quote(name) + " names a stream the package lacks");
+      if (needed) Report(Severity::Error, media, *disk, "Cabinet", Quote(name) + " names a stream the package lacks");
+      else cabinets.erase(disk);
       return nullptr;
     }
     std::vector<std::string> names;
@@ -270,7 +272,7 @@ void Checker::Files(MSIHANDLE database) {
       continue;
     }
     if (Integer(row, fileAttributes) & kNoncompressed) continue;
-    Cabinet* cabinet = cabinetOf(*disk);
+    Cabinet* cabinet = cabinetOf(*disk, true);
     if (!cabinet) continue;
     if (cabinet->names.count(Text(row, key)))
       cabinet->named.insert(Text(row, key));
@@ -278,7 +280,7 @@ void Checker::Files(MSIHANDLE database) {
       Report(Severity::Error, files, row, "", "the file is missing from the cabinet " + Text(**disk, cabinetColumn));
   }
   // Cabinets no file lies in are listed too, so that their entries count.
-  for (const Row* disk : disks) cabinetOf(disk);
+  for (const Row* disk : disks) cabinetOf(disk, false);
   for (const auto& [disk, cabinet] : cabinets) {
     for (const std::string& name : cabinet.names)
       if (!cabinet.named.count(name))
@@ -294,8 +296,15 @@ void Checker::Trees() {
   const PackageTable& links = t_["FeatureComponents"];
   for (const Row& row : components.rows) {
     // Nothing installs a component that no feature holds: its files,
-    // values and shortcuts are lost.
-    if (!links.Holds("Component_", Text(row, components.Column("Component"))))
+    // values and shortcuts are lost. One with nothing in it loses nothing
+    // and is left alone (the template's font component in a product
+    // without fonts).
+    const std::string& component = Text(row, components.Column("Component"));
+    if (links.Holds("Component_", component)) continue;
+    bool holdsSomething = false;
+    for (const char* table : {"File", "Registry", "RemoveRegistry", "Shortcut", "CreateFolder", "RemoveFile"})
+      holdsSomething |= t_[table].Holds("Component_", component);
+    if (holdsSomething)
       Report(Severity::Error, components, row, "", "no feature holds the component (no FeatureComponents row)");
   }
   const PackageTable& features = t_["Feature"];
@@ -362,17 +371,16 @@ std::size_t CharacterCount(const std::string& text) {
       std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-// Keys must be identifiers. Directory and property keys are the names of
-// properties at install time, which nothing can set or refer to in another
-// form: an error. The other keys are only names the validation rules
-// check: a warning. A text longer than its column is stored all the same,
-// so that too is a warning.
+// Keys must be identifiers. The installer itself stores and looks up keys
+// as plain text, so a key of other characters (a "-" from a folder's name,
+// say) installs; only the validation rules refuse it: a warning. A text
+// longer than its column is stored all the same, so that too is a warning.
 void Checker::Identifiers() {
   static const struct {
     const char *table, *column;
     Severity severity;
   } kKeys[] = {
-      {"Directory", "Directory", Severity::Error},      {"Property", "Property", Severity::Error},
+      {"Directory", "Directory", Severity::Warning},      {"Property", "Property", Severity::Warning},
       {"Component", "Component", Severity::Warning},    {"Feature", "Feature", Severity::Warning},
       {"File", "File", Severity::Warning},              {"CustomAction", "Action", Severity::Warning},
       {"Dialog", "Dialog", Severity::Warning},          {"Control", "Control", Severity::Warning},

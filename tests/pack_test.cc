@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 
+#include "content/directory_keys.h"
 #include "tests/cabinet_scenario.h"
 #include "tests/scenario.h"
 
@@ -18,7 +19,7 @@ struct Pack {
   Pack() { std::filesystem::create_directories(staging()); }
   std::string staging() const { return dir / "staging"; }
   Result Run(const std::string& document) {
-    return RunProgram({BuildDir() + "/kalvenstoke-pack", document}, {"TMPDIR=" + staging()});
+    return RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke-pack", document}, {"TMPDIR=" + staging()});
   }
   std::vector<std::string> StagedCopies() const {
     std::vector<std::string> names;
@@ -35,11 +36,27 @@ std::string Document(const std::string& sourceFolder, const std::vector<std::str
     for (const std::string& name : names) xml += "<FILE><NAME>" + name + "</NAME><COMPONENT>Main</COMPONENT></FILE>";
     return xml;
   };
-  return "<KALVENSTOKE><HEADER><NAME>Acme Tool</NAME><VERSION>2.0</VERSION></HEADER><INSTALL>"
+  // A whole product, so that the package passes the pipeline's check: its
+  // codes, and the component Main in the top directory, held by a feature.
+  // (A product without files has no component.) A source folder given
+  // relative to the test's folder keeps the directory keys identifiers.
+  const bool hasFiles = !topFiles.empty() || !subFiles.empty();
+  std::string topKey = sourceFolder + "/Acme Tool";
+  topKey = MakeDirectoryKey(FlattenPath(topKey));
+  return "<KALVENSTOKE><HEADER><NAME>Acme Tool</NAME><VERSION>2.0</VERSION>"
+         "<PRODUCTCODE>{0C5E5A4B-8F3D-4B61-A0E2-6D1F9B7C2A31}</PRODUCTCODE>"
+         "<PACKAGECODE>{7A2D4C19-3E6B-4F8A-9C05-B1E7D3F62A48}</PACKAGECODE></HEADER><INSTALL>"
          "<DIRECTORY><LOCALPATH>" +
          sourceFolder + "</LOCALPATH><NAME>Acme Tool</NAME><SHORTNAME>ACME</SHORTNAME>" + files(topFiles) +
          "<DIRECTORY><NAME>data</NAME><SHORTNAME>DATA</SHORTNAME>" + files(subFiles) +
-         "</DIRECTORY></DIRECTORY></INSTALL></KALVENSTOKE>";
+         "</DIRECTORY></DIRECTORY>" +
+         (hasFiles ? "<COMPONENT><NAME>Main</NAME><DIRECTORY>" +
+         topKey +
+         "</DIRECTORY><GUID>{3B9F0E27-6C4A-4D1B-8E53-F2A7C6D90B14}</GUID></COMPONENT>"
+         "<FEATURE><NAME>Complete</NAME><TITLE>Acme Tool</TITLE><LEVEL>1</LEVEL></FEATURE>"
+         "<FEATURECOMPONENT><FEATURE>Complete</FEATURE><COMPONENT>Main</COMPONENT></FEATURECOMPONENT>"
+                   : std::string()) +
+         "</INSTALL></KALVENSTOKE>";
 }
 
 TEST(Pack, PackageCarriesEveryFileOfTheDocument) {
@@ -52,7 +69,7 @@ TEST(Pack, PackageCarriesEveryFileOfTheDocument) {
   };
   for (const auto& [path, bytes] : sources) WriteFile(pack.dir / ("src/" + path), bytes);
   WriteFile(pack.dir / "my app.xml",
-            Document(pack.dir / "src", {"tool.exe", "readme.txt", "empty.ini"}, {"table.bin"}));
+            Document("src", {"tool.exe", "readme.txt", "empty.ini"}, {"table.bin"}));
 
   Result run = pack.Run(pack.dir / "my app.xml");
   ASSERT_EQ(run.status, 0) << run.err;
@@ -124,7 +141,7 @@ TEST(Pack, StopsAtTheCabinetMakerWithItsStatus) {
 TEST(Pack, ProductWithoutFilesNeedsNoCabinet) {
   Pack pack;
   std::filesystem::create_directories(pack.dir / "src/Acme Tool");
-  WriteFile(pack.dir / "app.xml", Document(pack.dir / "src", {}, {}));
+  WriteFile(pack.dir / "app.xml", Document("src", {}, {}));
   Result run = pack.Run(pack.dir / "app.xml");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
@@ -184,7 +201,9 @@ TEST(Pack, SampleInOneCommand) {
 TEST(Pack, CommandLine) {
   Result none = RunProgram({BuildDir() + "/kalvenstoke-pack"});
   EXPECT_EQ(none.status, 1);
-  EXPECT_EQ(none.err, "usage: kalvenstoke-pack document.xml\n");
+  EXPECT_EQ(none.err,
+            "usage: kalvenstoke-pack [--strict] [--no-check] document.xml\n"
+            "       kalvenstoke-pack [--strict] --check-package package.msi\n");
   // The program's own command line would cut this path at "/cab ".
   Result option = RunProgram({BuildDir() + "/kalvenstoke-pack", "/srv/cab files/app.xml"});
   EXPECT_EQ(option.status, 1);
