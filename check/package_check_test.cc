@@ -218,7 +218,12 @@ TEST_F(PackageCheck, EachBrokenPackageShowsItsFinding) {
        "error: Dialog \"WelcomeDlg\", column Control_Default: \"Nothing\" names no control of the dialog"},
       {"cancel control", {"UPDATE `Dialog` SET `Control_Cancel` = 'Nothing' WHERE `Dialog` = 'WelcomeDlg'"},
        "error: Dialog \"WelcomeDlg\", column Control_Cancel: \"Nothing\" names no control of the dialog"},
-      {"option group without options", {"DELETE FROM `RadioButton` WHERE `Property` = 'SetupType'"},
+      // One row a statement: libmsi's DELETE of several rows removes the
+      // wrong ones.
+      {"option group without options",
+       {"DELETE FROM `RadioButton` WHERE `Property` = 'SetupType' AND `Order` = 1",
+        "DELETE FROM `RadioButton` WHERE `Property` = 'SetupType' AND `Order` = 2",
+        "DELETE FROM `RadioButton` WHERE `Property` = 'SetupType' AND `Order` = 3"},
        "error: Control \"SetupTypeDlg/SetupType\", column Property: \"SetupType\" has no RadioButton rows"},
       {"option group's property unset", {"DELETE FROM `Property` WHERE `Property` = 'SetupType'"},
        "warning: Control \"SetupTypeDlg/SetupType\", column Property: \"SetupType\" is set by no row"},

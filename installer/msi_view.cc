@@ -319,7 +319,10 @@ UINT MsiDatabaseOpenViewA(MSIHANDLE database, const char* query, MSIHANDLE* view
   object->state = db->state;
   object->table = TableOfQuery(query);
   if (object->table.find('`') != std::string::npos) object->table.clear();
-  if (!ReadColumns(*object)) return ERROR_BAD_QUERY_SYNTAX;
+  // Only a query answers columns; libmsi crashes when asked for those of a
+  // DELETE statement.
+  const bool isQuery = StartsWithCaseBlind(TrimStart(query, " \t\r\n"), "select");
+  if (isQuery && !ReadColumns(*object)) return ERROR_BAD_QUERY_SYNTAX;
   ReadKeys(*object);
   *view = AddObject(std::move(object));
   return *view ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;

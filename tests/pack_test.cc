@@ -212,3 +212,39 @@ TEST(Pack, CommandLine) {
 }
 
 }  // namespace
+
+// A document whose files name a component it never declares builds, but
+// its package fails the check: the pipeline moves it aside as
+// app.msi.rejected and puts the previous package back at its path.
+TEST(Pack, RejectedPackageMovesAsideAndThePreviousStays) {
+  Pack pack;
+  WriteFile(pack.dir / "src/Acme Tool/tool.exe", "tool");
+  WriteFile(pack.dir / "app.xml", Document("src", {"tool.exe"}, {}));
+  ASSERT_EQ(pack.Run(pack.dir / "app.xml").status, 0);
+  const std::string previous = ReadFile(pack.dir / "app.msi");
+
+  std::string undeclared = Document("src", {"tool.exe"}, {});
+  undeclared.erase(undeclared.find("<COMPONENT><NAME>"), undeclared.find("<FEATURE>") - undeclared.find("<COMPONENT><NAME>"));
+  WriteFile(pack.dir / "app.xml", undeclared);
+  Result run = pack.Run(pack.dir / "app.xml");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("kalvenstoke-pack: " + pack.dir / "app.msi" +
+                         ": error: File \"_0000001.___\", column Component_: \"Main\" names no Component row\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("kalvenstoke-pack: " + pack.dir / "app.msi" + ": the package fails the check; it is kept as " +
+                         pack.dir / "app.msi.rejected\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(ReadFile(pack.dir / "app.msi") == previous);
+  EXPECT_TRUE(Exists(pack.dir / "app.msi.rejected"));
+  EXPECT_FALSE(Exists(pack.dir / "app.msi.previous"));
+  EXPECT_EQ(pack.StagedCopies(), std::vector<std::string>{});
+
+  // Without the check, the same document makes its package.
+  Result unchecked = RunProgramIn(pack.dir.path(), {BuildDir() + "/kalvenstoke-pack", "--no-check", pack.dir / "app.xml"},
+                                  {"TMPDIR=" + pack.staging()});
+  EXPECT_EQ(unchecked.status, 0) << unchecked.err;
+  EXPECT_EQ(unchecked.err, "");
+}
