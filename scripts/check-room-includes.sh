@@ -19,7 +19,7 @@ declare -A allowed=(
   [app]="base document installer check builder content registry cabinet ui"
   [check]="base installer"
   [template]="base installer"
-  [bench]="base document"
+  [bench]="base document check"
 )
 
 status=0
