@@ -385,9 +385,11 @@ void Checker::Identifiers() {
       {"File", "File", Severity::Warning},              {"CustomAction", "Action", Severity::Warning},
       {"Dialog", "Dialog", Severity::Warning},          {"Control", "Control", Severity::Warning},
       {"Binary", "Name", Severity::Warning},            {"Icon", "Name", Severity::Warning},
-      {"Shortcut", "Shortcut", Severity::Warning},      {"Registry", "Registry", Severity::Warning},
-      {"RemoveRegistry", "RemoveRegistry", Severity::Warning}, {"RemoveFile", "FileKey", Severity::Warning},
   };
+  // Shortcut, Registry, RemoveRegistry and RemoveFile keys only tell rows
+  // apart: no property, formatted text or event names them, so any text
+  // serves (registry values are keyed by their names, "@" for a key's
+  // default value) and they are left out.
   for (const auto& key : kKeys) {
     const PackageTable& table = t_[key.table];
     int c = table.Column(key.column);
