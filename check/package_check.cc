@@ -321,11 +321,23 @@ void Checker::Trees() {
   for (const Row& row : directories.rows) parentOf[Text(row, keyColumn)] = Text(row, parentColumn);
   // 0 not walked, 1 on the walk under way, 2 done.
   std::map<std::string, int> state;
+  auto rowOf = [&](const std::string& key) -> const Row& {
+    for (const Row& candidate : directories.rows)
+      if (Text(candidate, keyColumn) == key) return candidate;
+    return directories.rows.front();  // every key walked is a row's
+  };
   for (const Row& row : directories.rows) {
     std::vector<std::string> walk;
     std::string at = Text(row, keyColumn);
-    while (state[at] == 0) {
-      state[at] = 1;
+    bool looped = false;
+    while (true) {
+      int& seen = state[at];
+      if (seen == 2) break;
+      if (seen == 1) {
+        looped = true;
+        break;
+      }
+      seen = 1;
       walk.push_back(at);
       auto parent = parentOf.find(at);
       if (parent == parentOf.end()) break;  // a parent that names no row: reported as a reference
@@ -333,27 +345,19 @@ void Checker::Trees() {
       if (next.empty() || next == at) {
         // A root the installer places by its property or on a drive: only
         // TARGETDIR is the product's.
-        if (at != "TARGETDIR") {
-          const Row* rootRow = nullptr;
-          for (const Row& candidate : directories.rows)
-            if (Text(candidate, keyColumn) == at) rootRow = &candidate;
-          Report(Severity::Warning, directories, *rootRow, "Directory_Parent",
+        if (at != "TARGETDIR")
+          Report(Severity::Warning, directories, rowOf(at), "Directory_Parent",
                  "the directory is a root other than TARGETDIR");
-        }
         break;
       }
       at = next;
     }
     // Back at a directory of this same walk: its chain of parents loops,
-    // and the installer cannot resolve any directory on or under it.
-    if (state[at] == 1 && parentOf.count(at) && !walk.empty() &&
-        std::find(walk.begin(), walk.end(), parentOf[walk.back()]) != walk.end()) {
-      const std::string& looped = parentOf[walk.back()];
-      for (const Row& candidate : directories.rows)
-        if (Text(candidate, keyColumn) == looped)
-          Report(Severity::Error, directories, candidate, "Directory_Parent",
-                 "the chain of parents loops and never reaches TARGETDIR");
-    }
+    // and the installer cannot resolve any directory on or under it. The
+    // loop is reported once, at the first of its directories met twice.
+    if (looped)
+      Report(Severity::Error, directories, rowOf(at), "Directory_Parent",
+             "the chain of parents loops and never reaches TARGETDIR");
     for (const std::string& walked : walk) state[walked] = 2;
   }
 }
@@ -378,13 +382,10 @@ std::size_t CharacterCount(const std::string& text) {
 void Checker::Identifiers() {
   static const struct {
     const char *table, *column;
-    Severity severity;
   } kKeys[] = {
-      {"Directory", "Directory", Severity::Warning},      {"Property", "Property", Severity::Warning},
-      {"Component", "Component", Severity::Warning},    {"Feature", "Feature", Severity::Warning},
-      {"File", "File", Severity::Warning},              {"CustomAction", "Action", Severity::Warning},
-      {"Dialog", "Dialog", Severity::Warning},          {"Control", "Control", Severity::Warning},
-      {"Binary", "Name", Severity::Warning},            {"Icon", "Name", Severity::Warning},
+      {"Directory", "Directory"}, {"Property", "Property"},   {"Component", "Component"}, {"Feature", "Feature"},
+      {"File", "File"},           {"CustomAction", "Action"}, {"Dialog", "Dialog"},       {"Control", "Control"},
+      {"Binary", "Name"},         {"Icon", "Name"},
   };
   // Shortcut, Registry, RemoveRegistry and RemoveFile keys only tell rows
   // apart: no property, formatted text or event names them, so any text
@@ -395,14 +396,10 @@ void Checker::Identifiers() {
     int c = table.Column(key.column);
     for (const Row& row : table.rows)
       if (c >= 0 && !IsIdentifier(Text(row, c)))
-        Report(key.severity, table, row, key.column,
+        Report(Severity::Warning, table, row, key.column,
                Quote(Text(row, c)) + " is no identifier (a letter or _, then letters, digits, _ and .)");
   }
-  for (const char* name : {"Directory", "Component", "Feature", "File", "Property", "Registry", "RemoveRegistry",
-                           "RemoveFile", "CreateFolder", "FeatureComponents", "Shortcut", "Icon", "Font",
-                           "SelfReg", "Media", "CustomAction", "Binary", "Dialog", "Control", "ControlEvent",
-                           "ControlCondition", "EventMapping", "RadioButton", "ComboBox", "TextStyle", "UIText"}) {
-    const PackageTable& table = t_[name];
+  for (const auto& [name, table] : t_.tables()) {
     for (std::size_t c = 0; c < table.types.size(); ++c) {
       const std::string& type = table.types[c];
       char kind = type.empty() ? 'i' : static_cast<char>(std::tolower(static_cast<unsigned char>(type[0])));

@@ -83,6 +83,7 @@ struct BrokenCase {
   std::vector<std::string> statements;
   std::string expected;  // one line of the findings
   std::string packageCode = "";
+  std::string absent = "";  // a line that must not show
 };
 
 TEST_F(PackageCheck, EachBrokenPackageShowsItsFinding) {
@@ -184,6 +185,10 @@ TEST_F(PackageCheck, EachBrokenPackageShowsItsFinding) {
        "error: Directory \"LOOPA\", column Directory_Parent: the chain of parents loops and never reaches TARGETDIR"},
       {"second root", {"INSERT INTO `Directory` (`Directory`, `DefaultDir`) VALUES ('OTHERROOT', 'Other')"},
        "warning: Directory \"OTHERROOT\", column Directory_Parent: the directory is a root other than TARGETDIR"},
+      {"root that is its own parent",
+       {"INSERT INTO `Directory` (`Directory`, `Directory_Parent`, `DefaultDir`) VALUES ('SELFROOT', 'SELFROOT', 'x')"},
+       "warning: Directory \"SELFROOT\", column Directory_Parent: the directory is a root other than TARGETDIR", "",
+       "error: Directory \"SELFROOT\", column Directory_Parent: the chain of parents loops and never reaches TARGETDIR"},
       {"key that is no identifier", {"INSERT INTO `Property` (`Property`, `Value`) VALUES ('My-Setting', '1')"},
        "warning: Property \"My-Setting\", column Property: \"My-Setting\" is no identifier (a letter or _, then "
        "letters, digits, _ and .)"},
@@ -237,6 +242,9 @@ TEST_F(PackageCheck, EachBrokenPackageShowsItsFinding) {
     ASSERT_TRUE(CheckPackage(Broken(c.statements, c.packageCode), &findings, &failure)) << failure;
     std::vector<std::string> lines = Lines(findings);
     EXPECT_NE(std::find(lines.begin(), lines.end(), c.expected), lines.end()) << testing::PrintToString(lines);
+    if (!c.absent.empty()) {
+      EXPECT_EQ(std::find(lines.begin(), lines.end(), c.absent), lines.end()) << testing::PrintToString(lines);
+    }
   }
 }
 

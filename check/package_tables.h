@@ -43,6 +43,7 @@ class PackageTables {
   // The table, or an empty one with present false when the package has no
   // table of that name.
   const PackageTable& operator[](std::string_view table) const;
+  const std::map<std::string, PackageTable, std::less<>>& tables() const { return tables_; }
 
  private:
   std::map<std::string, PackageTable, std::less<>> tables_;
