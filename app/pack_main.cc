@@ -159,13 +159,13 @@ class PreviousPackage {
   void Reject() {
     const std::string rejectedPath = packagePath_ + ".rejected";
     if (std::rename(packagePath_.c_str(), rejectedPath.c_str()) != 0) {
-      std::fprintf(stderr, "kalvenstoke-pack: %s: cannot move the rejected package aside: %s\n",
-                   packagePath_.c_str(), std::strerror(errno));
+      std::fprintf(stderr, "kalvenstoke-pack: %s: cannot move the rejected package aside: %s\n", packagePath_.c_str(),
+                   std::strerror(errno));
       return;
     }
     if (kept_ && std::rename(keptPath_.c_str(), packagePath_.c_str()) == 0) kept_ = false;
-    std::fprintf(stderr, "kalvenstoke-pack: %s: the package fails the check; it is kept as %s\n",
-                 packagePath_.c_str(), rejectedPath.c_str());
+    std::fprintf(stderr, "kalvenstoke-pack: %s: the package fails the check; it is kept as %s\n", packagePath_.c_str(),
+                 rejectedPath.c_str());
   }
 
  private:
@@ -188,10 +188,14 @@ Options ReadOptions(int argc, char** argv) {
   int first = 1;
   for (; first < argc; ++first) {
     std::string option = argv[first];
-    if (option == "--strict") options.strict = true;
-    else if (option == "--no-check") options.check = false;
-    else if (option == "--check-package") options.checkOnly = true;
-    else break;
+    if (option == "--strict")
+      options.strict = true;
+    else if (option == "--no-check")
+      options.check = false;
+    else if (option == "--check-package")
+      options.checkOnly = true;
+    else
+      break;
   }
   options.path = JoinArguments(argc - first + 1, argv + first - 1);
   return options;

@@ -34,8 +34,10 @@ int Run(const std::vector<std::string>& argv, std::string* out = nullptr) {
   if (pipe(pipeFds) != 0) return -1;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (out) posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-  else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 01, 0);
+  if (out)
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 01, 0);
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
   pid_t pid;
   int failed = posix_spawnp(&pid, arguments[0], &actions, nullptr, arguments.data(), environ);
@@ -116,10 +118,13 @@ int main(int argc, char** argv) {
     for (const std::string& table : tables) Run({"msiinfo", "export", package, table});
     double reference = Seconds(start);
 
-    if (!checked) std::fprintf(stderr, "the check failed: %s\n", failure.c_str());
-    else if (!findings.empty()) std::fprintf(stderr, "the package has %zu findings, the first: %s\n", findings.size(), FormatFinding(findings[0]).c_str());
-    std::printf("files %d: check %.3f s, msiinfo export of its %zu tables %.3f s, ratio %.2f (check / export)\n",
-                files, check, tables.size(), reference, check / reference);
+    if (!checked)
+      std::fprintf(stderr, "the check failed: %s\n", failure.c_str());
+    else if (!findings.empty())
+      std::fprintf(stderr, "the package has %zu findings, the first: %s\n", findings.size(),
+                   FormatFinding(findings[0]).c_str());
+    std::printf("files %d: check %.3f s, msiinfo export of its %zu tables %.3f s, ratio %.2f (check / export)\n", files,
+                check, tables.size(), reference, check / reference);
     status = checked ? 0 : 1;
   } else {
     std::fprintf(stderr, "the package could not be built in %s\n", folder.c_str());

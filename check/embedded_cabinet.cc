@@ -34,7 +34,8 @@ bool ListCabinetBytes(const std::string& bytes, std::vector<std::string>* names,
   GPtrArray* folders = gcab_cabinet_get_folders(cabinet.get());
   for (guint i = 0; folders && i < folders->len; ++i) {
     GSList* files = gcab_folder_get_files(GCAB_FOLDER(g_ptr_array_index(folders, i)));
-    for (GSList* entry = files; entry; entry = entry->next) names->push_back(gcab_file_get_name(GCAB_FILE(entry->data)));
+    for (GSList* entry = files; entry; entry = entry->next)
+      names->push_back(gcab_file_get_name(GCAB_FILE(entry->data)));
     g_slist_free(files);
   }
   return true;

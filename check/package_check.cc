@@ -243,8 +243,10 @@ void Checker::Files(MSIHANDLE database) {
       MsiViewClose(view.get());
     }
     if (!found) {
-      if (needed) Report(Severity::Error, media, *disk, "Cabinet", Quote(name) + " names a stream the package lacks");
-      else cabinets.erase(disk);
+      if (needed)
+        Report(Severity::Error, media, *disk, "Cabinet", Quote(name) + " names a stream the package lacks");
+      else
+        cabinets.erase(disk);
       return nullptr;
     }
     std::vector<std::string> names;
@@ -262,8 +264,8 @@ void Checker::Files(MSIHANDLE database) {
   int sequence = files.Column("Sequence"), fileAttributes = files.Column("Attributes"), key = files.Column("File");
   for (const Row& row : files.rows) {
     int number = Integer(row, sequence);
-    auto disk = std::find_if(disks.begin(), disks.end(),
-                             [&](const Row* d) { return Integer(*d, lastSequence) >= number; });
+    auto disk =
+        std::find_if(disks.begin(), disks.end(), [&](const Row* d) { return Integer(*d, lastSequence) >= number; });
     if (disk == disks.end()) {
       Report(Severity::Error, files, row, "Sequence",
              std::to_string(number) + " lies above every Media row's LastSequence" +
@@ -364,9 +366,8 @@ void Checker::Trees() {
 
 bool IsIdentifier(const std::string& text) {
   if (text.empty() || !(std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_')) return false;
-  return std::all_of(text.begin(), text.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
-  });
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; });
 }
 
 // Characters, not bytes, count against a column's width.
@@ -408,9 +409,9 @@ void Checker::Identifiers() {
       for (const Row& row : table.rows) {
         std::size_t length = CharacterCount(row[c]);
         if (length > width)
-          Report(Severity::Warning, table, row, table.columns[c],
-                 "the value is " + std::to_string(length) + " characters long, the column holds " +
-                     std::to_string(width));
+          Report(
+              Severity::Warning, table, row, table.columns[c],
+              "the value is " + std::to_string(length) + " characters long, the column holds " + std::to_string(width));
       }
     }
   }
@@ -589,12 +590,14 @@ void Checker::Dialogs() {
       eventName = events.Column("Event"), argument = events.Column("Argument");
   // Standard actions a DoAction event may run as well as custom ones.
   static const std::set<std::string> kStandardActions = {
-      "ValidateProductID", "CostInitialize", "FileCost",  "CostFinalize", "ResolveSource",
-      "AppSearch",         "LaunchConditions", "FindRelatedProducts", "MigrateFeatureStates", "ExecuteAction"};
+      "ValidateProductID",    "CostInitialize", "FileCost",         "CostFinalize",
+      "ResolveSource",        "AppSearch",      "LaunchConditions", "FindRelatedProducts",
+      "MigrateFeatureStates", "ExecuteAction"};
   for (const Row& row : events.rows) {
     const std::string& dialog = Text(row, eventDialog);
     if (t_["Dialog"].Holds("Dialog", dialog) && !hasControl(dialog, Text(row, eventControl)))
-      Report(Severity::Error, events, row, "Control_", Quote(Text(row, eventControl)) + " names no control of the dialog");
+      Report(Severity::Error, events, row, "Control_",
+             Quote(Text(row, eventControl)) + " names no control of the dialog");
     const std::string& event = Text(row, eventName);
     const std::string& value = Text(row, argument);
     if (value.empty() || value.find('[') != std::string::npos) continue;  // formatted: known only at install time

@@ -17,8 +17,8 @@ struct PackageTable {
   std::string name;
   bool present = false;
   std::vector<std::string> columns;
-  std::vector<std::string> types;   // "s72", "L0", "i2", "v0", as the installer spells them
-  std::vector<std::size_t> keys;    // 0-based columns of the primary key
+  std::vector<std::string> types;  // "s72", "L0", "i2", "v0", as the installer spells them
+  std::vector<std::size_t> keys;   // 0-based columns of the primary key
   std::vector<Row> rows;
 
   // The 0-based number of the column, or -1 when the table has none of

@@ -48,13 +48,11 @@ std::string Document(const std::string& sourceFolder, const std::vector<std::str
          "<PACKAGECODE>{7A2D4C19-3E6B-4F8A-9C05-B1E7D3F62A48}</PACKAGECODE></HEADER><INSTALL>"
          "<DIRECTORY><LOCALPATH>" +
          sourceFolder + "</LOCALPATH><NAME>Acme Tool</NAME><SHORTNAME>ACME</SHORTNAME>" + files(topFiles) +
-         "<DIRECTORY><NAME>data</NAME><SHORTNAME>DATA</SHORTNAME>" + files(subFiles) +
-         "</DIRECTORY></DIRECTORY>" +
-         (hasFiles ? "<COMPONENT><NAME>Main</NAME><DIRECTORY>" +
-         topKey +
-         "</DIRECTORY><GUID>{3B9F0E27-6C4A-4D1B-8E53-F2A7C6D90B14}</GUID></COMPONENT>"
-         "<FEATURE><NAME>Complete</NAME><TITLE>Acme Tool</TITLE><LEVEL>1</LEVEL></FEATURE>"
-         "<FEATURECOMPONENT><FEATURE>Complete</FEATURE><COMPONENT>Main</COMPONENT></FEATURECOMPONENT>"
+         "<DIRECTORY><NAME>data</NAME><SHORTNAME>DATA</SHORTNAME>" + files(subFiles) + "</DIRECTORY></DIRECTORY>" +
+         (hasFiles ? "<COMPONENT><NAME>Main</NAME><DIRECTORY>" + topKey +
+                         "</DIRECTORY><GUID>{3B9F0E27-6C4A-4D1B-8E53-F2A7C6D90B14}</GUID></COMPONENT>"
+                         "<FEATURE><NAME>Complete</NAME><TITLE>Acme Tool</TITLE><LEVEL>1</LEVEL></FEATURE>"
+                         "<FEATURECOMPONENT><FEATURE>Complete</FEATURE><COMPONENT>Main</COMPONENT></FEATURECOMPONENT>"
                    : std::string()) +
          "</INSTALL></KALVENSTOKE>";
 }
@@ -68,8 +66,7 @@ TEST(Pack, PackageCarriesEveryFileOfTheDocument) {
       {"Acme Tool/data/table.bin", NoiseBytes(70000, 4)},
   };
   for (const auto& [path, bytes] : sources) WriteFile(pack.dir / ("src/" + path), bytes);
-  WriteFile(pack.dir / "my app.xml",
-            Document("src", {"tool.exe", "readme.txt", "empty.ini"}, {"table.bin"}));
+  WriteFile(pack.dir / "my app.xml", Document("src", {"tool.exe", "readme.txt", "empty.ini"}, {"table.bin"}));
 
   Result run = pack.Run(pack.dir / "my app.xml");
   ASSERT_EQ(run.status, 0) << run.err;
@@ -224,7 +221,8 @@ TEST(Pack, RejectedPackageMovesAsideAndThePreviousStays) {
   const std::string previous = ReadFile(pack.dir / "app.msi");
 
   std::string undeclared = Document("src", {"tool.exe"}, {});
-  undeclared.erase(undeclared.find("<COMPONENT><NAME>"), undeclared.find("<FEATURE>") - undeclared.find("<COMPONENT><NAME>"));
+  undeclared.erase(undeclared.find("<COMPONENT><NAME>"),
+                   undeclared.find("<FEATURE>") - undeclared.find("<COMPONENT><NAME>"));
   WriteFile(pack.dir / "app.xml", undeclared);
   Result run = pack.Run(pack.dir / "app.xml");
   EXPECT_EQ(run.status, 1);
@@ -243,8 +241,9 @@ TEST(Pack, RejectedPackageMovesAsideAndThePreviousStays) {
   EXPECT_EQ(pack.StagedCopies(), std::vector<std::string>{});
 
   // Without the check, the same document makes its package.
-  Result unchecked = RunProgramIn(pack.dir.path(), {BuildDir() + "/kalvenstoke-pack", "--no-check", pack.dir / "app.xml"},
-                                  {"TMPDIR=" + pack.staging()});
+  Result unchecked =
+      RunProgramIn(pack.dir.path(), {BuildDir() + "/kalvenstoke-pack", "--no-check", pack.dir / "app.xml"},
+                   {"TMPDIR=" + pack.staging()});
   EXPECT_EQ(unchecked.status, 0) << unchecked.err;
   EXPECT_EQ(unchecked.err, "");
 }
