@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -407,7 +408,7 @@ void Checker::Identifiers() {
       std::size_t width = type.size() > 1 ? std::strtoul(type.c_str() + 1, nullptr, 10) : 0;
       if ((kind != 's' && kind != 'l') || width == 0) continue;
       for (const Row& row : table.rows) {
-        std::size_t length = CharacterCount(row[c]);
+        std::size_t length = c < row.size() ? CharacterCount(row[c]) : 0;
         if (length > width)
           Report(
               Severity::Warning, table, row, table.columns[c],
