@@ -2,7 +2,8 @@
 // generated here: the files, their document, and the package through
 // kalvenstoke-pack) and, as the reference in the same run, exports every
 // table of the same package with msiinfo, one process a table, as a dump
-// of the package would. Prints the time of each and their ratio.
+// of the package would, and its File table alone. Prints the times and
+// their ratios.
 //
 //   build/bench_check_package [files]
 #include <spawn.h>
@@ -117,14 +118,20 @@ int main(int argc, char** argv) {
     start = std::chrono::steady_clock::now();
     for (const std::string& table : tables) Run({"msiinfo", "export", package, table});
     double reference = Seconds(start);
+    // The largest table alone, so that process starts weigh less.
+    start = std::chrono::steady_clock::now();
+    Run({"msiinfo", "export", package, "File"});
+    double fileTable = Seconds(start);
 
     if (!checked)
       std::fprintf(stderr, "the check failed: %s\n", failure.c_str());
     else if (!findings.empty())
       std::fprintf(stderr, "the package has %zu findings, the first: %s\n", findings.size(),
                    FormatFinding(findings[0]).c_str());
-    std::printf("files %d: check %.3f s, msiinfo export of its %zu tables %.3f s, ratio %.2f (check / export)\n", files,
-                check, tables.size(), reference, check / reference);
+    std::printf(
+        "files %d: check %.3f s, msiinfo export of its %zu tables %.3f s, ratio %.2f (check / export); "
+        "of the File table alone %.3f s, ratio %.2f\n",
+        files, check, tables.size(), reference, check / reference, fileTable, check / fileTable);
     status = checked ? 0 : 1;
   } else {
     std::fprintf(stderr, "the package could not be built in %s\n", folder.c_str());
