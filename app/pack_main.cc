@@ -6,7 +6,11 @@
 // with the cabinet that file names. The first step that fails ends the run
 // with that step's exit status; its message is already on standard error.
 // Either way the staged copies that this run's directive file lists are
-// deleted; on success the package's path is printed.
+// deleted. Then the package check reads the finished package: a package
+// with errors is moved aside as <package>.rejected and the previous one put
+// back; on success the package's path is printed.
+//
+// kalvenstoke-pack --check-package app.msi runs the check alone.
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,6 +25,7 @@
 #include "app/arguments.h"
 #include "base/paths.h"
 #include "cabinet/directive_reader.h"
+#include "check/package_check.h"
 
 extern char** environ;
 
@@ -120,14 +125,95 @@ void DeleteStagedCopies(const std::string& directiveFilePath) {
   }
 }
 
+// Prints the package's findings, one line each; answers 1 when they fail
+// the check (errors, or with `strict` any finding), 0 otherwise.
+int CheckAndReport(const std::string& packagePath, bool strict) {
+  std::vector<Finding> findings;
+  std::string failure;
+  if (!CheckPackage(packagePath, &findings, &failure)) {
+    std::fprintf(stderr, "kalvenstoke-pack: %s: %s\n", packagePath.c_str(), failure.c_str());
+    return 1;
+  }
+  for (const Finding& finding : findings)
+    std::fprintf(stderr, "kalvenstoke-pack: %s: %s\n", packagePath.c_str(), FormatFinding(finding).c_str());
+  return FindingsFail(findings, strict) ? 1 : 0;
+}
+
+// The package the run replaces, held by a second name (a hard link) until
+// the check has passed, so that a rejected package can give way to it.
+class PreviousPackage {
+ public:
+  explicit PreviousPackage(const std::string& packagePath)
+      : packagePath_(packagePath), keptPath_(packagePath + ".previous") {
+    unlink(keptPath_.c_str());  // one that a killed run left behind
+    kept_ = link(packagePath_.c_str(), keptPath_.c_str()) == 0;
+  }
+  ~PreviousPackage() {
+    if (kept_) unlink(keptPath_.c_str());
+  }
+  PreviousPackage(const PreviousPackage&) = delete;
+  PreviousPackage& operator=(const PreviousPackage&) = delete;
+
+  // Moves the package aside as <package>.rejected and puts the previous
+  // one back at its path, if there was one.
+  void Reject() {
+    const std::string rejectedPath = packagePath_ + ".rejected";
+    if (std::rename(packagePath_.c_str(), rejectedPath.c_str()) != 0) {
+      std::fprintf(stderr, "kalvenstoke-pack: %s: cannot move the rejected package aside: %s\n", packagePath_.c_str(),
+                   std::strerror(errno));
+      return;
+    }
+    if (kept_ && std::rename(keptPath_.c_str(), packagePath_.c_str()) == 0) kept_ = false;
+    std::fprintf(stderr, "kalvenstoke-pack: %s: the package fails the check; it is kept as %s\n", packagePath_.c_str(),
+                 rejectedPath.c_str());
+  }
+
+ private:
+  std::string packagePath_;
+  std::string keptPath_;
+  bool kept_ = false;
+};
+
+struct Options {
+  bool strict = false;
+  bool check = true;
+  bool checkOnly = false;
+  std::string path;
+};
+
+// Options come first; the rest is the path, its pieces joined by blanks as
+// the program's own argument text is.
+Options ReadOptions(int argc, char** argv) {
+  Options options;
+  int first = 1;
+  for (; first < argc; ++first) {
+    std::string option = argv[first];
+    if (option == "--strict")
+      options.strict = true;
+    else if (option == "--no-check")
+      options.check = false;
+    else if (option == "--check-package")
+      options.checkOnly = true;
+    else
+      break;
+  }
+  options.path = JoinArguments(argc - first + 1, argv + first - 1);
+  return options;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string documentPath = JoinArguments(argc, argv);
-  if (documentPath.empty()) {
-    std::fprintf(stderr, "usage: kalvenstoke-pack document.xml\n");
+  const Options options = ReadOptions(argc, argv);
+  if (options.path.empty()) {
+    std::fprintf(stderr,
+                 "usage: kalvenstoke-pack [--strict] [--no-check] document.xml\n"
+                 "       kalvenstoke-pack [--strict] --check-package package.msi\n");
     return 1;
   }
+  if (options.checkOnly) return CheckAndReport(options.path, options.strict);
+
+  const std::string documentPath = options.path;
   if (RefuseOptionText(documentPath)) return 1;
   const std::string programs = ExecutableFolder();
   const DerivedPaths paths = DerivePaths(documentPath);
@@ -135,8 +221,13 @@ int main(int argc, char** argv) {
   // A directive file that this run did not write (the document could not
   // be read, say) lists the copies of another run, which are not ours.
   const FileIdentity directivesBefore = IdentityOf(paths.directiveFilePath);
+  PreviousPackage previous(paths.packagePath);
   int status = RunSteps(programs, documentPath, paths);
   if (!(IdentityOf(paths.directiveFilePath) == directivesBefore)) DeleteStagedCopies(paths.directiveFilePath);
+  if (status == 0 && options.check && CheckAndReport(paths.packagePath, options.strict) != 0) {
+    previous.Reject();
+    status = 1;
+  }
   if (status == 0) std::printf("%s\n", paths.packagePath.c_str());
   return status;
 }

@@ -66,6 +66,11 @@ struct RecordObject {
   // deletes can find it again by its original key.
   bool fetched = false;
   std::vector<Field> original;
+  // A fetched row with stream columns keeps libmsi's record, from which
+  // MsiRecordReadStream reads; each stream read so far, with the position
+  // reached.
+  std::shared_ptr<LibmsiRecord> source;
+  std::map<UINT, std::pair<std::string, std::size_t>> streams;
 };
 
 struct SummaryObject {

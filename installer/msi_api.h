@@ -57,6 +57,8 @@ struct FILETIME {
 // leaves the file as it was (CommitFailure says why).
 UINT MsiOpenDatabaseA(const char* path, const char* persist, MSIHANDLE* database);
 UINT MsiDatabaseCommit(MSIHANDLE database);
+// A record of the names of the table's primary key columns, in order.
+UINT MsiDatabaseGetPrimaryKeysA(MSIHANDLE database, const char* table, MSIHANDLE* record);
 
 // A view on one query. Views opened on "select * from `T`" serve inserts
 // without being executed; views with parameter markers are executed with a
@@ -66,6 +68,12 @@ UINT MsiViewExecute(MSIHANDLE view, MSIHANDLE parameters);
 UINT MsiViewFetch(MSIHANDLE view, MSIHANDLE* record);
 UINT MsiViewModify(MSIHANDLE view, int mode, MSIHANDLE record);
 UINT MsiViewClose(MSIHANDLE view);
+// A record of the view's column names (MSICOLINFO_NAMES) or types
+// (MSICOLINFO_TYPES: "s72", "L255", "i2", "v0": kind, upper case when
+// nullable, then the width).
+constexpr int MSICOLINFO_NAMES = 0;
+constexpr int MSICOLINFO_TYPES = 1;
+UINT MsiViewGetColumnInfo(MSIHANDLE view, int infoType, MSIHANDLE* record);
 
 MSIHANDLE MsiCreateRecord(UINT fieldCount);
 UINT MsiRecordSetStringA(MSIHANDLE record, UINT field, const char* value);
@@ -73,11 +81,22 @@ UINT MsiRecordSetInteger(MSIHANDLE record, UINT field, int value);
 UINT MsiRecordSetStreamA(MSIHANDLE record, UINT field, const char* filePath);
 UINT MsiRecordGetStringA(MSIHANDLE record, UINT field, char* buffer, DWORD* length);
 int MsiRecordGetInteger(MSIHANDLE record, UINT field);
+// The number of fields, field 0 not counted; (UINT)-1 for an invalid handle.
+UINT MsiRecordGetFieldCount(MSIHANDLE record);
+// Reads the next bytes of a fetched stream field: up to *length into
+// buffer, *length set to how many were read (0 at the end). With no buffer,
+// *length is set to the bytes left.
+UINT MsiRecordReadStream(MSIHANDLE record, UINT field, char* buffer, DWORD* length);
 
 UINT MsiGetSummaryInformationA(MSIHANDLE database, const char* path, UINT updateCount,
                                MSIHANDLE* summary);
 UINT MsiSummaryInfoSetPropertyA(MSIHANDLE summary, UINT property, UINT type, int intValue,
                                 FILETIME* time, const char* text);
 UINT MsiSummaryInfoPersist(MSIHANDLE summary);
+// Reads one property: its type, and the integer or the text (as
+// MsiRecordGetStringA hands text back: ERROR_MORE_DATA when the buffer is
+// short, *length the text's length).
+UINT MsiSummaryInfoGetPropertyA(MSIHANDLE summary, UINT property, UINT* type, int* intValue, FILETIME* time,
+                                char* buffer, DWORD* length);
 
 UINT MsiCloseHandle(MSIHANDLE handle);

@@ -205,4 +205,70 @@ TEST(MsiSummaryInfo, TextPropertiesPersistOnCommit) {
   EXPECT_EQ(summary.out.find("Keywords: Installer"), std::string::npos) << summary.out;
 }
 
+// What the package check reads: a table's columns and key, a stream's
+// bytes, a summary text; and a DELETE statement run through a view.
+TEST(MsiDatabase, ReadsColumnsKeysStreamsAndSummaryTextsBack) {
+  Package package;
+  MSIHANDLE database = package.database.get();
+  {
+    MsiHandle view = OpenTableView(database, "Dialog");
+    MsiHandle names, types;
+    ASSERT_EQ(MsiViewGetColumnInfo(view.get(), MSICOLINFO_NAMES, names.out()), ERROR_SUCCESS);
+    ASSERT_EQ(MsiViewGetColumnInfo(view.get(), MSICOLINFO_TYPES, types.out()), ERROR_SUCCESS);
+    ASSERT_EQ(MsiRecordGetFieldCount(types.get()), 10u);
+    EXPECT_EQ(GetRecordString(names.get(), 1), "Dialog");
+    EXPECT_EQ(GetRecordString(types.get(), 1), "s72");
+    EXPECT_EQ(GetRecordString(names.get(), 7), "Title");
+    EXPECT_EQ(GetRecordString(types.get(), 7), "L128");
+    MsiHandle keys;
+    ASSERT_EQ(MsiDatabaseGetPrimaryKeysA(database, "Control", keys.out()), ERROR_SUCCESS);
+    ASSERT_EQ(MsiRecordGetFieldCount(keys.get()), 2u);
+    EXPECT_EQ(GetRecordString(keys.get(), 1), "Dialog_");
+    EXPECT_EQ(GetRecordString(keys.get(), 2), "Control");
+  }
+  {
+    // Read in two pieces: the second ends at the stream's end.
+    const std::string bitmap = ReadFile(SourceDir() + "/template/Binary/dlgbmp.bmp");
+    MsiHandle view, row;
+    ASSERT_EQ(MsiDatabaseOpenViewA(database, "SELECT `Name`, `Data` FROM `Binary` WHERE `Name` = 'dlgbmp'", view.out()),
+              ERROR_SUCCESS);
+    ASSERT_EQ(MsiViewExecute(view.get(), 0), ERROR_SUCCESS);
+    ASSERT_EQ(MsiViewFetch(view.get(), row.out()), ERROR_SUCCESS);
+    DWORD left = 0;
+    ASSERT_EQ(MsiRecordReadStream(row.get(), 2, nullptr, &left), ERROR_SUCCESS);
+    EXPECT_EQ(left, bitmap.size());
+    std::string bytes(bitmap.size() + 10, '\0');
+    DWORD first = 100, second = static_cast<DWORD>(bytes.size());
+    ASSERT_EQ(MsiRecordReadStream(row.get(), 2, bytes.data(), &first), ERROR_SUCCESS);
+    ASSERT_EQ(MsiRecordReadStream(row.get(), 2, bytes.data() + first, &second), ERROR_SUCCESS);
+    EXPECT_EQ(first, 100u);
+    bytes.resize(first + second);
+    EXPECT_TRUE(bytes == bitmap);
+    EXPECT_EQ(MsiRecordReadStream(row.get(), 1, bytes.data(), &second), ERROR_INVALID_DATATYPE);
+  }
+  {
+    MsiHandle view;
+    ASSERT_EQ(MsiDatabaseOpenViewA(database, "DELETE FROM `Property` WHERE `Property` = 'SetupType'", view.out()),
+              ERROR_SUCCESS);
+    EXPECT_EQ(MsiViewExecute(view.get(), 0), ERROR_SUCCESS);
+  }
+  {
+    MsiHandle summary;
+    ASSERT_EQ(MsiGetSummaryInformationA(database, nullptr, 1, summary.out()), ERROR_SUCCESS);
+    ASSERT_EQ(MsiSummaryInfoSetPropertyA(summary.get(), 9, VT_LPSTR, 0, nullptr, "{CODE}"), ERROR_SUCCESS);
+    UINT type = 0;
+    char text[4];
+    DWORD length = sizeof text;
+    EXPECT_EQ(MsiSummaryInfoGetPropertyA(summary.get(), 9, &type, nullptr, nullptr, text, &length), ERROR_MORE_DATA);
+    EXPECT_EQ(type, VT_LPSTR);
+    EXPECT_EQ(length, 6u);
+    char whole[8];
+    length = sizeof whole;
+    EXPECT_EQ(MsiSummaryInfoGetPropertyA(summary.get(), 9, &type, nullptr, nullptr, whole, &length), ERROR_SUCCESS);
+    EXPECT_EQ(std::string(whole), "{CODE}");
+  }
+  package.Commit();
+  EXPECT_EQ(FindRow(ExportTable(package.path, "Property"), "SetupType"), Row{});
+}
+
 }  // namespace

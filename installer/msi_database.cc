@@ -161,6 +161,25 @@ UINT MsiDatabaseCommit(MSIHANDLE database) {
   return reason.empty() ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;
 }
 
+UINT MsiDatabaseGetPrimaryKeysA(MSIHANDLE database, const char* table, MSIHANDLE* record) {
+  if (!table || !record) return ERROR_INVALID_PARAMETER;
+  *record = 0;
+  auto* object = Find<DatabaseObject>(database);
+  if (!object) return ERROR_INVALID_HANDLE;
+  GErrorHolder error;
+  GRef<LibmsiRecord> keys(libmsi_database_get_primary_keys(object->db.get(), table, error.out()));
+  if (!keys) return ERROR_INVALID_TABLE;
+  auto result = std::make_unique<RecordObject>();
+  guint count = libmsi_record_get_field_count(keys.get());
+  result->fields.resize(count + 1);
+  for (guint i = 1; i <= count; ++i) {
+    GText name(libmsi_record_get_string(keys.get(), i));
+    if (name && *name) result->fields[i] = Field{Field::Kind::String, 0, name.get()};
+  }
+  *record = AddObject(std::move(result));
+  return *record ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;
+}
+
 UINT MsiCloseHandle(MSIHANDLE handle) {
   if (handle == 0) return ERROR_SUCCESS;
   return RemoveObject(handle) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;

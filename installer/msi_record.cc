@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -113,4 +114,45 @@ int MsiRecordGetInteger(MSIHANDLE record, UINT field) {
       return static_cast<int>(value);
   }
   return MSI_NULL_INTEGER;
+}
+
+UINT MsiRecordReadStream(MSIHANDLE record, UINT field, char* buffer, DWORD* length) {
+  if (!length) return ERROR_INVALID_PARAMETER;
+  UINT result;
+  Field* f = FieldOf(record, field, &result);
+  if (!f) return result;
+  if (f->kind != Field::Kind::Stream) return ERROR_INVALID_DATATYPE;
+  auto* object = Find<RecordObject>(record);
+  auto read = object->streams.find(field);
+  if (read == object->streams.end()) {
+    // Only fetched rows have bytes to read; a stream set from a file is
+    // read when its row is written.
+    if (!object->source) return ERROR_INVALID_DATATYPE;
+    std::string bytes;
+    GRef<GInputStream> in(libmsi_record_get_stream(object->source.get(), field));
+    if (!in) return ERROR_FUNCTION_FAILED;
+    char chunk[1 << 16];
+    gssize got = 0;
+    GErrorHolder error;
+    while ((got = g_input_stream_read(in.get(), chunk, sizeof chunk, nullptr, error.out())) > 0)
+      bytes.append(chunk, static_cast<std::size_t>(got));
+    if (error || got < 0) return ERROR_FUNCTION_FAILED;
+    read = object->streams.emplace(field, std::make_pair(std::move(bytes), std::size_t{0})).first;
+  }
+  auto& [bytes, position] = read->second;
+  std::size_t left = bytes.size() - position;
+  if (!buffer) {
+    *length = static_cast<DWORD>(left);
+    return ERROR_SUCCESS;
+  }
+  std::size_t count = std::min<std::size_t>(left, *length);
+  std::memcpy(buffer, bytes.data() + position, count);
+  position += count;
+  *length = static_cast<DWORD>(count);
+  return ERROR_SUCCESS;
+}
+
+UINT MsiRecordGetFieldCount(MSIHANDLE record) {
+  auto* object = Find<RecordObject>(record);
+  return object ? static_cast<UINT>(object->fields.size() - 1) : static_cast<UINT>(-1);
 }

@@ -3,6 +3,9 @@
 // libmsi stores a summary text byte for byte, while readers take it in the
 // code page that the property set declares (1252, as the package's tables),
 // so texts are converted to that code page on their way in.
+#include <cstring>
+#include <string>
+
 #include "installer/handle_table.h"
 
 using namespace installer;
@@ -78,4 +81,54 @@ UINT MsiSummaryInfoPersist(MSIHANDLE summary) {
   GErrorHolder error;
   gboolean done = libmsi_summary_info_persist(object->info.get(), error.out());
   return done ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;
+}
+
+UINT MsiSummaryInfoGetPropertyA(MSIHANDLE summary, UINT property, UINT* type, int* intValue, FILETIME* time,
+                                char* buffer, DWORD* length) {
+  auto* object = Find<SummaryObject>(summary);
+  if (!object) return ERROR_INVALID_HANDLE;
+  auto id = static_cast<LibmsiProperty>(property);
+  GErrorHolder error;
+  LibmsiPropertyType kind = libmsi_summary_info_get_property_type(object->info.get(), id, error.out());
+  if (error) return ERROR_INVALID_PARAMETER;
+  UINT found = VT_EMPTY;
+  switch (kind) {
+    case LIBMSI_PROPERTY_TYPE_INT: {
+      found = VT_I4;
+      int value = libmsi_summary_info_get_int(object->info.get(), id, error.out());
+      if (intValue) *intValue = value;
+      break;
+    }
+    case LIBMSI_PROPERTY_TYPE_FILETIME: {
+      found = VT_FILETIME;
+      guint64 value = libmsi_summary_info_get_filetime(object->info.get(), id, error.out());
+      if (time) *time = FILETIME{static_cast<DWORD>(value), static_cast<DWORD>(value >> 32)};
+      break;
+    }
+    case LIBMSI_PROPERTY_TYPE_STRING: {
+      found = VT_LPSTR;
+      const gchar* value = libmsi_summary_info_get_string(object->info.get(), id, error.out());
+      std::string text = value ? value : "";
+      if (length) {
+        DWORD capacity = *length;
+        *length = static_cast<DWORD>(text.size());
+        if (buffer) {
+          if (capacity <= text.size()) {
+            if (capacity > 0) {
+              std::memcpy(buffer, text.data(), capacity - 1);
+              buffer[capacity - 1] = '\0';
+            }
+            if (type) *type = found;
+            return ERROR_MORE_DATA;
+          }
+          std::memcpy(buffer, text.c_str(), text.size() + 1);
+        }
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  if (type) *type = found;
+  return ERROR_SUCCESS;
 }

@@ -254,7 +254,10 @@ RecordObject ReadFetched(const ViewObject& view, LibmsiRecord* fetched) {
     Field& f = record.fields[i];
     char kind = i <= view.columns.size() ? view.columns[i - 1].type : 's';
     if (kind == 'v') {
-      f.kind = Field::Kind::Stream;  // left unread; the program never reads streams back
+      // Left unread until MsiRecordReadStream asks for it.
+      f.kind = Field::Kind::Stream;
+      if (!record.source)
+        record.source = GAddRef(fetched);
     } else if (libmsi_record_is_null(fetched, i)) {
       f.kind = Field::Kind::Null;
     } else if (kind == 'i') {
@@ -289,7 +292,10 @@ UINT MsiDatabaseOpenViewA(MSIHANDLE database, const char* query, MSIHANDLE* view
   object->state = db->state;
   object->table = TableOfQuery(query);
   if (object->table.find('`') != std::string::npos) object->table.clear();
-  if (!ReadColumns(*object)) return ERROR_BAD_QUERY_SYNTAX;
+  // Only a query answers columns; libmsi crashes when asked for those of a
+  // DELETE statement.
+  const bool isQuery = StartsWithCaseBlind(TrimStart(query, " \t\r\n"), "select");
+  if (isQuery && !ReadColumns(*object)) return ERROR_BAD_QUERY_SYNTAX;
   ReadKeys(*object);
   *view = AddObject(std::move(object));
   return *view ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;
@@ -351,6 +357,27 @@ UINT MsiViewModify(MSIHANDLE view, int mode, MSIHANDLE record) {
     default:
       return ERROR_INVALID_PARAMETER;
   }
+}
+
+UINT MsiViewGetColumnInfo(MSIHANDLE view, int infoType, MSIHANDLE* record) {
+  if (!record) return ERROR_INVALID_PARAMETER;
+  *record = 0;
+  auto* object = Find<ViewObject>(view);
+  if (!object) return ERROR_INVALID_HANDLE;
+  if (infoType != MSICOLINFO_NAMES && infoType != MSICOLINFO_TYPES) return ERROR_INVALID_PARAMETER;
+  GErrorHolder error;
+  GRef<LibmsiRecord> info(libmsi_query_get_column_info(
+      object->query.get(), infoType == MSICOLINFO_NAMES ? LIBMSI_COL_INFO_NAMES : LIBMSI_COL_INFO_TYPES, error.out()));
+  if (!info) return ERROR_FUNCTION_FAILED;
+  auto result = std::make_unique<RecordObject>();
+  guint count = libmsi_record_get_field_count(info.get());
+  result->fields.resize(count + 1);
+  for (guint i = 1; i <= count; ++i) {
+    GText text(libmsi_record_get_string(info.get(), i));
+    if (text && *text) result->fields[i] = Field{Field::Kind::String, 0, text.get()};
+  }
+  *record = AddObject(std::move(result));
+  return *record ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;
 }
 
 UINT MsiViewClose(MSIHANDLE view) {

@@ -16,9 +16,10 @@ declare -A allowed=(
   [registry]="base document installer builder"
   [cabinet]="base document installer builder"
   [ui]="base document installer builder content registry"
-  [app]="base document installer builder content registry cabinet ui"
+  [app]="base document installer check builder content registry cabinet ui"
+  [check]="base installer"
   [template]="base installer"
-  [bench]="base document"
+  [bench]="base document check"
 )
 
 status=0

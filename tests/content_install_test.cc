@@ -31,15 +31,16 @@ TEST(WineInstall, AlikeFoldersPlainShortcutAndNothingLeftBehind) {
   WriteFile(dir / "src/Alike/a_b/c/one.txt", "first folder's file\r\n");
   WriteFile(dir / "src/Alike/a/b_c/two.txt", "second folder's file\r\n");
   fs::create_directories(dir / "staging");
-  std::string top = dir / "src/Alike";
+  // Source folders relative to the test's folder keep the Directory keys
+  // identifiers.
+  std::string top = "src/Alike";
   FlattenPath(top);
   WriteFile(dir / "app.xml",
             "<KALVENSTOKE><HEADER><NAME>Alike</NAME><VERSION>1.0</VERSION><PRODUCTCODE>" + std::string(kProductCode) +
                 "</PRODUCTCODE><UPGRADECODE>{3C0F6B52-8E1D-4A7B-9F24-6D5E1A3B7C02}</UPGRADECODE>"
+                "<PACKAGECODE>{8E2B4D61-0F3A-4C7E-B5D9-2A6C8E0F1B37}</PACKAGECODE>"
                 "<MANUFACTURER>Acme</MANUFACTURER></HEADER><INSTALL>"
-                "<DIRECTORY><LOCALPATH>" +
-                dir / "src" +
-                "</LOCALPATH><NAME>Alike</NAME><SHORTNAME>ALIKE</SHORTNAME>"
+                "<DIRECTORY><LOCALPATH>src</LOCALPATH><NAME>Alike</NAME><SHORTNAME>ALIKE</SHORTNAME>"
                 "<DIRECTORY><NAME>a_b</NAME><SHORTNAME>A_B</SHORTNAME><DIRECTORY><NAME>c</NAME>"
                 "<FILE><NAME>one.txt</NAME><SHORTNAME>ONE.TXT</SHORTNAME><COMPONENT>First</COMPONENT>"
                 "<SHORTCUT>ProgramGroup</SHORTCUT></FILE></DIRECTORY></DIRECTORY>"
@@ -58,12 +59,13 @@ TEST(WineInstall, AlikeFoldersPlainShortcutAndNothingLeftBehind) {
                 "<FEATURECOMPONENT><FEATURE>Complete</FEATURE><COMPONENT>First</COMPONENT></FEATURECOMPONENT>"
                 "<FEATURECOMPONENT><FEATURE>Complete</FEATURE><COMPONENT>Second</COMPONENT></FEATURECOMPONENT>"
                 "</INSTALL></KALVENSTOKE>");
-  Result pack = RunProgram({BuildDir() + "/kalvenstoke-pack", dir / "app.xml"}, {"TMPDIR=" + dir / "staging"});
+  Result pack =
+      RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke-pack", dir / "app.xml"}, {"TMPDIR=" + dir / "staging"});
   ASSERT_EQ(pack.status, 0) << pack.err;
   std::string key = MakeDirectoryKey(top + "_a_b_c");
   EXPECT_EQ(pack.err, "Kalvenstoke: " + dir / "app.xml" +
-                          ": /KALVENSTOKE/INSTALL/DIRECTORY/DIRECTORY[2]/DIRECTORY[1] \"" + dir / "src/Alike/a/b_c" +
-                          "\": its Directory key " + key + " is that of the folder \"" + dir / "src/Alike/a_b/c" +
+                          ": /KALVENSTOKE/INSTALL/DIRECTORY/DIRECTORY[2]/DIRECTORY[1] \"src/Alike/a/b_c"
+                          "\": its Directory key " + key + " is that of the folder \"src/Alike/a_b/c" +
                           "\"; it is keyed " + key + "_2\n");
 
   WinePrefix wine(dir.path());

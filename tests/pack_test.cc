@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 
+#include "content/directory_keys.h"
 #include "tests/cabinet_scenario.h"
 #include "tests/scenario.h"
 
@@ -18,7 +19,7 @@ struct Pack {
   Pack() { std::filesystem::create_directories(staging()); }
   std::string staging() const { return dir / "staging"; }
   Result Run(const std::string& document) {
-    return RunProgram({BuildDir() + "/kalvenstoke-pack", document}, {"TMPDIR=" + staging()});
+    return RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke-pack", document}, {"TMPDIR=" + staging()});
   }
   std::vector<std::string> StagedCopies() const {
     std::vector<std::string> names;
@@ -30,16 +31,40 @@ struct Pack {
 
 std::string Document(const std::string& sourceFolder, const std::vector<std::string>& topFiles,
                      const std::vector<std::string>& subFiles) {
-  auto files = [](const std::vector<std::string>& names) {
+  auto files = [](const std::vector<std::string>& names, const std::string& component) {
     std::string xml;
-    for (const std::string& name : names) xml += "<FILE><NAME>" + name + "</NAME><COMPONENT>Main</COMPONENT></FILE>";
+    for (const std::string& name : names)
+      xml += "<FILE><NAME>" + name + "</NAME><COMPONENT>" + component + "</COMPONENT></FILE>";
     return xml;
   };
-  return "<KALVENSTOKE><HEADER><NAME>Acme Tool</NAME><VERSION>2.0</VERSION></HEADER><INSTALL>"
+  // A whole product, so that the package passes the pipeline's check: its
+  // codes, the component Main in the top directory and Data in its data
+  // folder, held by a feature.
+  // (A product without files has no component.) A source folder given
+  // relative to the test's folder keeps the directory keys identifiers.
+  const bool hasFiles = !topFiles.empty() || !subFiles.empty();
+  std::string topKey = sourceFolder + "/Acme Tool";
+  topKey = MakeDirectoryKey(FlattenPath(topKey));
+  std::string dataKey = sourceFolder + "/Acme Tool/data";
+  dataKey = MakeDirectoryKey(FlattenPath(dataKey));
+  return "<KALVENSTOKE><HEADER><NAME>Acme Tool</NAME><VERSION>2.0</VERSION>"
+         "<PRODUCTCODE>{0C5E5A4B-8F3D-4B61-A0E2-6D1F9B7C2A31}</PRODUCTCODE>"
+         "<PACKAGECODE>{7A2D4C19-3E6B-4F8A-9C05-B1E7D3F62A48}</PACKAGECODE></HEADER><INSTALL>"
          "<DIRECTORY><LOCALPATH>" +
-         sourceFolder + "</LOCALPATH><NAME>Acme Tool</NAME><SHORTNAME>ACME</SHORTNAME>" + files(topFiles) +
-         "<DIRECTORY><NAME>data</NAME><SHORTNAME>DATA</SHORTNAME>" + files(subFiles) +
-         "</DIRECTORY></DIRECTORY></INSTALL></KALVENSTOKE>";
+         sourceFolder + "</LOCALPATH><NAME>Acme Tool</NAME><SHORTNAME>ACME</SHORTNAME>" + files(topFiles, "Main") +
+         "<DIRECTORY><NAME>data</NAME><SHORTNAME>DATA</SHORTNAME>" + files(subFiles, "Data") +
+         "</DIRECTORY></DIRECTORY>" +
+         (hasFiles ? "<COMPONENT><NAME>Main</NAME><DIRECTORY>" + topKey +
+                         "</DIRECTORY><GUID>{3B9F0E27-6C4A-4D1B-8E53-F2A7C6D90B14}</GUID></COMPONENT>"
+                         "<FEATURE><NAME>Complete</NAME><TITLE>Acme Tool</TITLE><LEVEL>1</LEVEL></FEATURE>"
+                         "<FEATURECOMPONENT><FEATURE>Complete</FEATURE><COMPONENT>Main</COMPONENT></FEATURECOMPONENT>"
+                   : std::string()) +
+         (subFiles.empty() ? std::string()
+                           : "<COMPONENT><NAME>Data</NAME><DIRECTORY>" + dataKey +
+                                 "</DIRECTORY><GUID>{5D1E2F30-7A4B-4C6D-9E8F-0A1B2C3D4E5F}</GUID></COMPONENT>"
+                                 "<FEATURECOMPONENT><FEATURE>Complete</FEATURE><COMPONENT>Data</COMPONENT>"
+                                 "</FEATURECOMPONENT>") +
+         "</INSTALL></KALVENSTOKE>";
 }
 
 TEST(Pack, PackageCarriesEveryFileOfTheDocument) {
@@ -51,8 +76,7 @@ TEST(Pack, PackageCarriesEveryFileOfTheDocument) {
       {"Acme Tool/data/table.bin", NoiseBytes(70000, 4)},
   };
   for (const auto& [path, bytes] : sources) WriteFile(pack.dir / ("src/" + path), bytes);
-  WriteFile(pack.dir / "my app.xml",
-            Document(pack.dir / "src", {"tool.exe", "readme.txt", "empty.ini"}, {"table.bin"}));
+  WriteFile(pack.dir / "my app.xml", Document("src", {"tool.exe", "readme.txt", "empty.ini"}, {"table.bin"}));
 
   Result run = pack.Run(pack.dir / "my app.xml");
   ASSERT_EQ(run.status, 0) << run.err;
@@ -124,7 +148,7 @@ TEST(Pack, StopsAtTheCabinetMakerWithItsStatus) {
 TEST(Pack, ProductWithoutFilesNeedsNoCabinet) {
   Pack pack;
   std::filesystem::create_directories(pack.dir / "src/Acme Tool");
-  WriteFile(pack.dir / "app.xml", Document(pack.dir / "src", {}, {}));
+  WriteFile(pack.dir / "app.xml", Document("src", {}, {}));
   Result run = pack.Run(pack.dir / "app.xml");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
@@ -184,7 +208,9 @@ TEST(Pack, SampleInOneCommand) {
 TEST(Pack, CommandLine) {
   Result none = RunProgram({BuildDir() + "/kalvenstoke-pack"});
   EXPECT_EQ(none.status, 1);
-  EXPECT_EQ(none.err, "usage: kalvenstoke-pack document.xml\n");
+  EXPECT_EQ(none.err,
+            "usage: kalvenstoke-pack [--strict] [--no-check] document.xml\n"
+            "       kalvenstoke-pack [--strict] --check-package package.msi\n");
   // The program's own command line would cut this path at "/cab ".
   Result option = RunProgram({BuildDir() + "/kalvenstoke-pack", "/srv/cab files/app.xml"});
   EXPECT_EQ(option.status, 1);
@@ -193,3 +219,42 @@ TEST(Pack, CommandLine) {
 }
 
 }  // namespace
+
+// A document without a package code builds, but its package fails the
+// check, since the installer cannot open a package without one: the
+// pipeline moves it aside as app.msi.rejected and puts the previous package
+// back at its path.
+TEST(Pack, RejectedPackageMovesAsideAndThePreviousStays) {
+  Pack pack;
+  WriteFile(pack.dir / "src/Acme Tool/tool.exe", "tool");
+  WriteFile(pack.dir / "app.xml", Document("src", {"tool.exe"}, {}));
+  ASSERT_EQ(pack.Run(pack.dir / "app.xml").status, 0);
+  const std::string previous = ReadFile(pack.dir / "app.msi");
+
+  std::string codeless = Document("src", {"tool.exe"}, {});
+  codeless.erase(codeless.find("<PACKAGECODE>"), codeless.find("</PACKAGECODE>") + 14 - codeless.find("<PACKAGECODE>"));
+  WriteFile(pack.dir / "app.xml", codeless);
+  Result run = pack.Run(pack.dir / "app.xml");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("kalvenstoke-pack: " + pack.dir / "app.msi" +
+                         ": error: SummaryInformation \"Revision Number\": the package has no package code (the summary's "
+                         "Revision Number)\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("kalvenstoke-pack: " + pack.dir / "app.msi" + ": the package fails the check; it is kept as " +
+                         pack.dir / "app.msi.rejected\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(ReadFile(pack.dir / "app.msi") == previous);
+  EXPECT_TRUE(Exists(pack.dir / "app.msi.rejected"));
+  EXPECT_FALSE(Exists(pack.dir / "app.msi.previous"));
+  EXPECT_EQ(pack.StagedCopies(), std::vector<std::string>{});
+
+  // Without the check, the same document makes its package.
+  Result unchecked =
+      RunProgramIn(pack.dir.path(), {BuildDir() + "/kalvenstoke-pack", "--no-check", pack.dir / "app.xml"},
+                   {"TMPDIR=" + pack.staging()});
+  EXPECT_EQ(unchecked.status, 0) << unchecked.err;
+  EXPECT_EQ(unchecked.err, "");
+}

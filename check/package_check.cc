@@ -1,0 +1,649 @@
+// The findings of the package check, one function a group: references
+// between rows, the files and the embedded cabinet, the shape of the
+// feature and directory trees, identifiers, codes and the version, and
+// the dialogs.
+#include "check/package_check.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <map>
+#include <set>
+
+#include "base/text.h"
+#include "check/embedded_cabinet.h"
+#include "check/package_tables.h"
+#include "installer/msi_handle.h"
+#include "installer/record_helpers.h"
+
+namespace {
+
+using Row = PackageTable::Row;
+using Severity = Finding::Severity;
+
+// Summary information property of the package code.
+constexpr UINT kPidRevisionNumber = 9;
+
+// Component attributes: the key path is a Registry row (else a File row);
+// ODBC data source key paths are not looked up.
+constexpr int kRegistryKeyPath = 0x4;
+constexpr int kOdbcKeyPath = 0x20;
+// File attribute: the file is not in a cabinet.
+constexpr int kNoncompressed = 0x2000;
+// Control attributes: a push button, check box or option shows an icon or
+// a bitmap, and its text is then the key of a Binary row.
+constexpr int kImageAttributes = 0x40000 | 0x80000;
+// Control attribute: the control's property names the property to use.
+constexpr int kIndirect = 0x8;
+
+class Checker {
+ public:
+  Checker(const PackageTables& tables, std::vector<Finding>* findings) : t_(tables), findings_(findings) {}
+
+  void Report(Severity severity, const PackageTable& table, const Row& row, const std::string& column,
+              const std::string& text) {
+    findings_->push_back(Finding{severity, table.name, table.KeyOf(row), column, text});
+  }
+  void Report(Severity severity, const std::string& table, const std::string& key, const std::string& column,
+              const std::string& text) {
+    findings_->push_back(Finding{severity, table, key, column, text});
+  }
+
+  // Each row of `table` whose `column` is not empty must name a row of
+  // `target` by its `targetColumn`.
+  void ForeignKey(const std::string& table, const std::string& column, const std::string& target,
+                  const std::string& targetColumn) {
+    const PackageTable& from = t_[table];
+    int c = from.Column(column);
+    if (!from.present || c < 0) return;
+    const PackageTable& to = t_[target];
+    for (const Row& row : from.rows) {
+      const std::string& value = row[static_cast<std::size_t>(c)];
+      if (value.empty() || to.Holds(targetColumn, value)) continue;
+      Report(Severity::Error, from, row, column, Quote(value) + " names no " + target + " row");
+    }
+  }
+
+  void References();
+  void KeyPaths();
+  void Files(MSIHANDLE database);
+  void Trees();
+  void Identifiers();
+  void Codes(MSIHANDLE database);
+  void Dialogs();
+
+ private:
+  // Whether a row sets the property for the installer: the Property table,
+  // a search, a Type 51 custom action, or a directory (directories are
+  // properties at install time).
+  bool PropertySet(const std::string& property) const;
+  int Integer(const Row& row, int column) const {
+    if (column < 0 || row[static_cast<std::size_t>(column)].empty()) return 0;
+    return std::atoi(row[static_cast<std::size_t>(column)].c_str());
+  }
+  const std::string& Text(const Row& row, int column) const {
+    static const std::string empty;
+    return column < 0 ? empty : row[static_cast<std::size_t>(column)];
+  }
+
+  const PackageTables& t_;
+  std::vector<Finding>* findings_;
+};
+
+bool Checker::PropertySet(const std::string& property) const {
+  if (t_["Property"].Holds("Property", property) || t_["AppSearch"].Holds("Property", property) ||
+      t_["Directory"].Holds("Directory", property))
+    return true;
+  const PackageTable& actions = t_["CustomAction"];
+  int type = actions.Column("Type"), source = actions.Column("Source");
+  for (const Row& row : actions.rows)
+    if ((Integer(row, type) & 0x3F) == 51 && Text(row, source) == property) return true;
+  return false;
+}
+
+// Every reference between rows: a row that names no row is one the
+// installer cannot carry out (it stops the install, or leaves out what the
+// row stood for).
+void Checker::References() {
+  static const struct {
+    const char *table, *column, *target, *targetColumn;
+  } kReferences[] = {
+      {"File", "Component_", "Component", "Component"},
+      {"Component", "Directory_", "Directory", "Directory"},
+      {"Directory", "Directory_Parent", "Directory", "Directory"},
+      {"FeatureComponents", "Feature_", "Feature", "Feature"},
+      {"FeatureComponents", "Component_", "Component", "Component"},
+      {"Feature", "Feature_Parent", "Feature", "Feature"},
+      {"Feature", "Directory_", "Directory", "Directory"},
+      {"Shortcut", "Directory_", "Directory", "Directory"},
+      {"Shortcut", "Component_", "Component", "Component"},
+      {"Shortcut", "Icon_", "Icon", "Name"},
+      {"Registry", "Component_", "Component", "Component"},
+      {"RemoveRegistry", "Component_", "Component", "Component"},
+      {"CreateFolder", "Directory_", "Directory", "Directory"},
+      {"CreateFolder", "Component_", "Component", "Component"},
+      {"RemoveFile", "Component_", "Component", "Component"},
+      {"SelfReg", "File_", "File", "File"},
+      {"Font", "File_", "File", "File"},
+      {"Control", "Dialog_", "Dialog", "Dialog"},
+      {"ControlEvent", "Dialog_", "Dialog", "Dialog"},
+  };
+  for (const auto& reference : kReferences)
+    ForeignKey(reference.table, reference.column, reference.target, reference.targetColumn);
+
+  // An advertised shortcut's target is a feature; one of any other kind is
+  // formatted text naming a file or folder ("[#file]", "[FOLDER]").
+  const PackageTable& shortcuts = t_["Shortcut"];
+  int target = shortcuts.Column("Target");
+  for (const Row& row : shortcuts.rows) {
+    const std::string& value = Text(row, target);
+    if (value.empty() || value.find('[') != std::string::npos) continue;
+    if (!t_["Feature"].Holds("Feature", value))
+      Report(Severity::Error, shortcuts, row, "Target",
+             Quote(value) + " names no Feature row (an advertised shortcut's target is its feature)");
+  }
+
+  // The folder the installer removes files from is a property's value; a
+  // property that nothing sets leaves the row without a folder, and the
+  // removal is skipped.
+  const PackageTable& removals = t_["RemoveFile"];
+  int dirProperty = removals.Column("DirProperty");
+  for (const Row& row : removals.rows) {
+    const std::string& value = Text(row, dirProperty);
+    if (!value.empty() && !PropertySet(value))
+      Report(Severity::Error, removals, row, "DirProperty",
+             Quote(value) + " names no Directory row and no property that a row sets");
+  }
+
+  // Custom actions that run a DLL, a program or a script stored in the
+  // package name its Binary row in Source.
+  const PackageTable& actions = t_["CustomAction"];
+  int type = actions.Column("Type"), source = actions.Column("Source");
+  for (const Row& row : actions.rows) {
+    int kind = Integer(row, type);
+    int base = kind & 0x7;
+    bool fromBinary = (kind & 0x30) == 0 && (base == 1 || base == 2 || base == 5 || base == 6);
+    const std::string& value = Text(row, source);
+    if (fromBinary && !t_["Binary"].Holds("Name", value))
+      Report(Severity::Error, actions, row, "Source", Quote(value) + " names no Binary row");
+  }
+}
+
+// The key path tells the installer whether a component is installed: one
+// that names nothing, or another component's row, breaks that for good.
+void Checker::KeyPaths() {
+  const PackageTable& components = t_["Component"];
+  int attributes = components.Column("Attributes"), keyPath = components.Column("KeyPath"),
+      name = components.Column("Component");
+  std::map<std::string, std::string> fileComponent, registryComponent;
+  auto owners = [](const PackageTable& table, const char* key, std::map<std::string, std::string>& owner) {
+    int k = table.Column(key), c = table.Column("Component_");
+    if (k < 0 || c < 0) return;
+    for (const Row& row : table.rows) owner[row[static_cast<std::size_t>(k)]] = row[static_cast<std::size_t>(c)];
+  };
+  owners(t_["File"], "File", fileComponent);
+  owners(t_["Registry"], "Registry", registryComponent);
+  for (const Row& row : components.rows) {
+    const std::string& path = Text(row, keyPath);
+    int bits = Integer(row, attributes);
+    if (path.empty() || (bits & kOdbcKeyPath)) continue;  // empty: the component's folder is its key path
+    bool registry = bits & kRegistryKeyPath;
+    const auto& owner = registry ? registryComponent : fileComponent;
+    const char* table = registry ? "Registry" : "File";
+    auto found = owner.find(path);
+    if (found == owner.end())
+      Report(Severity::Error, components, row, "KeyPath",
+             Quote(path) + " names no " + table + " row" +
+                 (registry ? " (Attributes 4: the key path is a Registry row)" : ""));
+    else if (found->second != Text(row, name))
+      Report(Severity::Error, components, row, "KeyPath",
+             Quote(path) + " names a " + table + " row of the component " + Quote(found->second));
+  }
+}
+
+// Every file lies on a Media row's disk and, for an embedded cabinet, in
+// that cabinet under its File key; a cabinet entry that no File row names
+// is only space taken, so it is a warning.
+void Checker::Files(MSIHANDLE database) {
+  const PackageTable& media = t_["Media"];
+  int lastSequence = media.Column("LastSequence"), cabinetColumn = media.Column("Cabinet");
+  std::vector<const Row*> disks;
+  for (const Row& row : media.rows) disks.push_back(&row);
+  std::sort(disks.begin(), disks.end(),
+            [&](const Row* a, const Row* b) { return Integer(*a, lastSequence) < Integer(*b, lastSequence); });
+
+  struct Cabinet {
+    bool listed = false;
+    std::set<std::string> names;
+    std::set<std::string> named;  // entries a File row names
+  };
+  std::map<const Row*, Cabinet> cabinets;
+  // `needed`: a file lies on the disk, so a missing stream is an error.
+  auto cabinetOf = [&](const Row* disk, bool needed) -> Cabinet* {
+    const std::string& name = Text(*disk, cabinetColumn);
+    if (name.size() < 2 || name[0] != '#') return nullptr;  // external or no cabinet: not in the package
+    auto [at, fresh] = cabinets.try_emplace(disk);
+    if (!fresh) return at->second.listed ? &at->second : nullptr;
+    const std::string stream = name.substr(1);
+    std::string bytes;
+    bool found = false;
+    MsiHandle view;
+    MsiHandle key(MsiCreateRecord(1));
+    MsiRecordSetStringA(key.get(), 1, stream.c_str());
+    if (MsiDatabaseOpenViewA(database, "SELECT `Name`, `Data` FROM `_Streams` WHERE `Name` = ?", view.out()) ==
+            ERROR_SUCCESS &&
+        MsiViewExecute(view.get(), key.get()) == ERROR_SUCCESS) {
+      MsiHandle row;
+      if (MsiViewFetch(view.get(), row.out()) == ERROR_SUCCESS) {
+        DWORD size = 0;
+        found = MsiRecordReadStream(row.get(), 2, nullptr, &size) == ERROR_SUCCESS;
+        bytes.resize(size);
+        if (found && size > 0) found = MsiRecordReadStream(row.get(), 2, bytes.data(), &size) == ERROR_SUCCESS;
+      }
+      row.reset();
+      MsiViewClose(view.get());
+    }
+    if (!found) {
+      if (needed)
+        Report(Severity::Error, media, *disk, "Cabinet", Quote(name) + " names a stream the package lacks");
+      else
+        cabinets.erase(disk);
+      return nullptr;
+    }
+    std::vector<std::string> names;
+    std::string reason;
+    if (!ListCabinetBytes(bytes, &names, &reason)) {
+      Report(Severity::Error, media, *disk, "Cabinet", "the stream " + Quote(stream) + " is no cabinet: " + reason);
+      return nullptr;
+    }
+    at->second.listed = true;
+    at->second.names.insert(names.begin(), names.end());
+    return &at->second;
+  };
+
+  const PackageTable& files = t_["File"];
+  int sequence = files.Column("Sequence"), fileAttributes = files.Column("Attributes"), key = files.Column("File");
+  for (const Row& row : files.rows) {
+    int number = Integer(row, sequence);
+    auto disk =
+        std::find_if(disks.begin(), disks.end(), [&](const Row* d) { return Integer(*d, lastSequence) >= number; });
+    if (disk == disks.end()) {
+      Report(Severity::Error, files, row, "Sequence",
+             std::to_string(number) + " lies above every Media row's LastSequence" +
+                 (disks.empty() ? std::string(" (the Media table has no row)")
+                                : " (" + std::to_string(Integer(*disks.back(), lastSequence)) + ")"));
+      continue;
+    }
+    if (Integer(row, fileAttributes) & kNoncompressed) continue;
+    Cabinet* cabinet = cabinetOf(*disk, true);
+    if (!cabinet) continue;
+    if (cabinet->names.count(Text(row, key)))
+      cabinet->named.insert(Text(row, key));
+    else
+      Report(Severity::Error, files, row, "", "the file is missing from the cabinet " + Text(**disk, cabinetColumn));
+  }
+  // Cabinets no file lies in are listed too, so that their entries count.
+  for (const Row* disk : disks) cabinetOf(disk, false);
+  for (const auto& [disk, cabinet] : cabinets) {
+    for (const std::string& name : cabinet.names)
+      if (!cabinet.named.count(name))
+        Report(Severity::Warning, media, *disk, "Cabinet",
+               "the cabinet's entry " + Quote(name) + " is named by no File row");
+  }
+}
+
+// The feature tree holds every component, and every directory's chain of
+// parents ends at TARGETDIR.
+void Checker::Trees() {
+  const PackageTable& components = t_["Component"];
+  const PackageTable& links = t_["FeatureComponents"];
+  for (const Row& row : components.rows) {
+    // Nothing installs a component that no feature holds: its files,
+    // values and shortcuts are lost. One with nothing in it loses nothing
+    // and is left alone (the template's font component in a product
+    // without fonts).
+    const std::string& component = Text(row, components.Column("Component"));
+    if (links.Holds("Component_", component)) continue;
+    bool holdsSomething = false;
+    for (const char* table : {"File", "Registry", "RemoveRegistry", "Shortcut", "CreateFolder", "RemoveFile"})
+      holdsSomething |= t_[table].Holds("Component_", component);
+    if (holdsSomething)
+      Report(Severity::Error, components, row, "", "no feature holds the component (no FeatureComponents row)");
+  }
+  const PackageTable& features = t_["Feature"];
+  for (const Row& row : features.rows) {
+    // A feature that only groups others holds no component of its own.
+    const std::string& feature = Text(row, features.Column("Feature"));
+    if (!links.Holds("Feature_", feature) && !features.Holds("Feature_Parent", feature))
+      Report(Severity::Warning, features, row, "", "the feature holds no component (no FeatureComponents row)");
+  }
+
+  const PackageTable& directories = t_["Directory"];
+  int keyColumn = directories.Column("Directory"), parentColumn = directories.Column("Directory_Parent");
+  std::map<std::string, std::string> parentOf;
+  for (const Row& row : directories.rows) parentOf[Text(row, keyColumn)] = Text(row, parentColumn);
+  // 0 not walked, 1 on the walk under way, 2 done.
+  std::map<std::string, int> state;
+  auto rowOf = [&](const std::string& key) -> const Row& {
+    for (const Row& candidate : directories.rows)
+      if (Text(candidate, keyColumn) == key) return candidate;
+    return directories.rows.front();  // every key walked is a row's
+  };
+  for (const Row& row : directories.rows) {
+    std::vector<std::string> walk;
+    std::string at = Text(row, keyColumn);
+    bool looped = false;
+    while (true) {
+      int& seen = state[at];
+      if (seen == 2) break;
+      if (seen == 1) {
+        looped = true;
+        break;
+      }
+      seen = 1;
+      walk.push_back(at);
+      auto parent = parentOf.find(at);
+      if (parent == parentOf.end()) break;  // a parent that names no row: reported as a reference
+      const std::string& next = parent->second;
+      if (next.empty() || next == at) {
+        // A root the installer places by its property or on a drive: only
+        // TARGETDIR is the product's.
+        if (at != "TARGETDIR")
+          Report(Severity::Warning, directories, rowOf(at), "Directory_Parent",
+                 "the directory is a root other than TARGETDIR");
+        break;
+      }
+      at = next;
+    }
+    // Back at a directory of this same walk: its chain of parents loops,
+    // and the installer cannot resolve any directory on or under it. The
+    // loop is reported once, at the first of its directories met twice.
+    if (looped)
+      Report(Severity::Error, directories, rowOf(at), "Directory_Parent",
+             "the chain of parents loops and never reaches TARGETDIR");
+    for (const std::string& walked : walk) state[walked] = 2;
+  }
+}
+
+bool IsIdentifier(const std::string& text) {
+  if (text.empty() || !(std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_')) return false;
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; });
+}
+
+// Characters, not bytes, count against a column's width.
+std::size_t CharacterCount(const std::string& text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// Keys must be identifiers. The installer itself stores and looks up keys
+// as plain text, so a key of other characters (a "-" from a folder's name,
+// say) installs; only the validation rules refuse it: a warning. A text
+// longer than its column is stored all the same, so that too is a warning.
+void Checker::Identifiers() {
+  static const struct {
+    const char *table, *column;
+  } kKeys[] = {
+      {"Directory", "Directory"}, {"Property", "Property"},   {"Component", "Component"}, {"Feature", "Feature"},
+      {"File", "File"},           {"CustomAction", "Action"}, {"Dialog", "Dialog"},       {"Control", "Control"},
+      {"Binary", "Name"},         {"Icon", "Name"},
+  };
+  // Shortcut, Registry, RemoveRegistry and RemoveFile keys only tell rows
+  // apart: no property, formatted text or event names them, so any text
+  // serves (registry values are keyed by their names, "@" for a key's
+  // default value) and they are left out.
+  for (const auto& key : kKeys) {
+    const PackageTable& table = t_[key.table];
+    int c = table.Column(key.column);
+    for (const Row& row : table.rows)
+      if (c >= 0 && !IsIdentifier(Text(row, c)))
+        Report(Severity::Warning, table, row, key.column,
+               Quote(Text(row, c)) + " is no identifier (a letter or _, then letters, digits, _ and .)");
+  }
+  for (const auto& [name, table] : t_.tables()) {
+    for (std::size_t c = 0; c < table.types.size(); ++c) {
+      const std::string& type = table.types[c];
+      char kind = type.empty() ? 'i' : static_cast<char>(std::tolower(static_cast<unsigned char>(type[0])));
+      std::size_t width = type.size() > 1 ? std::strtoul(type.c_str() + 1, nullptr, 10) : 0;
+      if ((kind != 's' && kind != 'l') || width == 0) continue;
+      for (const Row& row : table.rows) {
+        std::size_t length = c < row.size() ? CharacterCount(row[c]) : 0;
+        if (length > width)
+          Report(
+              Severity::Warning, table, row, table.columns[c],
+              "the value is " + std::to_string(length) + " characters long, the column holds " + std::to_string(width));
+      }
+    }
+  }
+}
+
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" in hexadecimal digits: answers
+// "" when in that form with upper-case letters, "lower" when in it with
+// lower-case ones, else "bad".
+std::string GuidForm(const std::string& text) {
+  static const char kPattern[] = "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}";
+  if (text.size() != sizeof kPattern - 1) return "bad";
+  bool lower = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (kPattern[i] != 'X') {
+      if (text[i] != kPattern[i]) return "bad";
+    } else if (!std::isxdigit(static_cast<unsigned char>(text[i]))) {
+      return "bad";
+    } else {
+      lower |= std::islower(static_cast<unsigned char>(text[i])) != 0;
+    }
+  }
+  return lower ? "lower" : "";
+}
+
+// A code out of the form is one the installer cannot register the product
+// or component under; lower-case letters it takes, but the validation
+// rules ask for upper case (codes are compared as text).
+void CheckGuid(Checker& checker, const std::string& table, const std::string& key, const std::string& column,
+               const std::string& value) {
+  std::string form = GuidForm(value);
+  if (form == "bad")
+    checker.Report(Severity::Error, table, key, column,
+                   Quote(value) + " is no GUID in the installer's form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}");
+  else if (form == "lower")
+    checker.Report(Severity::Warning, table, key, column, Quote(value) + " has lower-case letters");
+}
+
+// major.minor.build with major and minor up to 255, build up to 65535; a
+// fourth field is allowed and ignored by the installer.
+std::string VersionFault(const std::string& version) {
+  static const long kLimits[] = {255, 255, 65535, 65535};
+  std::size_t field = 0, at = 0;
+  while (true) {
+    std::size_t end = version.find('.', at);
+    std::string part = version.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (field == 4) return "it has more than four fields";
+    if (part.empty() || part.size() > 5 ||
+        !std::all_of(part.begin(), part.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+      return "its fields are not all numbers";
+    if (std::stol(part) > kLimits[field])
+      return "field " + std::to_string(field + 1) + " is above " + std::to_string(kLimits[field]);
+    ++field;
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return {};
+}
+
+void Checker::Codes(MSIHANDLE database) {
+  const PackageTable& properties = t_["Property"];
+  auto property = [&](const std::string& name, bool* found) {
+    int k = properties.Column("Property"), v = properties.Column("Value");
+    for (const Row& row : properties.rows)
+      if (Text(row, k) == name) {
+        *found = true;
+        return Text(row, v);
+      }
+    *found = false;
+    return std::string();
+  };
+  bool found = false;
+  std::string productCode = property("ProductCode", &found);
+  if (!found || productCode.empty())
+    Report(Severity::Error, "Property", "ProductCode", "Value", "the package has no ProductCode");
+  else
+    CheckGuid(*this, "Property", "ProductCode", "Value", productCode);
+  std::string upgradeCode = property("UpgradeCode", &found);
+  if (found) CheckGuid(*this, "Property", "UpgradeCode", "Value", upgradeCode);
+  std::string version = property("ProductVersion", &found);
+  if (!found || version.empty()) {
+    Report(Severity::Error, "Property", "ProductVersion", "Value", "the package has no ProductVersion");
+  } else if (std::string fault = VersionFault(version); !fault.empty()) {
+    Report(Severity::Error, "Property", "ProductVersion", "Value",
+           Quote(version) + " is no version the installer accepts (major.minor.build): " + fault);
+  }
+
+  const PackageTable& components = t_["Component"];
+  int id = components.Column("ComponentId");
+  for (const Row& row : components.rows)
+    if (!Text(row, id).empty()) CheckGuid(*this, "Component", components.KeyOf(row), "ComponentId", Text(row, id));
+
+  std::string packageCode;
+  MsiHandle summary;
+  if (MsiGetSummaryInformationA(database, nullptr, 0, summary.out()) == ERROR_SUCCESS) {
+    UINT type = 0;
+    DWORD length = 0;
+    char none[1] = {0};
+    if (MsiSummaryInfoGetPropertyA(summary.get(), kPidRevisionNumber, &type, nullptr, nullptr, none, &length) ==
+            ERROR_MORE_DATA &&
+        type == VT_LPSTR) {
+      packageCode.resize(length + 1);
+      DWORD capacity = length + 1;
+      MsiSummaryInfoGetPropertyA(summary.get(), kPidRevisionNumber, &type, nullptr, nullptr, packageCode.data(),
+                                 &capacity);
+      packageCode.resize(length);
+    }
+  }
+  if (packageCode.empty())
+    Report(Severity::Error, "SummaryInformation", "Revision Number", "",
+           "the package has no package code (the summary's Revision Number)");
+  else
+    CheckGuid(*this, "SummaryInformation", "Revision Number", "", packageCode);
+}
+
+// The installer builds a dialog from its rows when it shows it; a row that
+// names a control, dialog, action or bitmap the package lacks makes that
+// fail, and the install with it.
+void Checker::Dialogs() {
+  const PackageTable& dialogs = t_["Dialog"];
+  const PackageTable& controls = t_["Control"];
+  int controlDialog = controls.Column("Dialog_"), controlName = controls.Column("Control");
+  std::set<std::pair<std::string, std::string>> controlsOf;
+  for (const Row& row : controls.rows) controlsOf.emplace(Text(row, controlDialog), Text(row, controlName));
+  auto hasControl = [&](const std::string& dialog, const std::string& control) {
+    return controlsOf.count({dialog, control}) > 0;
+  };
+
+  int dialogName = dialogs.Column("Dialog");
+  for (const Row& row : dialogs.rows) {
+    for (const char* column : {"Control_First", "Control_Default", "Control_Cancel"}) {
+      const std::string& control = Text(row, dialogs.Column(column));
+      if (!control.empty() && !hasControl(Text(row, dialogName), control))
+        Report(Severity::Error, dialogs, row, column, Quote(control) + " names no control of the dialog");
+    }
+  }
+  int next = controls.Column("Control_Next"), type = controls.Column("Type"), text = controls.Column("Text"),
+      attributes = controls.Column("Attributes"), property = controls.Column("Property");
+  for (const Row& row : controls.rows) {
+    const std::string& dialog = Text(row, controlDialog);
+    const std::string& following = Text(row, next);
+    if (!following.empty() && !hasControl(dialog, following))
+      Report(Severity::Error, controls, row, "Control_Next", Quote(following) + " names no control of the dialog");
+
+    const std::string& kind = Text(row, type);
+    bool image = kind == "Bitmap" || kind == "Icon" ||
+                 ((kind == "PushButton" || kind == "CheckBox" || kind == "RadioButtonGroup") &&
+                  (Integer(row, attributes) & kImageAttributes));
+    std::string binary = Text(row, text);
+    // The text may be a property's name in brackets holding the key.
+    if (binary.size() > 2 && binary.front() == '[' && binary.back() == ']') {
+      std::string name = binary.substr(1, binary.size() - 2);
+      binary.clear();
+      const PackageTable& properties = t_["Property"];
+      for (const Row& p : properties.rows)
+        if (Text(p, properties.Column("Property")) == name) binary = Text(p, properties.Column("Value"));
+    }
+    // A check box or option group shows its image only with the
+    // attribute; a Bitmap or Icon control always does.
+    if (image && kind != "RadioButtonGroup" && !binary.empty() && !t_["Binary"].Holds("Name", binary))
+      Report(Severity::Error, controls, row, "Text", Quote(binary) + " names no Binary row");
+
+    // An option group is made of its RadioButton rows; without them the
+    // installer cannot show the dialog. Without a value for the property,
+    // no option is chosen: the validation rules ask for one.
+    const std::string& name = Text(row, property);
+    if (kind == "RadioButtonGroup" && !name.empty() && !(Integer(row, attributes) & kIndirect)) {
+      if (!t_["RadioButton"].Holds("Property", name))
+        Report(Severity::Error, controls, row, "Property", Quote(name) + " has no RadioButton rows");
+      else if (!PropertySet(name))
+        Report(Severity::Warning, controls, row, "Property", Quote(name) + " is set by no row");
+    }
+  }
+
+  const PackageTable& events = t_["ControlEvent"];
+  int eventDialog = events.Column("Dialog_"), eventControl = events.Column("Control_"),
+      eventName = events.Column("Event"), argument = events.Column("Argument");
+  // Standard actions a DoAction event may run as well as custom ones.
+  static const std::set<std::string> kStandardActions = {
+      "ValidateProductID",    "CostInitialize", "FileCost",         "CostFinalize",
+      "ResolveSource",        "AppSearch",      "LaunchConditions", "FindRelatedProducts",
+      "MigrateFeatureStates", "ExecuteAction"};
+  for (const Row& row : events.rows) {
+    const std::string& dialog = Text(row, eventDialog);
+    if (t_["Dialog"].Holds("Dialog", dialog) && !hasControl(dialog, Text(row, eventControl)))
+      Report(Severity::Error, events, row, "Control_",
+             Quote(Text(row, eventControl)) + " names no control of the dialog");
+    const std::string& event = Text(row, eventName);
+    const std::string& value = Text(row, argument);
+    if (value.empty() || value.find('[') != std::string::npos) continue;  // formatted: known only at install time
+    if ((event == "NewDialog" || event == "SpawnDialog" || event == "SpawnWaitDialog") &&
+        !t_["Dialog"].Holds("Dialog", value))
+      Report(Severity::Error, events, row, "Argument", Quote(value) + " names no Dialog row");
+    if (event == "DoAction" && !t_["CustomAction"].Holds("Action", value) && !kStandardActions.count(value))
+      Report(Severity::Error, events, row, "Argument", Quote(value) + " names no CustomAction row");
+  }
+}
+
+}  // namespace
+
+bool CheckPackage(const std::string& path, std::vector<Finding>* findings, std::string* failure) {
+  findings->clear();
+  MsiHandle database;
+  if (MsiOpenDatabaseA(path.c_str(), MSIDBOPEN_READONLY, database.out()) != ERROR_SUCCESS) {
+    *failure = "the package cannot be opened";
+    return false;
+  }
+  PackageTables tables;
+  if (!tables.Load(database.get(), failure)) return false;
+  Checker checker(tables, findings);
+  checker.References();
+  checker.KeyPaths();
+  checker.Files(database.get());
+  checker.Trees();
+  checker.Identifiers();
+  checker.Codes(database.get());
+  checker.Dialogs();
+  // Errors first, each group in the order of its tables.
+  std::stable_sort(findings->begin(), findings->end(),
+                   [](const Finding& a, const Finding& b) { return a.severity < b.severity; });
+  return true;
+}
+
+std::string FormatFinding(const Finding& finding) {
+  std::string line = finding.severity == Severity::Error ? "error: " : "warning: ";
+  line += finding.table;
+  if (!finding.key.empty()) line += " " + Quote(finding.key);
+  if (!finding.column.empty()) line += ", column " + finding.column;
+  return line + ": " + finding.text;
+}
+
+bool FindingsFail(const std::vector<Finding>& findings, bool strict) {
+  return std::any_of(findings.begin(), findings.end(),
+                     [&](const Finding& f) { return strict || f.severity == Severity::Error; });
+}

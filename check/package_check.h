@@ -1,0 +1,29 @@
+// The package check: reads a finished package and answers what in it the
+// installer would refuse or lose (errors) and what only the installer's
+// validation rules flag (warnings), each finding naming its table, row key
+// and column in the installer's terms.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct Finding {
+  enum class Severity { Error, Warning };
+  Severity severity = Severity::Error;
+  std::string table;
+  std::string key;     // the row's primary key, its columns joined by "/"
+  std::string column;  // empty when the finding concerns the row as a whole
+  std::string text;
+};
+
+// Checks the package at `path`, read only. Answers false with the reason
+// when the package cannot be opened or its tables read; otherwise true,
+// with the findings in `findings`.
+bool CheckPackage(const std::string& path, std::vector<Finding>* findings, std::string* failure);
+
+// One line: `error: File "tool.exe", column Component_: ...`.
+std::string FormatFinding(const Finding& finding);
+
+// Whether the findings fail the check: any error, or with `strict` any
+// finding at all.
+bool FindingsFail(const std::vector<Finding>& findings, bool strict);

@@ -1,0 +1,103 @@
+// Reading a package's tables through the installer's database functions.
+#include "check/package_tables.h"
+
+#include "installer/msi_handle.h"
+#include "installer/record_helpers.h"
+
+namespace {
+
+std::vector<std::string> RecordTexts(MSIHANDLE record) {
+  std::vector<std::string> texts;
+  UINT count = MsiRecordGetFieldCount(record);
+  if (count == static_cast<UINT>(-1)) return texts;
+  for (UINT i = 1; i <= count; ++i) texts.push_back(GetRecordString(record, i));
+  return texts;
+}
+
+bool LoadTable(MSIHANDLE database, const std::string& name, PackageTable* table) {
+  table->name = name;
+  MsiHandle view = OpenTableView(database, name);
+  if (!view || MsiViewExecute(view.get(), 0) != ERROR_SUCCESS) return false;
+  MsiHandle info;
+  if (MsiViewGetColumnInfo(view.get(), MSICOLINFO_NAMES, info.out()) != ERROR_SUCCESS) return false;
+  table->columns = RecordTexts(info.get());
+  if (MsiViewGetColumnInfo(view.get(), MSICOLINFO_TYPES, info.out()) != ERROR_SUCCESS) return false;
+  table->types = RecordTexts(info.get());
+  MsiHandle keys;
+  if (MsiDatabaseGetPrimaryKeysA(database, name.c_str(), keys.out()) == ERROR_SUCCESS) {
+    for (const std::string& key : RecordTexts(keys.get())) {
+      int column = table->Column(key);
+      if (column >= 0) table->keys.push_back(static_cast<std::size_t>(column));
+    }
+  }
+  std::vector<bool> isStream;
+  for (const std::string& type : table->types) isStream.push_back(!type.empty() && (type[0] == 'v' || type[0] == 'V'));
+  const std::size_t width = table->columns.size();
+  MsiHandle row;
+  while (MsiViewFetch(view.get(), row.out()) == ERROR_SUCCESS) {
+    PackageTable::Row texts(width);
+    for (std::size_t c = 0; c < width; ++c)
+      if (!isStream[c]) texts[c] = GetRecordString(row.get(), static_cast<UINT>(c + 1));
+    table->rows.push_back(std::move(texts));
+  }
+  row.reset();
+  MsiViewClose(view.get());
+  table->present = true;
+  return true;
+}
+
+}  // namespace
+
+int PackageTable::Column(std::string_view column) const {
+  for (std::size_t c = 0; c < columns.size(); ++c)
+    if (columns[c] == column) return static_cast<int>(c);
+  return -1;
+}
+
+std::string PackageTable::KeyOf(const Row& row) const {
+  std::string key;
+  for (std::size_t k : keys) {
+    if (!key.empty()) key += "/";
+    key += row[k];
+  }
+  return key;
+}
+
+const std::unordered_set<std::string>& PackageTable::Values(std::string_view column) const {
+  auto found = values_.find(column);
+  if (found != values_.end()) return found->second;
+  std::unordered_set<std::string>& values = values_[std::string(column)];
+  int c = Column(column);
+  if (c >= 0) {
+    values.reserve(rows.size());
+    for (const Row& row : rows) values.insert(row[static_cast<std::size_t>(c)]);
+  }
+  return values;
+}
+
+bool PackageTables::Load(MSIHANDLE database, std::string* failure) {
+  tables_.clear();
+  std::vector<std::string> names;
+  ScanTable(database, "_Tables", [&](MSIHANDLE record) {
+    names.push_back(GetRecordString(record, 1));
+    return false;
+  });
+  if (names.empty()) {
+    *failure = "the package lists no tables";
+    return false;
+  }
+  for (const std::string& name : names) {
+    PackageTable table;
+    if (!LoadTable(database, name, &table)) {
+      *failure = "the table " + name + " cannot be read";
+      return false;
+    }
+    tables_.emplace(name, std::move(table));
+  }
+  return true;
+}
+
+const PackageTable& PackageTables::operator[](std::string_view table) const {
+  auto found = tables_.find(table);
+  return found == tables_.end() ? none_ : found->second;
+}
