@@ -4,17 +4,20 @@
 # Opens PACKAGE's wizard under Wine (msiexec /i with its full user interface)
 # on a virtual display, walks it with the keyboard and saves a picture of
 # every page as OUTDIR/NN-NAME.png, so that the wizard can be seen without a
-# Windows machine. Wine runs in a private prefix and home folder inside a
+# Windows machine. OUTDIR/pages.txt names the dialog each picture shows. Wine runs in a private prefix and home folder inside a
 # temporary folder (or the folder given with --prefix), never the user's.
 #
 # Each STEP is NAME:ACTIONS for one page: the page's picture is saved as
 # NN-NAME.png, then the ACTIONS are sent, separated by ";": "key K1 K2 ..."
 # presses keys (xdotool key names: Tab, space, Return, alt+n, ...) and
 # "type TEXT" types TEXT. The next page is awaited after every step. The
-# last step may be a page without actions (NAME alone) to picture it only.
+# last step's page is the one its actions end the installer from (a page
+# that appears before it on its own is pictured in its place); a last step
+# without actions (NAME alone) only pictures its page.
 # Without steps the wizard is walked on its own: on every page the script
 # tries Next, then accepting an agreement, Install and Finish, until a key
-# changes the page, and stops when the installer ends.
+# changes the page, and stops when the installer ends; the pictures are
+# named after their dialogs.
 #
 # Options:
 #   --prefix DIR      keep the Wine prefix in DIR/wine and its home in
@@ -56,8 +59,8 @@ shift 2
 steps=("$@")
 
 [[ -r "$package" ]] || fail "$package: the package cannot be read"
-for program in Xvfb xdotool import convert wine wineserver; do
-  command -v "$program" >/dev/null || fail "$program is missing (packages: xvfb, xdotool, imagemagick, wine)"
+for program in Xvfb xdotool xwininfo import convert wine wineserver; do
+  command -v "$program" >/dev/null || fail "$program is missing (packages: xvfb, xdotool, x11-utils, imagemagick, wine)"
 done
 mkdir -p "$outdir"
 outdir=$(cd "$outdir" && pwd)
@@ -70,7 +73,9 @@ prefixFolder=$(cd "$prefixFolder" && pwd)
 
 export WINEPREFIX=$prefixFolder/wine HOME=$prefixFolder/home
 export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
-export WINEDEBUG=${WINEDEBUG:--all}
+# The installer's trace names every dialog it creates: that is how a
+# picture learns which page it shows (pages.txt).
+export WINEDEBUG=${WINEDEBUG:--all,trace+msi}
 # No Mono or Gecko set-up in a fresh prefix, no menu entries in the home.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset WAYLAND_DISPLAY
@@ -158,14 +163,45 @@ await_page() {
   return 2
 }
 
+# The dialog the installer created last, from its trace.
+current_dialog() {
+  grep -a -o 'msi:dialog_create L"[^"]*"' "$work/msiexec.out" 2>/dev/null | tail -n1 | sed 's/.*L"//; s/"$//'
+}
+
+# Where the wizard's window is: the largest window on the Wine desktop
+# (a spawned message stands in front of its page, the page is larger).
+window_geometry() {
+  local w info x y w_ h_
+  for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+    [[ "$(xdotool getwindowname "$w" 2>/dev/null)" == "preview - Wine desktop" ]] && continue
+    info=$(xwininfo -id "$w" 2>/dev/null) || continue
+    x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+    y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+    w_=$(sed -n 's/.*Width: *//p' <<<"$info")
+    h_=$(sed -n 's/.*Height: *//p' <<<"$info")
+    [[ -n "$x" && -n "$w_" ]] && ((w_ < width || h_ < height)) && echo "$((w_ * h_)) ${w_}x${h_}+${x}+${y}"
+  done | sort -n | tail -n1 | cut -d' ' -f2
+}
+
 page=0
+: >"$outdir/pages.txt"
 save_page() {
   page=$((page + 1))
-  local file
-  file=$(printf '%s/%02d-%s.png' "$outdir" "$page" "$1")
-  # Only the window: the desktop around it is trimmed away.
-  convert "$work/look.ppm" -bordercolor "$(convert "$work/look.ppm" -format '%[pixel:p{1,1}]' info:)" \
-    -border 1 -fuzz 2% -trim +repage "$file"
+  local file name=$1 dialog geometry
+  dialog=$(current_dialog)
+  [[ -z "$name" ]] && name=${dialog:-page}
+  file=$(printf '%s/%02d-%s.png' "$outdir" "$page" "$name")
+  # Only the window, not the desktop around it.
+  geometry=$(window_geometry)
+  if [[ -n "$geometry" ]]; then
+    convert "$work/look.ppm" -crop "$geometry" +repage "$file"
+  else
+    convert "$work/look.ppm" -bordercolor "$(convert "$work/look.ppm" -format '%[pixel:p{1,1}]' info:)" \
+      -border 1 -fuzz 2% -trim +repage "$file"
+  fi
+  # pages.txt: the picture and the dialog it shows, one page a line.
+  sed -i "/^$(basename "$file") /d" "$outdir/pages.txt"
+  echo "$(basename "$file") ${dialog:-?}" >>"$outdir/pages.txt"
   echo "$file"
 }
 
@@ -186,7 +222,9 @@ send() {  # ACTIONS as described at the top
 
 status=0
 if ((${#steps[@]})); then
-  for step in "${steps[@]}"; do
+  last=$((${#steps[@]} - 1))
+  for i in "${!steps[@]}"; do
+    step=${steps[$i]}
     name=${step%%:*}
     actions=""
     [[ "$step" == *:* ]] && actions=${step#*:}
@@ -197,13 +235,24 @@ if ((${#steps[@]})); then
     fi
     save_page "$name"
     send "$actions"
+    # The last page is the one that ends the installer: a page that the
+    # installer shows on its own before it (the progress page, when the
+    # work pauses long enough to be pictured) gives way to it.
+    endBy=$((SECONDS + timeout))
+    while ((i == last && SECONDS < endBy)) && [[ -n "$actions" ]] && running; do
+      if await_page 10; then
+        page=$((page - 1))
+        save_page "$name"
+        send "$actions"
+      fi
+    done
   done
 else
   # The walk on its own: the keys of the template's buttons, in the order
   # a person would try them.
   tries=("key alt+n" "key alt+a;key alt+n" "key alt+i" "key alt+f" "key Return")
   await_page || fail "the wizard did not appear within ${timeout}s"
-  save_page page
+  save_page ""
   while running; do
     moved=""
     for try in "${tries[@]}"; do
@@ -213,7 +262,7 @@ else
       ((code == 1)) && break 2
     done
     [[ -n "$moved" ]] || fail "no key moved the wizard on from page $page"
-    save_page page
+    save_page ""
     ((page < 40)) || fail "more than 40 pages: stopped"
   done
 fi
@@ -226,4 +275,6 @@ fi
 wait "$msiexecPid" || status=$?
 msiexecPid=""
 [[ -f "$work/msiexec.log" ]] && tr -d '\000' <"$work/msiexec.log" >"$outdir/msiexec.log"
+# What Wine itself said, when it was asked for more than the dialog trace.
+[[ "$WINEDEBUG" != "-all,trace+msi" && -s "$work/msiexec.out" ]] && cp "$work/msiexec.out" "$outdir/wine.log"
 exit "$status"
