@@ -27,7 +27,8 @@
 #   --timeout SEC     how long a page may take to appear (default 60)
 #
 # The exit status is msiexec's; 2 when a page did not appear in time or
-# the walk could not start. The installer's log is OUTDIR/msiexec.log.
+# the walk could not start. The installer's log is OUTDIR/msiexec.log; after
+# a failed walk, Wine's output (with its dialog trace) is OUTDIR/wine.log.
 set -euo pipefail
 
 usage() {
@@ -81,7 +82,11 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset WAYLAND_DISPLAY
 
 xvfbPid="" msiexecPid=""
+finished=""
 cleanup() {
+  # The installer's log, and after a failed walk Wine's own output too.
+  [[ -f "$work/msiexec.log" ]] && tr -d '\000' <"$work/msiexec.log" >"$outdir/msiexec.log"
+  [[ -z "$finished" && -s "$work/msiexec.out" ]] && cp "$work/msiexec.out" "$outdir/wine.log"
   [[ -n "$msiexecPid" ]] && kill "$msiexecPid" 2>/dev/null || true
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true
@@ -206,9 +211,9 @@ save_page() {
 }
 
 send() {  # ACTIONS as described at the top
-  local action
-  IFS=';' read -r -a actions <<<"$1"
-  for action in "${actions[@]}"; do
+  local action parts=()
+  [[ -n "$1" ]] && IFS=';' read -r -a parts <<<"$1"
+  for action in ${parts[@]+"${parts[@]}"}; do
     action=${action# }
     case "$action" in
       key\ *) xdotool key --delay 120 ${action#key } ;;
@@ -274,7 +279,5 @@ if running; then
 fi
 wait "$msiexecPid" || status=$?
 msiexecPid=""
-[[ -f "$work/msiexec.log" ]] && tr -d '\000' <"$work/msiexec.log" >"$outdir/msiexec.log"
-# What Wine itself said, when it was asked for more than the dialog trace.
-[[ "$WINEDEBUG" != "-all,trace+msi" && -s "$work/msiexec.out" ]] && cp "$work/msiexec.out" "$outdir/wine.log"
+finished=yes
 exit "$status"

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Installs what Kalvenstoke needs on a Debian machine, then configures and
 # builds it in build/. With --for-tests it also installs the readers and the
-# installer that the test suite uses (msitools, cabextract, gcab, Wine;
-# Wine's silent installs need no display).
+# installer that the test suite uses (msitools, cabextract, gcab, Wine), and
+# the virtual display, keyboard and screen-picture tools with which the
+# wizard test and scripts/preview-wizard.sh walk a package's wizard (Xvfb,
+# xdotool, xwininfo, ImageMagick, Wine's own fonts).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_packages=(g++ cmake make pkg-config libmsi-dev libgcab-dev libxml2-dev libglib2.0-dev libgtest-dev msitools)
 test_packages=()
 if [[ "${1:-}" == "--for-tests" ]]; then
-  test_packages=(cabextract gcab wine wine64)
+  test_packages=(cabextract gcab wine wine64 xvfb xdotool x11-utils imagemagick fonts-wine)
 fi
 
 missing() {
