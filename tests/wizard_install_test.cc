@@ -3,7 +3,8 @@
 // display: the license accepted, another install folder chosen, installed,
 // then opened again on the installed product and removed from the
 // maintenance pages. The pictures of the pages stay in the test's folder
-// (kept with KALVENSTOKE_KEEP_TEST_FILES=1).
+// (kept with KALVENSTOKE_KEEP_TEST_FILES=1). And the same install folder
+// given on the command line of a silent install.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -103,6 +104,34 @@ TEST(WineInstall, WizardInstallsIntoTheChosenFolderAndRemovesFromMaintenance) {
   for (const char* file : {"notes.cmd", "readme.txt", "docs/guide.txt"})
     EXPECT_FALSE(Exists(chosen + "/" + file)) << file;
   WinePrefix wine(dir.path());
+  EXPECT_FALSE(wine.QueryKey(kUninstallKey)) << "the product is still registered";
+}
+
+// Without the wizard: INSTALLDIR on msiexec's command line places the
+// whole tree, and removal, given no folder, finds it there.
+TEST(WineInstall, InstallFolderFromTheCommandLineIsKeptForRemoval) {
+  REQUIRE_WINE();
+  TempDir dir;
+  std::string package = PackTheSample(dir);
+  ASSERT_FALSE(HasFailure());
+  WinePrefix wine(dir.path());
+  std::string failure;
+  ASSERT_TRUE(wine.Create(&failure)) << failure;
+
+  Result install = wine.Msiexec({"/i", WinePrefix::WindowsPath(package), "INSTALLDIR=C:\\Tools\\App", "/qn", "/l*v",
+                                 WinePrefix::WindowsPath(dir / "install.log")});
+  ASSERT_EQ(install.status, 0) << ReadFile(dir / "install.log");
+  const std::string chosen = wine.path() + "/drive_c/Tools/App";
+  const std::string source = dir / "examples/sample/files/Sample Notes";
+  for (const char* file : {"notes.cmd", "readme.txt", "docs/guide.txt"})
+    EXPECT_EQ(ReadFile(chosen + "/" + file), ReadFile(source + "/" + file)) << file;
+  EXPECT_FALSE(Exists(wine.ProgramFilesFolder() + "/Sample Notes 1.0"));
+
+  Result remove = wine.Msiexec({"/x", WinePrefix::WindowsPath(package), "/qn", "/l*v",
+                                WinePrefix::WindowsPath(dir / "remove.log")});
+  ASSERT_EQ(remove.status, 0) << ReadFile(dir / "remove.log");
+  for (const char* file : {"notes.cmd", "readme.txt", "docs/guide.txt"})
+    EXPECT_FALSE(Exists(chosen + "/" + file)) << file;
   EXPECT_FALSE(wine.QueryKey(kUninstallKey)) << "the product is still registered";
 }
 
