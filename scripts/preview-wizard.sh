@@ -130,7 +130,9 @@ painted() { [[ $(convert "$1" -format %k info: 2>/dev/null || echo 0) -ge 20 ]];
 # How many pixels two pictures differ in (a missing picture: all of them).
 difference() {
   [[ -f "$1" && -f "$2" ]] || { echo 999999; return; }
-  compare -metric AE "$1" "$2" null: 2>&1 >/dev/null | cut -d' ' -f1 || true
+  local count
+  count=$(compare -metric AE "$1" "$2" null: 2>&1 >/dev/null | cut -d' ' -f1) || true
+  printf '%.0f\n' "${count:-999999}" 2>/dev/null || echo 999999
 }
 
 # Waits for the next page: the screen must change from the previous page
