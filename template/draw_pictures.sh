@@ -4,8 +4,9 @@
 # the first and last pages (dlgbmp.bmp). The files are committed; run this
 # again only to change the design. Sizes are the controls' sizes in pixels
 # at 96 dpi (374 x 44 and 374 x 234 dialog units); the installer stretches
-# them to other resolutions. BMP3 gives the plain 24-bit bitmaps that the
-# installer's Bitmap controls load.
+# them to other resolutions. They are plain uncompressed bitmaps (BMP3) of
+# 256 colours, which the installer's Bitmap controls load, at a third of
+# the bytes of full colour: every package carries them.
 set -euo pipefail
 cd "$(dirname "$0")/Binary"
 convert=convert
@@ -26,7 +27,7 @@ $convert -size 499x59 xc:white \
   \( -size 59x40 gradient:white-'#1f6f8b' -rotate -90 \) -geometry +339+0 -composite \
   -draw "$(mark 430 14 18 0.9)" \
   -fill '#e9c46a' -draw "rectangle 0,56 499,58" \
-  -type TrueColor BMP3:bannrbmp.bmp
+  -colors 256 -type Palette -compress None BMP3:bannrbmp.bmp
 
 # Page picture: a column of colour on the left, white behind the texts.
 $convert -size 499x312 xc:white \
@@ -34,4 +35,4 @@ $convert -size 499x312 xc:white \
   -draw "$(mark 48 40 40 0.9)" \
   -fill '#e9c46a' -draw "rectangle 165,0 168,312" \
   -fill 'rgba(255,255,255,0.18)' -draw "circle 40,290 40,210" -draw "circle 150,250 150,215" \
-  -type TrueColor BMP3:dlgbmp.bmp
+  -colors 256 -type Palette -compress None BMP3:dlgbmp.bmp

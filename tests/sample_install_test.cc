@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "tests/sample_package.h"
 #include "tests/scenario.h"
 #include "tests/wine_prefix.h"
 
@@ -23,21 +24,6 @@ const char* const kUserKey = "HKCU\\Software\\Kalvenstoke Examples\\Sample Notes
 const char* const kDialogValuesKey = "HKCU\\SOFTWARE\\Kalvenstoke Examples\\Sample Notes 1.0";
 const char* const kFontsKey = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
 const char* const kFontValue = "Sample Notes Sans Regular (TrueType)";
-
-// Builds a copy of the sample in dir (its paths are relative to the
-// working folder, and the package lands beside the document), staging in
-// dir/staging. Answers the package's path.
-std::string PackTheSample(const TempDir& dir) {
-  fs::create_directories(dir / "examples");
-  fs::copy(SourceDir() + "/examples/sample", dir / "examples/sample", fs::copy_options::recursive);
-  for (const char* built : {"app.msi", "app.ddf", "app.cab"}) fs::remove(dir / ("examples/sample/" + std::string(built)));
-  fs::create_directories(dir / "staging");
-  Result pack = RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke-pack", "examples/sample/app.xml"},
-                             {"TMPDIR=" + dir / "staging"});
-  EXPECT_EQ(pack.status, 0) << pack.err;
-  EXPECT_EQ(pack.err, "");
-  return dir / "examples/sample/app.msi";
-}
 
 // The sample's install tree, as paths relative to its top folder.
 std::vector<std::string> SampleFiles(const std::string& top) {

@@ -1,0 +1,15 @@
+// The sample product of examples/sample, packed for a test.
+#pragma once
+
+#include <string>
+
+#include "tests/scenario.h"
+
+namespace scenario {
+
+// Builds a copy of the sample in dir (its paths are relative to the
+// working folder, and the package lands beside the document), staging in
+// dir/staging. Answers the package's path.
+std::string PackTheSample(const TempDir& dir);
+
+}  // namespace scenario

@@ -1,0 +1,138 @@
+// The sample product's wizard walked for real under Wine, as a person
+// would with the keyboard, through scripts/preview-wizard.sh on a virtual
+// display: the license accepted, another install folder chosen, installed,
+// then opened again on the installed product and removed from the
+// maintenance pages. The pictures of the pages stay in the test's folder
+// (kept with KALVENSTOKE_KEEP_TEST_FILES=1). And the same install folder
+// given on the command line of a silent install.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+
+#include "tests/sample_package.h"
+#include "tests/scenario.h"
+#include "tests/wine_prefix.h"
+
+using namespace scenario;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kUninstallKey =
+    "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{4E13F808-CE6D-4FF5-82F7-1DA5797AD7D5}";
+
+bool HaveDisplayTools() {
+  for (const char* program : {"Xvfb", "xdotool", "import"})
+    if (RunProgram({"sh", "-c", std::string("command -v ") + program}).status != 0) return false;
+  return true;
+}
+
+// The pictures the walk saved, in page order, each with the dialog it
+// shows: "01-welcome.png WelcomeDlg".
+std::vector<std::string> Pages(const std::string& folder) {
+  std::vector<std::string> pages;
+  std::istringstream lines(ReadFile(folder + "/pages.txt"));
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_TRUE(Exists(folder + "/" + line.substr(0, line.find(' ')))) << line;
+    pages.push_back(line);
+  }
+  return pages;
+}
+
+// Runs the preview script on the package in the prefix of dir with these
+// page steps; the pictures go to dir/outName.
+Result Walk(const TempDir& dir, const std::string& package, const std::string& outName,
+            const std::vector<std::string>& steps) {
+  std::vector<std::string> argv{SourceDir() + "/scripts/preview-wizard.sh", "--prefix", dir.path(), package,
+                                dir / outName};
+  argv.insert(argv.end(), steps.begin(), steps.end());
+  return RunProgram(argv);
+}
+
+TEST(WineInstall, WizardInstallsIntoTheChosenFolderAndRemovesFromMaintenance) {
+  REQUIRE_WINE();
+  if (!HaveDisplayTools()) {
+    if (RunningInCi()) FAIL() << "Xvfb, xdotool or ImageMagick is missing; CI must have them";
+    GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is not installed";
+  }
+  TempDir dir;
+  std::string package = PackTheSample(dir);
+  ASSERT_FALSE(HasFailure());
+  std::cout << "[   wine   ] pictures of the wizard's pages in " << dir.path() << "/install and "
+            << dir.path() << "/remove\n";
+
+  // Next on every page; the license's Next is enabled by its accept box;
+  // the folder page's field starts selected, so typing replaces it.
+  Result install = Walk(dir, package, "install",
+                        {"welcome:key alt+n", "license:key alt+a;key alt+n",
+                         "folder:type C:\\Tools\\Sample Notes;key Tab;key alt+n", "setup-type:key alt+n",
+                         "ready:key alt+i", "finish:key alt+f"});
+  ASSERT_EQ(install.status, 0) << install.err << ReadFile(dir / "install/msiexec.log");
+  EXPECT_EQ(Pages(dir / "install"),
+            (std::vector<std::string>{"01-welcome.png WelcomeDlg", "02-license.png LicenseAgreementDlg",
+                                      "03-folder.png BrowseDlg", "04-setup-type.png SetupTypeDlg",
+                                      "05-ready.png VerifyReadyDlg", "06-finish.png ExitDialog"}));
+
+  // The files are in the chosen folder, and nowhere under Program Files.
+  // (Each look into the prefix ends its server before the next walk, which
+  // starts Wine on its own display.)
+  const std::string chosen = dir / "wine/drive_c/Tools/Sample Notes";
+  const std::string source = dir / "examples/sample/files/Sample Notes";
+  for (const char* file : {"notes.cmd", "readme.txt", "docs/guide.txt"})
+    EXPECT_EQ(ReadFile(chosen + "/" + file), ReadFile(source + "/" + file)) << file;
+  {
+    WinePrefix wine(dir.path());
+    EXPECT_FALSE(Exists(wine.ProgramFilesFolder() + "/Sample Notes 1.0"));
+    // The folder is kept with the product, where the next run reads it.
+    auto product = wine.QueryKey(kUninstallKey);
+    ASSERT_TRUE(product) << kUninstallKey;
+    EXPECT_EQ((*product)["InstallLocation"].data, "C:\\Tools\\Sample Notes\\");
+  }
+
+  // Opened again, the wizard offers repair and removal; Remove takes the
+  // files out of the chosen folder and the product off the machine.
+  Result remove = Walk(dir, package, "remove",
+                       {"maintenance-welcome:key alt+n", "repair-or-remove:key alt+m", "verify-remove:key alt+r",
+                        "finish:key alt+f"});
+  ASSERT_EQ(remove.status, 0) << remove.err << ReadFile(dir / "remove/msiexec.log");
+  EXPECT_EQ(Pages(dir / "remove"),
+            (std::vector<std::string>{"01-maintenance-welcome.png MaintenanceWelcomeDlg",
+                                      "02-repair-or-remove.png MaintenanceTypeDlg",
+                                      "03-verify-remove.png VerifyRemoveDlg", "04-finish.png ExitDialog"}));
+  for (const char* file : {"notes.cmd", "readme.txt", "docs/guide.txt"})
+    EXPECT_FALSE(Exists(chosen + "/" + file)) << file;
+  WinePrefix wine(dir.path());
+  EXPECT_FALSE(wine.QueryKey(kUninstallKey)) << "the product is still registered";
+}
+
+// Without the wizard: INSTALLDIR on msiexec's command line places the
+// whole tree, and removal, given no folder, finds it there.
+TEST(WineInstall, InstallFolderFromTheCommandLineIsKeptForRemoval) {
+  REQUIRE_WINE();
+  TempDir dir;
+  std::string package = PackTheSample(dir);
+  ASSERT_FALSE(HasFailure());
+  WinePrefix wine(dir.path());
+  std::string failure;
+  ASSERT_TRUE(wine.Create(&failure)) << failure;
+
+  Result install = wine.Msiexec({"/i", WinePrefix::WindowsPath(package), "INSTALLDIR=C:\\Tools\\App", "/qn", "/l*v",
+                                 WinePrefix::WindowsPath(dir / "install.log")});
+  ASSERT_EQ(install.status, 0) << ReadFile(dir / "install.log");
+  const std::string chosen = wine.path() + "/drive_c/Tools/App";
+  const std::string source = dir / "examples/sample/files/Sample Notes";
+  for (const char* file : {"notes.cmd", "readme.txt", "docs/guide.txt"})
+    EXPECT_EQ(ReadFile(chosen + "/" + file), ReadFile(source + "/" + file)) << file;
+  EXPECT_FALSE(Exists(wine.ProgramFilesFolder() + "/Sample Notes 1.0"));
+
+  Result remove = wine.Msiexec({"/x", WinePrefix::WindowsPath(package), "/qn", "/l*v",
+                                WinePrefix::WindowsPath(dir / "remove.log")});
+  ASSERT_EQ(remove.status, 0) << ReadFile(dir / "remove.log");
+  for (const char* file : {"notes.cmd", "readme.txt", "docs/guide.txt"})
+    EXPECT_FALSE(Exists(chosen + "/" + file)) << file;
+  EXPECT_FALSE(wine.QueryKey(kUninstallKey)) << "the product is still registered";
+}
+
+}  // namespace
