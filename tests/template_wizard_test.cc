@@ -19,7 +19,9 @@ namespace {
 // The rows of a table, read so that a text holding line breaks stays in
 // its row (the export writes such texts as they are).
 std::vector<Row> Rows(const std::string& table, std::size_t columns) {
-  Result exported = RunProgram({"msiinfo", "export", BuildDir() + "/Base.msi", table});
+  // msiinfo writes the files of a table's streams into its working folder.
+  TempDir workingFolder;
+  Result exported = RunProgramIn(workingFolder.path(), {"msiinfo", "export", BuildDir() + "/Base.msi", table});
   EXPECT_EQ(exported.status, 0) << table << ": " << exported.err;
   std::vector<Row> rows;
   std::istringstream lines(exported.out);
