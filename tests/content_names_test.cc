@@ -16,11 +16,7 @@ namespace {
 
 // A folder of the test's own: the sources under src/Top, the staging folder,
 // and the document app.xml beside them.
-struct Build {
-  Build() { std::filesystem::create_directories(staging()); }
-  std::string staging() const { return dir / "staging"; }
-  std::string document() const { return dir / "app.xml"; }
-  std::string package() const { return dir / "app.msi"; }
+struct Build : ProductFolder {
 
   // The key text of a folder below src, as a COMPONENT's DIRECTORY writes it.
   std::string KeyText(const std::string& below) const {
@@ -37,10 +33,8 @@ struct Build {
     WriteFile(document(), "<KALVENSTOKE><HEADER><VERSION>1</VERSION></HEADER><INSTALL><DIRECTORY><LOCALPATH>" +
                               dir / "src" + "</LOCALPATH><NAME>Top</NAME><SHORTNAME>TOP</SHORTNAME>" + install +
                               "</INSTALL><SUPPORTFILES>" + supportFiles + "</SUPPORTFILES></KALVENSTOKE>");
-    return RunKalvenstoke({"/XML", document()}, {"TMPDIR=" + staging()});
+    return BuildPass();
   }
-
-  TempDir dir;
 };
 
 std::string File(const std::string& name, const std::string& component, const std::string& extra = "") {

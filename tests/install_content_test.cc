@@ -38,15 +38,12 @@ std::string Document(const std::string& version, const std::string& install) {
          "</VERSION></HEADER>\n<INSTALL>" + install + "</INSTALL></KALVENSTOKE>\n";
 }
 
-// A folder of the test's own with a staging folder inside, handed to the
-// program as its TMPDIR.
-struct Build {
-  Build() { std::filesystem::create_directories(staging()); }
-  std::string staging() const { return dir / "staging"; }
-  Result Run(const std::string& document) { return RunKalvenstoke({"/XML", document}, {"TMPDIR=" + staging()}); }
+// A folder of the test's own, with the staged copies' names and directive
+// lines.
+struct Build : ProductFolder {
+  Result Run(const std::string& document) { return BuildPass(document); }
   std::string Staged(int n) const { return staging() + "/" + FormatStagedName(n); }
   std::string Line(int n) const { return "\"" + Staged(n) + "\"\r\n"; }
-  TempDir dir;
 };
 
 TEST(InstallContent, DirectoryRowsOfTheWorkedExample) {
@@ -268,7 +265,7 @@ TEST(InstallContent, SampleBuildsFromTheRepositoryRoot) {
   std::string document = build.dir / "app.xml";
   std::filesystem::copy_file(SourceDir() + "/examples/sample/app.xml", document);
   // Its LOCALPATH is relative: the sample is built from the repository root.
-  Result run = RunProgramIn(SourceDir(), {BuildDir() + "/kalvenstoke", "/XML", document}, {"TMPDIR=" + build.staging()});
+  Result run = RunProgramIn(SourceDir(), {BuildDir() + "/kalvenstoke", "/XML", document}, build.Environment());
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
 

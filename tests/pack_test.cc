@@ -15,18 +15,8 @@ using namespace scenario;
 
 namespace {
 
-struct Pack {
-  Pack() { std::filesystem::create_directories(staging()); }
-  std::string staging() const { return dir / "staging"; }
-  Result Run(const std::string& document) {
-    return RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke-pack", document}, {"TMPDIR=" + staging()});
-  }
-  std::vector<std::string> StagedCopies() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(staging())) names.push_back(entry.path().filename());
-    return names;
-  }
-  TempDir dir;
+struct Pack : ProductFolder {
+  Result Run(const std::string& document) { return ProductFolder::Pack(document); }
 };
 
 std::string Document(const std::string& sourceFolder, const std::vector<std::string>& topFiles,
@@ -170,7 +160,7 @@ TEST(Pack, DeletesTheStagedCopiesOfItsOwnRunOnly) {
   std::string limit = std::to_string(std::filesystem::file_size(BuildDir() + "/Base.msi") + 100000);
   Result limited = RunProgram({"sh", "-c", "trap '' XFSZ && exec prlimit --fsize=\"$0\" -- \"$@\"", limit,
                                BuildDir() + "/kalvenstoke-pack", pack.dir / "app.xml"},
-                              {"TMPDIR=" + pack.staging()});
+                              pack.Environment());
   EXPECT_EQ(limited.status, 1);
   EXPECT_EQ(limited.err,
             "Kalvenstoke: " + pack.dir / "app.msi" + ": the package could not be written: File too large\n");
@@ -194,7 +184,7 @@ TEST(Pack, SampleInOneCommand) {
   std::string document = pack.dir / "app.xml";
   std::filesystem::copy_file(SourceDir() + "/examples/sample/app.xml", document);
   // Its LOCALPATH is relative: the sample is built from the repository root.
-  Result run = RunProgramIn(SourceDir(), {BuildDir() + "/kalvenstoke-pack", document}, {"TMPDIR=" + pack.staging()});
+  Result run = RunProgramIn(SourceDir(), {BuildDir() + "/kalvenstoke-pack", document}, pack.Environment());
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, pack.dir / "app.msi\n");
   Result stream = RunProgram({"msiinfo", "extract", pack.dir / "app.msi", "app.cab"});
@@ -254,7 +244,7 @@ TEST(Pack, RejectedPackageMovesAsideAndThePreviousStays) {
   // Without the check, the same document makes its package.
   Result unchecked =
       RunProgramIn(pack.dir.path(), {BuildDir() + "/kalvenstoke-pack", "--no-check", pack.dir / "app.xml"},
-                   {"TMPDIR=" + pack.staging()});
+                   pack.Environment());
   EXPECT_EQ(unchecked.status, 0) << unchecked.err;
   EXPECT_EQ(unchecked.err, "");
 }

@@ -159,4 +159,16 @@ Row FindRow(const std::vector<Row>& rows, const std::string& key) {
   return {};
 }
 
+ProductFolder::ProductFolder() { std::filesystem::create_directories(staging()); }
+
+Result ProductFolder::BuildPass(const std::string& document) const {
+  return RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke", "/XML", document.empty() ? this->document() : document},
+                      Environment());
+}
+
+Result ProductFolder::Pack(const std::string& document) const {
+  return RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke-pack", document.empty() ? this->document() : document},
+                      Environment());
+}
+
 }  // namespace scenario

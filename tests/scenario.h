@@ -56,6 +56,28 @@ std::vector<std::string> FolderEntries(const std::string& folder);
 using Row = std::vector<std::string>;
 std::vector<Row> ExportTable(const std::string& package, const std::string& table);
 
+// A folder of a test's own for whole runs of the programs: the document
+// app.xml, its package, and a staging folder handed to the programs as
+// their TMPDIR, so that no test meets another's staged copies.
+class ProductFolder {
+ public:
+  ProductFolder();
+  std::string staging() const { return dir / "staging"; }
+  std::string document() const { return dir / "app.xml"; }
+  std::string package() const { return dir / "app.msi"; }
+  // The environment that points the programs at the staging folder.
+  std::vector<std::string> Environment() const { return {"TMPDIR=" + staging()}; }
+  // The names in the staging folder, sorted.
+  std::vector<std::string> StagedCopies() const { return FolderEntries(staging()); }
+  // The build pass of a document (by default app.xml), run in the folder,
+  // so that source folders relative to it are found there.
+  Result BuildPass(const std::string& document = "") const;
+  // The whole pipeline, kalvenstoke-pack, likewise.
+  Result Pack(const std::string& document = "") const;
+
+  TempDir dir;
+};
+
 // The row whose first field is `key`, or an empty row.
 Row FindRow(const std::vector<Row>& rows, const std::string& key);
 
