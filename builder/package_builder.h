@@ -128,6 +128,16 @@ class CPackageBuilder {
   void SetProperty(const std::string& name, const std::string& value);
   void SetSummaryProperty(int id, const std::string& path);
 
+  // --- builder/: the package's code page and language --------------------
+  // Chooses the code page of every text (HEADER/CODEPAGE, else the first
+  // page of CodePageOrder that holds all the document's texts) and the
+  // product's language (HEADER/LANGUAGE, else the page's own), and states
+  // them in the package. Runs before any text is written; answers false,
+  // having reported the failure, when no page holds every text.
+  bool ChooseCodePage();
+  // One summary information value: a number (VT_I2, VT_I4) or a text.
+  void SetSummaryValue(int id, unsigned type, int number, const std::string& text);
+
   // --- content/: directories, files and shortcuts ------------------------
   // The directory walk: per DIRECTORY element its files (File rows, staged
   // copies, directive lines, shortcuts, SelfReg rows), then its Directory

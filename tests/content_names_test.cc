@@ -161,7 +161,7 @@ TEST(ContentNames, RefusedDocuments) {
        Directory("bin", File("tool.exe", "tools")) + "</DIRECTORY>" + Component("Tools", "%TOP%"),
        {"Top/bin/tool.exe"},
        ": /KALVENSTOKE/INSTALL/DIRECTORY/DIRECTORY[1]/FILE[1] \"tool.exe\": its COMPONENT Tools installs into "
-       "\"%SRC%/Top\" (%TOPKEY%), not into the file's folder \"%SRC%/Top/bin\" (%TOPKEY%_BIN)",
+       "\"%SRC%/Top\" (%TOPKEY%), not into the file's folder \"%SRC%/Top/bin\" (%BINKEY%)",
        1},
       {"a file whose component installs into a standard folder",
        File("a.txt", "Main") + "</DIRECTORY>" + Component("Main", "ProgramFilesFolder"),
@@ -201,6 +201,7 @@ TEST(ContentNames, RefusedDocuments) {
       for (std::size_t at; (at = text.find("%TOPTEXT%")) != std::string::npos;)
         text.replace(at, 9, build.KeyText("Top"));
       for (std::size_t at; (at = text.find("%TOPKEY%")) != std::string::npos;) text.replace(at, 8, build.Key("Top"));
+      for (std::size_t at; (at = text.find("%BINKEY%")) != std::string::npos;) text.replace(at, 8, build.Key("Top/bin"));
       return text;
     };
     // The package of an earlier good run stays as it was.

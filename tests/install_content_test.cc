@@ -171,7 +171,7 @@ TEST(InstallContent, FilesShortcutsAndTheirRows) {
   // of its first file.
   auto createFolders = ExportTable(package, "CreateFolder");
   std::sort(createFolders.begin(), createFolders.end());
-  EXPECT_EQ(createFolders, (std::vector<Row>{{topKey, "NotesPart"}, {topKey + "_BIN", "MainFiles"}}));
+  EXPECT_EQ(createFolders, (std::vector<Row>{{topKey, "NotesPart"}, {MakeDirectoryKey(top + "_bin"), "MainFiles"}}));
 
   // Only the one-character text 1 asks for self-registration.
   EXPECT_EQ(ExportTable(package, "SelfReg"), (std::vector<Row>{{"_0000002.___", "1"}, {"_0000004.___", "1"}}));
