@@ -73,8 +73,8 @@ TEST(ContentNames, CollidingFolderKeysGetASuffix) {
                          "\"; it is keyed " + key + "_2\n");
 
   auto directories = ExportTable(build.package(), "Directory");
-  EXPECT_EQ(FindRow(directories, key), (Row{key, build.Key("Top/a_b"), "|c"}));
-  EXPECT_EQ(FindRow(directories, key + "_2"), (Row{key + "_2", build.Key("Top/a"), "|b_c"}));
+  EXPECT_EQ(FindRow(directories, key), (Row{key, build.Key("Top/a_b"), "c|c"}));
+  EXPECT_EQ(FindRow(directories, key + "_2"), (Row{key + "_2", build.Key("Top/a"), "b_c|b_c"}));
   auto components = ExportTable(build.package(), "Component");
   EXPECT_EQ(FindRow(components, "First").at(2), key);
   EXPECT_EQ(FindRow(components, "Second").at(2), key + "_2");

@@ -128,8 +128,9 @@ TEST_F(ProductContent, ComponentsFindTheirFilesAndFeaturesTheirLinks) {
   // without a key path creates its own directory.
   auto createFolders = ExportTable(dir / "app.msi", "CreateFolder");
   std::sort(createFolders.begin(), createFolders.end());
-  EXPECT_EQ(createFolders, (std::vector<Row>{
-                               {"ProgramFilesFolder", "Settings"}, {topKey, "MainFiles"}, {binKey, "Tools"}}));
+  std::vector<Row> expected = {{"ProgramFilesFolder", "Settings"}, {topKey, "MainFiles"}, {binKey, "Tools"}};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(createFolders, expected);
   // Files and values written as "main files" and "tools" name their
   // components by key, as the installer compares them with case.
   EXPECT_EQ(FindRow(ExportTable(dir / "app.msi", "File"), FormatStagedName(2)).at(1), "MainFiles");
