@@ -60,6 +60,18 @@ std::string ScriptOf(unsigned long pages) {
   return "no code page";
 }
 
+// Texts that never reach the package as written: build-machine folders
+// (LOCALPATH), the folder texts that become Directory keys through the key
+// rule, which keeps keys to ASCII (a COMPONENT's DIRECTORY, SHORTCUT), and
+// SHORTNAME, replaced when it is no 8.3 name. A folder of the build machine
+// in another script must not choose the product's code page.
+bool ReachesThePackage(const std::string& element) {
+  std::string path = element.substr(0, element.find(", line "));
+  std::string name = path.substr(path.rfind('/') + 1);
+  name = name.substr(0, name.find('['));
+  return name != "LOCALPATH" && name != "DIRECTORY" && name != "SHORTCUT" && name != "SHORTNAME";
+}
+
 struct ElementText {
   std::string element;  // "/KALVENSTOKE/HEADER/NAME, line 3"
   std::string text;
@@ -72,7 +84,7 @@ bool CPackageBuilder::ChooseCodePage() {
   // Only texts beyond ASCII narrow the choice: every page holds ASCII.
   std::vector<ElementText> texts;
   ForEachLeafText(document_, [&](const std::string& element, const std::string& text) {
-    if (!IsAscii(text)) texts.push_back({element, text, 0});
+    if (!IsAscii(text) && ReachesThePackage(element)) texts.push_back({element, text, 0});
   });
 
   unsigned chosen = 1252;

@@ -77,11 +77,6 @@ bool CodePageHolds(unsigned number, const std::string& text) {
   return ToCodePage(number, text, &converted);
 }
 
-unsigned PackageCodePage(MSIHANDLE database) {
-  auto* object = Find<DatabaseObject>(database);
-  return object ? object->state->codePage : 1252;
-}
-
 bool SetPackageCodePage(MSIHANDLE database, unsigned number) {
   auto* object = Find<DatabaseObject>(database);
   if (!object || object->outputPath.empty() || !FindCodePage(number)) return false;

@@ -31,9 +31,8 @@ std::string CodePageName(unsigned number);
 bool ToCodePage(unsigned number, const std::string& text, std::string* converted);
 bool CodePageHolds(unsigned number, const std::string& text);
 
-// The code page the database stores its tables' strings in, and converts
-// summary texts to: 1252 unless set. SetPackageCodePage makes it `number`
-// (a page of the order) for a database open for writing; answers false
+// Makes `number` (a page of the order) the code page that a database open
+// for writing stores its tables' strings in and converts summary texts to
+// (else the one it was read with, 1252 for the template); answers false
 // when it cannot.
-unsigned PackageCodePage(MSIHANDLE database);
 bool SetPackageCodePage(MSIHANDLE database, unsigned number);

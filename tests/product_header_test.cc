@@ -180,6 +180,46 @@ TEST(ProductHeader, TextsNoCodePageHoldsFailTheRunWithoutDamage) {
   }
 }
 
+// Without CODEPAGE the first page of the order that holds every text the
+// package stores is chosen (build-machine folders and key texts count not),
+// and its language follows unless LANGUAGE names one.
+TEST(ProductHeader, CodePageAndLanguageChosenFromTheTexts) {
+  struct Case {
+    const char* what;
+    std::string header, localPath;
+    std::string codePage, language;
+  } cases[] = {
+      {"ASCII", "<NAME>Plain</NAME>", "src", "1252", "1033"},
+      {"Western, built in a Cyrillic folder", "<NAME>M\xc3\xbcller</NAME>", "\xd0\xb8\xd0\xb2\xd0\xb0\xd0\xbd/src",
+       "1252", "1033"},
+      {"Central European", "<NAME>H\xc5\x91gyes</NAME>", "src", "1250", "1033"},
+      {"Greek", "<MANUFACTURER>\xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1</MANUFACTURER>", "src", "1253",
+       "1032"},
+      {"Russian and Japanese, which the Japanese page holds",
+       "<NAME>\xd0\x9e\xd1\x82\xd1\x87\xd1\x91\xd1\x82</NAME><TITLE>\xe6\x97\xa5\xe6\x9c\xac</TITLE>", "src",
+       "932", "1041"},
+      {"named page", "<CODEPAGE>1251</CODEPAGE><NAME>Plain</NAME>", "src", "1251", "1049"},
+      {"named language", "<LANGUAGE>1058</LANGUAGE><NAME>\xd0\x97\xd0\xb2\xd1\x96\xd1\x82</NAME>", "src", "1251",
+       "1058"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFile(dir / "app.xml", "<KALVENSTOKE><HEADER>" + c.header + "<VERSION>1.0</VERSION></HEADER><INSTALL>"
+                                   "<DIRECTORY><LOCALPATH>" + dir / c.localPath + "</LOCALPATH><NAME>Top</NAME>"
+                                   "<SHORTNAME>TOP</SHORTNAME></DIRECTORY></INSTALL></KALVENSTOKE>");
+    Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
+    ASSERT_EQ(run.status, 0) << c.what << ": " << run.err;
+    Result codePage = RunProgram({"msiinfo", "export", dir / "app.msi", "_ForceCodepage"});
+    EXPECT_NE(codePage.out.find(c.codePage + "\t_ForceCodepage"), std::string::npos) << c.what << ": " << codePage.out;
+    auto summary = ExportTable(dir / "app.msi", "_SummaryInformation");
+    EXPECT_EQ(FindRow(summary, "1"), (Row{"1", c.codePage})) << c.what;
+    EXPECT_EQ(FindRow(summary, "7"), (Row{"7", "Intel;" + c.language})) << c.what;
+    EXPECT_EQ(FindRow(ExportTable(dir / "app.msi", "Property"), "ProductLanguage"),
+              (Row{"ProductLanguage", c.language}))
+        << c.what;
+  }
+}
+
 // A document whose entities live outside it, or are not defined at all,
 // stops the run before any step; nothing is read from outside.
 TEST(ProductHeader, OutsideOrUndefinedEntitiesStopTheRun) {
