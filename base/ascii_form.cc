@@ -11,12 +11,12 @@ namespace {
 // The Russian, Ukrainian and Belarusian letters from U+0400 to U+045F, in
 // a plain Latin spelling, capitals first (empty: left out).
 const char* const kCyrillic[0x60] = {
-    "E",  "E",  "Dj", "G",  "Ye", "Dz", "I",  "Yi", "J",   "Lj", "Nj", "C",  "K",  "I",  "U",  "Dz",
-    "A",  "B",  "V",  "G",  "D",  "E",  "Zh", "Z",  "I",   "Y",  "K",  "L",  "M",  "N",  "O",  "P",
-    "R",  "S",  "T",  "U",  "F",  "Kh", "Ts", "Ch", "Sh",  "Shch", "",  "Y",  "",   "E",  "Yu", "Ya",
-    "a",  "b",  "v",  "g",  "d",  "e",  "zh", "z",  "i",   "y",  "k",  "l",  "m",  "n",  "o",  "p",
-    "r",  "s",  "t",  "u",  "f",  "kh", "ts", "ch", "sh",  "shch", "",  "y",  "",   "e",  "yu", "ya",
-    "e",  "e",  "dj", "g",  "ye", "dz", "i",  "yi", "j",   "lj", "nj", "c",  "k",  "i",  "u",  "dz",
+    "E", "E", "Dj", "G", "Ye", "Dz", "I",  "Yi", "J",  "Lj",   "Nj", "C", "K", "I", "U",  "Dz",
+    "A", "B", "V",  "G", "D",  "E",  "Zh", "Z",  "I",  "Y",    "K",  "L", "M", "N", "O",  "P",
+    "R", "S", "T",  "U", "F",  "Kh", "Ts", "Ch", "Sh", "Shch", "",   "Y", "",  "E", "Yu", "Ya",
+    "a", "b", "v",  "g", "d",  "e",  "zh", "z",  "i",  "y",    "k",  "l", "m", "n", "o",  "p",
+    "r", "s", "t",  "u", "f",  "kh", "ts", "ch", "sh", "shch", "",   "y", "",  "e", "yu", "ya",
+    "e", "e", "dj", "g", "ye", "dz", "i",  "yi", "j",  "lj",   "nj", "c", "k", "i", "u",  "dz",
 };
 
 }  // namespace

@@ -20,8 +20,10 @@ bool IsShortNameCharacter(char c) {
 std::string ShortNamePart(const std::string& text) {
   std::string part;
   for (char c : UpperCaseLetters(AsciiForm(text))) {
-    if (IsShortNameCharacter(c)) part += c;
-    else if (c != '\0' && std::strchr("+,;=[]", c)) part += '_';
+    if (IsShortNameCharacter(c))
+      part += c;
+    else if (c != '\0' && std::strchr("+,;=[]", c))
+      part += '_';
   }
   return part;
 }

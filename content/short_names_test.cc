@@ -13,12 +13,11 @@ namespace {
 
 TEST(IsShortName, TableOfTexts) {
   const std::pair<const char*, bool> cases[] = {
-      {"README.TXT", true},  {"readme.txt", true}, {"A", true},          {"12345678.123", true},
-      {"A~1.B", true},       {"$%'-_@~.`!(", true}, {"){}^#&", true},    {"", false},
-      {"123456789", false},  {"A.1234", false},     {"A.B.C", false},     {".TXT", false},
-      {"A.", false},         {"MY APP", false},     {"A+B", false},       {"A;B", false},
-      {"\xd0\x9e.TXT", false},                                           // non-ASCII
-      {"A\"B", false},       {"A*B", false},        {"A/B", false},       {"A\\B", false},
+      {"README.TXT", true},  {"readme.txt", true},    {"A", true},    {"12345678.123", true}, {"A~1.B", true},
+      {"$%'-_@~.`!(", true}, {"){}^#&", true},        {"", false},    {"123456789", false},   {"A.1234", false},
+      {"A.B.C", false},      {".TXT", false},         {"A.", false},  {"MY APP", false},      {"A+B", false},
+      {"A;B", false},        {"\xd0\x9e.TXT", false},  // non-ASCII
+      {"A\"B", false},       {"A*B", false},          {"A/B", false}, {"A\\B", false},
   };
   for (const auto& [text, shortName] : cases) EXPECT_EQ(IsShortName(text), shortName) << text;
 }
@@ -40,7 +39,9 @@ TEST(GenerateShortName, TableOfNames) {
       {".profile", {}, "PROFIL~1"},
       {"H\xc5\x91m\xc3\xa9rs\xc3\xa9klet.log", {}, "HOMERS~1.LOG"},
       // Nothing of the name in ASCII: four digits of its hash.
-      {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.txt", {}, StableHash("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.txt").substr(0, 4) + "~1.TXT"},
+      {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.txt",
+       {},
+       StableHash("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.txt").substr(0, 4) + "~1.TXT"},
   };
   for (const Case& c : cases) {
     std::string generated = GenerateShortName(c.longName, c.taken);
@@ -56,12 +57,12 @@ TEST(GenerateShortName, TableOfNames) {
 // Files and folders of one folder share its short names; a SHORTNAME that a
 // later element gives stays free for it, and each folder counts on its own.
 TEST(ShortNameInFolder, UniqueInItsFolderFilesAndFoldersAlike) {
-  BuilderFixture fixture(Document(
-      "<DIRECTORY><NAME>Top</NAME><SHORTNAME>TOP</SHORTNAME>"
-      "<FILE><NAME>Report one.txt</NAME></FILE>"
-      "<FILE><NAME>Report two.txt</NAME><SHORTNAME>REPORT~1.TXT</SHORTNAME></FILE>"
-      "<DIRECTORY><NAME>Report Folder</NAME><SHORTNAME>Report Folder</SHORTNAME></DIRECTORY>"
-      "</DIRECTORY>"));
+  BuilderFixture fixture(
+      Document("<DIRECTORY><NAME>Top</NAME><SHORTNAME>TOP</SHORTNAME>"
+               "<FILE><NAME>Report one.txt</NAME></FILE>"
+               "<FILE><NAME>Report two.txt</NAME><SHORTNAME>REPORT~1.TXT</SHORTNAME></FILE>"
+               "<DIRECTORY><NAME>Report Folder</NAME><SHORTNAME>Report Folder</SHORTNAME></DIRECTORY>"
+               "</DIRECTORY>"));
   ASSERT_TRUE(fixture.opened);
   CPackageBuilder& builder = fixture.builder;
   const std::string top = "/KALVENSTOKE/INSTALL/DIRECTORY";

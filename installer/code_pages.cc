@@ -39,10 +39,12 @@ unsigned ReadCodePage(LibmsiDatabase* db) {
 
 const std::vector<CodePage>& CodePageOrder() {
   static const std::vector<CodePage> order = {
-      {1252, "Western European", 0}, {1250, "Central European", 0}, {1251, "Cyrillic", 1049},
-      {1253, "Greek", 1032},         {1254, "Turkish", 1055},       {1257, "Baltic", 0},
-      {1258, "Vietnamese", 1066},    {1255, "Hebrew", 1037},        {1256, "Arabic", 1025},
-      {874, "Thai", 1054},           {932, "Japanese", 1041},       {936, "Simplified Chinese", 2052},
+      {1252, "Western European", 0}, {1250, "Central European", 0},
+      {1251, "Cyrillic", 1049},      {1253, "Greek", 1032},
+      {1254, "Turkish", 1055},       {1257, "Baltic", 0},
+      {1258, "Vietnamese", 1066},    {1255, "Hebrew", 1037},
+      {1256, "Arabic", 1025},        {874, "Thai", 1054},
+      {932, "Japanese", 1041},       {936, "Simplified Chinese", 2052},
       {949, "Korean", 1042},         {950, "Traditional Chinese", 1028},
   };
   return order;
@@ -65,8 +67,8 @@ bool ToCodePage(unsigned number, const std::string& text, std::string* converted
     return true;
   }
   gsize length = 0;
-  GText bytes(g_convert(text.data(), static_cast<gssize>(text.size()), ConversionName(number).c_str(), "UTF-8",
-                        nullptr, &length, nullptr));
+  GText bytes(g_convert(text.data(), static_cast<gssize>(text.size()), ConversionName(number).c_str(), "UTF-8", nullptr,
+                        &length, nullptr));
   if (!bytes) return false;
   converted->assign(bytes.get(), length);
   return true;

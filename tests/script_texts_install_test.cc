@@ -2,9 +2,8 @@
 // and installed for real under Wine: the build takes the code page that
 // holds their texts and states it, and the names arrive byte for byte on
 // disk and in the registry.
-#include <gtest/gtest.h>
-
 #include <glib.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 
@@ -43,19 +42,19 @@ std::string SummaryValue(const std::string& package, const std::string& id) {
 TEST(WineInstall, CyrillicAndJapaneseNamesWithoutACodePage) {
   REQUIRE_WINE();
   const Product products[] = {
-      {"Cyrillic", "\xd0\x9e\xd1\x82\xd1\x87\xd1\x91\xd1\x82\xd1\x8b",          // Отчёты
+      {"Cyrillic", "\xd0\x9e\xd1\x82\xd1\x87\xd1\x91\xd1\x82\xd1\x8b",                                // Отчёты
        "\xd0\xa0\xd0\xbe\xd0\xb3\xd0\xb0 \xd0\xb8 \xd0\xba\xd0\xbe\xd0\xbf\xd1\x8b\xd1\x82\xd0\xb0",  // Рога и копыта
-       "\xd0\x9e\xd1\x82\xd1\x87\xd1\x91\xd1\x82\xd1\x8b",                        // Отчёты
-       "\xd0\x90\xd1\x80\xd1\x85\xd0\xb8\xd0\xb2",                                // Архив
+       "\xd0\x9e\xd1\x82\xd1\x87\xd1\x91\xd1\x82\xd1\x8b",                                            // Отчёты
+       "\xd0\x90\xd1\x80\xd1\x85\xd0\xb8\xd0\xb2",                                                    // Архив
        "\xd0\xbe\xd1\x82\xd1\x87\xd1\x91\xd1\x82 \xd0\xb7\xd0\xb0 \xd0\xb3\xd0\xbe\xd0\xb4.txt",  // отчёт за год.txt
-       "\xd1\x81\xd1\x82\xd0\xb0\xd1\x80\xd1\x8b\xd0\xb9.txt",                    // старый.txt
+       "\xd1\x81\xd1\x82\xd0\xb0\xd1\x80\xd1\x8b\xd0\xb9.txt",                                    // старый.txt
        "1251", "1049"},
       {"Japanese", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x82\xbd\xe3\x83\x95\xe3\x83\x88",  // 日本語ソフト
-       "\xe6\xa0\xaa\xe5\xbc\x8f\xe4\xbc\x9a\xe7\xa4\xbe\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88",     // 株式会社テスト
-       "\xe5\xa0\xb1\xe5\x91\x8a\xe6\x9b\xb8",                                                     // 報告書
-       "\xe5\x8f\xa4\xe3\x81\x84",                                                                 // 古い
-       "\xe5\xb9\xb4\xe6\xac\xa1\xe5\xa0\xb1\xe5\x91\x8a.txt",                                     // 年次報告.txt
-       "\xe6\x97\xa7\xe7\x89\x88.txt",                                                             // 旧版.txt
+       "\xe6\xa0\xaa\xe5\xbc\x8f\xe4\xbc\x9a\xe7\xa4\xbe\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88",  // 株式会社テスト
+       "\xe5\xa0\xb1\xe5\x91\x8a\xe6\x9b\xb8",                                                  // 報告書
+       "\xe5\x8f\xa4\xe3\x81\x84",                                                              // 古い
+       "\xe5\xb9\xb4\xe6\xac\xa1\xe5\xa0\xb1\xe5\x91\x8a.txt",                                  // 年次報告.txt
+       "\xe6\x97\xa7\xe7\x89\x88.txt",                                                          // 旧版.txt
        "932", "1041"},
   };
   const char* const kProductCode = "{6A1E0C3B-52D4-4F8E-9B17-3C2D5E6F7A01}";
@@ -73,16 +72,28 @@ TEST(WineInstall, CyrillicAndJapaneseNamesWithoutACodePage) {
     WriteFile(dir / "app.xml",
               "<KALVENSTOKE><HEADER><NAME>" + p.name + "</NAME><VERSION>1.0</VERSION><PRODUCTCODE>" + kProductCode +
                   "</PRODUCTCODE><UPGRADECODE>{6A1E0C3B-52D4-4F8E-9B17-3C2D5E6F7A02}</UPGRADECODE><MANUFACTURER>" +
-                  p.manufacturer + "</MANUFACTURER><TITLE>" + p.name + "</TITLE></HEADER><INSTALL>"
-                  "<DIRECTORY><LOCALPATH>" + source + "</LOCALPATH><NAME>" + p.folder + "</NAME>"
-                  "<FILE><NAME>" + p.file + "</NAME><COMPONENT>Main</COMPONENT></FILE>"
-                  "<DIRECTORY><NAME>" + p.subfolder + "</NAME><FILE><NAME>" + p.oldFile +
+                  p.manufacturer + "</MANUFACTURER><TITLE>" + p.name +
+                  "</TITLE></HEADER><INSTALL>"
+                  "<DIRECTORY><LOCALPATH>" +
+                  source + "</LOCALPATH><NAME>" + p.folder +
+                  "</NAME>"
+                  "<FILE><NAME>" +
+                  p.file +
+                  "</NAME><COMPONENT>Main</COMPONENT></FILE>"
+                  "<DIRECTORY><NAME>" +
+                  p.subfolder + "</NAME><FILE><NAME>" + p.oldFile +
                   "</NAME><COMPONENT>Old</COMPONENT></FILE></DIRECTORY></DIRECTORY>"
-                  "<COMPONENT><NAME>Main</NAME><DIRECTORY>" + topText + "</DIRECTORY>"
+                  "<COMPONENT><NAME>Main</NAME><DIRECTORY>" +
+                  topText +
+                  "</DIRECTORY>"
                   "<GUID>{6A1E0C3B-52D4-4F8E-9B17-3C2D5E6F7A03}</GUID></COMPONENT>"
-                  "<COMPONENT><NAME>Old</NAME><DIRECTORY>" + topText + "_" + p.subfolder + "</DIRECTORY>"
+                  "<COMPONENT><NAME>Old</NAME><DIRECTORY>" +
+                  topText + "_" + p.subfolder +
+                  "</DIRECTORY>"
                   "<GUID>{6A1E0C3B-52D4-4F8E-9B17-3C2D5E6F7A04}</GUID></COMPONENT>"
-                  "<FEATURE><NAME>Complete</NAME><TITLE>" + p.name + "</TITLE><LEVEL>1</LEVEL></FEATURE>"
+                  "<FEATURE><NAME>Complete</NAME><TITLE>" +
+                  p.name +
+                  "</TITLE><LEVEL>1</LEVEL></FEATURE>"
                   "<FEATURECOMPONENT><FEATURE>Complete</FEATURE><COMPONENT>Main</COMPONENT></FEATURECOMPONENT>"
                   "<FEATURECOMPONENT><FEATURE>Complete</FEATURE><COMPONENT>Old</COMPONENT></FEATURECOMPONENT>"
                   "</INSTALL></KALVENSTOKE>");
@@ -127,9 +138,8 @@ TEST(WineInstall, CyrillicAndJapaneseNamesWithoutACodePage) {
     EXPECT_EQ(FolderEntries(installed), (std::vector<std::string>{p.subfolder, p.file}));
     EXPECT_EQ(ReadFile(installed + "/" + p.file), "this year\r\n");
     EXPECT_EQ(ReadFile(installed + "/" + p.subfolder + "/" + p.oldFile), "last year\r\n");
-    std::optional<std::string> entry =
-        wine.ExportKey(std::string("HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") +
-                       kProductCode);
+    std::optional<std::string> entry = wine.ExportKey(
+        std::string("HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + kProductCode);
     ASSERT_TRUE(entry) << "no entry among installed programs";
     EXPECT_NE(entry->find("\"DisplayName\"=\"" + p.name + " 1.0\"\r\n"), std::string::npos) << *entry;
     EXPECT_NE(entry->find("\"Publisher\"=\"" + p.manufacturer + "\"\r\n"), std::string::npos) << *entry;
