@@ -25,6 +25,9 @@ void CKalvenstokeApp::RunCabinetPass(CPackageBuilder& builder, const std::string
 // the launch action; components find their key paths among the File and
 // Registry rows; dialog controls add rows after all of those).
 void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
+  // Every step writes text: without a code page that holds the document's
+  // texts the pass cannot go on, and nothing is committed.
+  if (!builder.ChooseCodePage()) return;
   builder.WriteDirectiveHeader();
   builder.AddDirectoryTree("/KALVENSTOKE/INSTALL/DIRECTORY", "ProgramFilesFolder");
   builder.AddMediaRow();

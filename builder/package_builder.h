@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -88,6 +89,12 @@ struct PassState {
   // registry import name components before their rows exist.
   std::unordered_map<std::string, std::string> componentKeys;
   bool componentKeysRead = false;
+
+  // --- content/: short names ---------------------------------------------
+  // The upper-cased short names of each folder: by the element path of the
+  // element that holds its FILE, DIRECTORY or FONT elements, or by a
+  // standard folder name.
+  std::unordered_map<std::string, std::unordered_set<std::string>> shortNames;
 };
 
 class CPackageBuilder {
@@ -128,6 +135,16 @@ class CPackageBuilder {
   void SetProperty(const std::string& name, const std::string& value);
   void SetSummaryProperty(int id, const std::string& path);
 
+  // --- builder/: the package's code page and language --------------------
+  // Chooses the code page of every text (HEADER/CODEPAGE, else the first
+  // page of CodePageOrder that holds all the document's texts) and the
+  // product's language (HEADER/LANGUAGE, else the page's own), and states
+  // them in the package. Runs before any text is written; answers false,
+  // having reported the failure, when no page holds every text.
+  bool ChooseCodePage();
+  // One summary information value: a number (VT_I2, VT_I4) or a text.
+  void SetSummaryValue(int id, unsigned type, int number, const std::string& text);
+
   // --- content/: directories, files and shortcuts ------------------------
   // The directory walk: per DIRECTORY element its files (File rows, staged
   // copies, directive lines, shortcuts, SelfReg rows), then its Directory
@@ -141,6 +158,10 @@ class CPackageBuilder {
   std::string StageFile(MSIHANDLE fileView, const std::string& longName, const std::string& shortName,
                         const std::string& component, int size, const std::string& sourceFolder);
   std::string NextStagedName();
+  // The SHORTNAME when it is a short name (8.3); else one generated from
+  // the long name, unique among the short names of the folder (see
+  // PassState::shortNames), files and folders alike.
+  std::string ShortNameInFolder(const std::string& folder, const std::string& shortName, const std::string& longName);
   std::string CurrentSourceFolder() const;
   void AddShortcut(const std::string& name, const std::string& shortName, const std::string& description,
                    const std::string& icon, const std::string& target, const std::string& folderText,

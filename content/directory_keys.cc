@@ -1,5 +1,6 @@
 #include "content/directory_keys.h"
 
+#include "base/ascii_form.h"
 #include "installer/record_helpers.h"
 
 namespace {
@@ -25,7 +26,16 @@ bool HasDrivePrefix(const std::string& text) {
   return text.size() >= 3 && IsLetter(text[0]) && text[1] == ':' && IsSeparator(text[2]);
 }
 
+bool IsIdentifierCharacter(char c) { return IsLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '.'; }
+
 }  // namespace
+
+bool IsIdentifier(const std::string& text) {
+  if (text.empty() || (text[0] >= '0' && text[0] <= '9') || text[0] == '.') return false;
+  for (char c : text)
+    if (!IsIdentifierCharacter(c)) return false;
+  return true;
+}
 
 bool IsStandardFolder(const std::string& text) {
   for (const char* folder : kStandardFolders)
@@ -41,7 +51,15 @@ std::string UpperCaseLetters(std::string text) {
 
 std::string MakeDirectoryKey(const std::string& text) {
   if (IsStandardFolder(text)) return text;
-  return StripSpaces(UpperCaseLetters(text));
+  std::string key = StripSpaces(UpperCaseLetters(text));
+  if (key.empty() || IsIdentifier(key)) return key;
+  // Every other character becomes "_"; the hash keeps apart the texts
+  // whose ASCII forms are alike ("Отчёт" and "Otchet", "a-b" and "a+b").
+  std::string ascii = UpperCaseLetters(AsciiForm(key));
+  for (char& c : ascii)
+    if (!IsIdentifierCharacter(c)) c = '_';
+  if (ascii.empty() || !IsIdentifier(ascii.substr(0, 1))) ascii.insert(0, "_");
+  return ascii + "_" + StableHash(key);
 }
 
 std::string& FlattenPath(std::string& text) {

@@ -16,9 +16,16 @@ std::string UpperCaseLetters(std::string text);
 // product's own folder in the programs menu.
 bool IsStandardFolder(const std::string& text);
 
+// Whether the text keeps to the installer's identifier characters: letters
+// A-Z and a-z, digits, "_" and ".", not starting with a digit or ".".
+bool IsIdentifier(const std::string& text);
+
 // The standard folder names stay as they are. Any other text has a to z
-// upper-cased and loses every blank; other characters, UTF-8 bytes among
-// them, stay.
+// upper-cased and loses every blank; when what is left is no identifier, its
+// key is its ASCII form (AsciiForm) with every other character as "_" and
+// "_" in front where it must be, followed by "_" and the stable hash of that
+// text: "src_Отчёты" becomes "SRC_OTCHETY_" and eight
+// digits. A key the rule made is an identifier, so it keeps it as it is.
 std::string MakeDirectoryKey(const std::string& text);
 
 // Rewrites a folder path in place as key text: a drive prefix goes (a

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ascii_form.h"
+#include "installer/record_helpers.h"
+
 namespace {
 
 TEST(MakeDirectoryKey, TableOfTexts) {
@@ -27,11 +30,50 @@ TEST(MakeDirectoryKey, TableOfTexts) {
       {"My Dir", "MYDIR"},
       {"Work_Src_My App_bin", "WORK_SRC_MYAPP_BIN"},
       {"", ""},
-      // Tabs and other characters stay; bytes beyond ASCII are not touched.
-      {"a\tb-1.x", "A\tB-1.X"},
-      {"Müller Dir", "MüLLERDIR"},
+      {"v1.2_x", "V1.2_X"},
+      {"_1", "_1"},
   };
   for (const auto& [text, key] : cases) EXPECT_EQ(MakeDirectoryKey(text), key) << text;
+}
+
+// A text that is no identifier once upper-cased and without blanks: its
+// ASCII form, other characters as "_", then the hash of that text.
+TEST(MakeDirectoryKey, TextsOutsideTheIdentifierCharacters) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"src_\xd0\x9e\xd1\x82\xd1\x87\xd1\x91\xd1\x82\xd1\x8b", "SRC_OTCHETY_"},  // src_Отчёты
+      {"M\xc3\xbcller Dir", "MULLERDIR_"},
+      {"_tmp_kalvenstoke-test-x_src", "_TMP_KALVENSTOKE_TEST_X_SRC_"},
+      {"a\tb-1.x", "A_B_1.X_"},
+      {"\xe6\x97\xa5\xe6\x9c\xac", "__"},  // 日本: nothing of it in ASCII
+      {"2024_app", "_2024_APP_"},
+      {".hidden", "_.HIDDEN_"},
+      {"old:_build", "OLD__BUILD_"},
+  };
+  for (const auto& [text, prefix] : cases) {
+    std::string key = MakeDirectoryKey(text);
+    EXPECT_TRUE(IsIdentifier(key)) << key;
+    EXPECT_EQ(key.substr(0, key.size() - 8), prefix) << text;
+    std::string upper = UpperCaseLetters(text);
+    std::string hashed = key.substr(key.size() - 8);
+    EXPECT_EQ(hashed, StableHash(StripSpaces(upper))) << text;
+    // A key the rule made stays as it is: children are written under
+    // their parent's key.
+    EXPECT_EQ(MakeDirectoryKey(key), key) << text;
+  }
+  // Texts whose ASCII forms are alike get apart keys; a text the same one.
+  EXPECT_NE(MakeDirectoryKey("a-b"), MakeDirectoryKey("a+b"));
+  EXPECT_NE(MakeDirectoryKey("\xd0\x9e\xd1\x82\xd1\x87\xd1\x91\xd1\x82"), MakeDirectoryKey("Otchet-"));
+  EXPECT_EQ(MakeDirectoryKey("a-b"), MakeDirectoryKey("A-B"));
+  // The hash is FNV-1a of the text: the same key on every machine.
+  EXPECT_EQ(StableHash("a-b"), "2A89DF63");
+}
+
+TEST(IsIdentifier, TableOfTexts) {
+  const std::pair<const char*, bool> cases[] = {
+      {"A", true},      {"_", true},   {"a.b_C9", true}, {"", false},       {"9a", false},
+      {".a", false},    {"a-b", false}, {"a b", false},   {"M\xc3\xbc", false},
+  };
+  for (const auto& [text, identifier] : cases) EXPECT_EQ(IsIdentifier(text), identifier) << text;
 }
 
 TEST(FlattenPath, TableOfPaths) {

@@ -47,7 +47,6 @@ void CPackageBuilder::AddDirectoryTree(const std::string& path, const std::strin
   }
   std::string localPath = Text(path + "/LOCALPATH");
   std::string name = Text(path + "/NAME");
-  std::string shortName = Text(path + "/SHORTNAME");
 
   std::string stackEntry = JoinPath(localPath, name);
   std::string nameSuffix;
@@ -61,6 +60,8 @@ void CPackageBuilder::AddDirectoryTree(const std::string& path, const std::strin
     state_.topInstallDirectoryPath = FlattenPath(topKeyText);
     nameSuffix = " " + Text("/KALVENSTOKE/HEADER/VERSION");
   }
+  // Its short name is one of its parent's folder, whose element holds it.
+  std::string shortName = ShortNameInFolder(path.substr(0, path.rfind('/')), Text(path + "/SHORTNAME"), name + nameSuffix);
   state_.sourceFolderStack.push_back(stackEntry);
 
   // The key comes before the files, which belong to the folder by it.
@@ -109,7 +110,7 @@ void CPackageBuilder::AddDirectoryFiles(MSIHANDLE fileView, const std::string& d
       return ReportElementFailure(elementPath + "/NAME", name,
                                   "Windows holds one file for it and the file of " + other->second +
                                       ", for file names compare without case");
-    std::string shortName = Text(elementPath + "/SHORTNAME");
+    std::string shortName = ShortNameInFolder(directoryPath, Text(elementPath + "/SHORTNAME"), name);
     std::string size = Text(elementPath + "/SIZE");
     std::string description = Text(elementPath + "/DESCRIPTION");
     std::string regModule = Text(elementPath + "/REGMODULE");

@@ -76,10 +76,10 @@ TEST_F(Walk, NestedTreeDepthFirstFilesBeforeChildren) {
   auto directories = ExportTable(dir / "app.msi", "Directory");
   EXPECT_EQ(FindRow(directories, "INSTALLDIR"), (Row{"INSTALLDIR", "ProgramFilesFolder", "TOP|Top 3"}));
   EXPECT_EQ(FindRow(directories, Key(top)), (Row{Key(top), "INSTALLDIR", "."}));
-  EXPECT_EQ(FindRow(directories, Key(top + "/A")), (Row{Key(top + "/A"), Key(top), "|A"}));
-  EXPECT_EQ(FindRow(directories, Key(top + "/A/extra/A1")), (Row{Key(top + "/A/extra/A1"), Key(top + "/A"), "|A1"}));
-  EXPECT_EQ(FindRow(directories, Key(top + "/B/B1")), (Row{Key(top + "/B/B1"), Key(top + "/B"), "|B1"}));
-  EXPECT_EQ(FindRow(directories, Key(top + "/C")), (Row{Key(top + "/C"), Key(top), "|C"}));
+  EXPECT_EQ(FindRow(directories, Key(top + "/A")), (Row{Key(top + "/A"), Key(top), "A|A"}));
+  EXPECT_EQ(FindRow(directories, Key(top + "/A/extra/A1")), (Row{Key(top + "/A/extra/A1"), Key(top + "/A"), "A1|A1"}));
+  EXPECT_EQ(FindRow(directories, Key(top + "/B/B1")), (Row{Key(top + "/B/B1"), Key(top + "/B"), "B1|B1"}));
+  EXPECT_EQ(FindRow(directories, Key(top + "/C")), (Row{Key(top + "/C"), Key(top), "C|C"}));
   std::string flatTop = top;
   EXPECT_EQ(builder.state().topInstallDirectoryPath, FlattenPath(flatTop));
 }
@@ -93,7 +93,7 @@ TEST_F(Walk, TopWithoutLocalPathNamesItsOwnRow) {
   // The top's place and names are INSTALLDIR's; its own row is that folder.
   EXPECT_EQ(FindRow(directories, "INSTALLDIR"), (Row{"INSTALLDIR", "ProgramFilesFolder", "MYAPP|My App 3"}));
   EXPECT_EQ(FindRow(directories, "MYAPP"), (Row{"MYAPP", "INSTALLDIR", "."}));
-  EXPECT_EQ(FindRow(directories, "MYAPP_BIN"), (Row{"MYAPP_BIN", "MYAPP", "|bin"}));
+  EXPECT_EQ(FindRow(directories, "MYAPP_BIN"), (Row{"MYAPP_BIN", "MYAPP", "bin|bin"}));
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ void CPackageBuilder::AddFonts(const std::string& path) {
   ForEachElement(path + "/FONT", [&](const std::string& itemPath) {
     std::string folder = Text(itemPath + "/LOCALPATH");
     std::string name = Text(itemPath + "/NAME");
-    std::string shortName = Text(itemPath + "/SHORTNAME");
+    std::string shortName = ShortNameInFolder(path, Text(itemPath + "/SHORTNAME"), name);
     int size = DecimalValue(Text(itemPath + "/SIZE"));
     // Fonts install as files of the component "Font", whose directory
     // (normally FontsFolder) decides where they land.

@@ -41,9 +41,10 @@ void InsertShortcutRow(MSIHANDLE view, const std::string& name, const std::strin
 // to the component of the first such file in walk order.
 void CPackageBuilder::AddProgramGroup(const std::string& component) {
   std::string topName = Text("/KALVENSTOKE/INSTALL/DIRECTORY/NAME");
-  std::string topShortName = Text("/KALVENSTOKE/INSTALL/DIRECTORY/SHORTNAME");
+  std::string version = Text("/KALVENSTOKE/HEADER/VERSION");
+  std::string topShortName =
+      ShortNameInFolder("ProgramMenuFolder", Text("/KALVENSTOKE/INSTALL/DIRECTORY/SHORTNAME"), topName + " " + version);
   if (MsiHandle view = OpenTableView(database(), "Directory")) {
-    std::string version = Text("/KALVENSTOKE/HEADER/VERSION");
     InsertDirectoryRow(view.get(), "ProgramGroup", topName + " " + version, topShortName, "ProgramMenuFolder");
   }
   if (MsiHandle view = OpenTableView(database(), "RemoveFile"))

@@ -256,6 +256,31 @@ std::string DescribeElementHolding(const DocumentRef& context, const std::string
   return reinterpret_cast<const char*>(path.get()) + std::string(", line ") + std::to_string(xmlGetLineNo(element));
 }
 
+namespace {
+
+void VisitLeaves(xmlNodePtr node,
+                 const std::function<void(const std::string& element, const std::string& text)>& visit) {
+  for (; node; node = node->next) {
+    if (node->type != XML_ELEMENT_NODE) continue;
+    if (HoldsElements(node)) {
+      VisitLeaves(node->children, visit);
+      continue;
+    }
+    XmlText content(xmlNodeGetContent(node));
+    XmlText path(xmlGetNodePath(node));
+    if (!content || !path) continue;
+    visit(reinterpret_cast<const char*>(path.get()) + std::string(", line ") + std::to_string(xmlGetLineNo(node)),
+          TrimBlanksAndLineBreaks(reinterpret_cast<const char*>(content.get())));
+  }
+}
+
+}  // namespace
+
+void ForEachLeafText(const DocumentRef& context,
+                     const std::function<void(const std::string& element, const std::string& text)>& visit) {
+  if (context && context->doc()) VisitLeaves(context->doc()->children, visit);
+}
+
 int CountNodes(const DocumentRef& context, const std::string& path, int& count) {
   DocumentRef hold = context;
   count = 0;

@@ -2,6 +2,7 @@
 // value of it is read. Paths are XPath 1.0; texts are UTF-8.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -58,6 +59,12 @@ int CountNodes(const DocumentRef& context, const std::string& path, int& count);
 // an element's text with others'). Its path and line
 // ("/KALVENSTOKE/HEADER/NAME, line 3"), or empty when there is none.
 std::string DescribeElementHolding(const DocumentRef& context, const std::string& text);
+
+// Calls `visit` with each element that holds no other element, in document
+// order: the element named as DescribeElementHolding names it, and its text
+// trimmed as GetNodeText trims it.
+void ForEachLeafText(const DocumentRef& context,
+                     const std::function<void(const std::string& element, const std::string& text)>& visit);
 
 // The trim of GetNodeText.
 std::string TrimBlanksAndLineBreaks(const std::string& text);

@@ -1,6 +1,8 @@
 // Handle numbers and the objects they name.
 #include "installer/handle_table.h"
 
+#include "installer/code_pages.h"
+
 namespace installer {
 namespace {
 
@@ -49,24 +51,14 @@ template ViewObject* Find<ViewObject>(MSIHANDLE);
 template RecordObject* Find<RecordObject>(MSIHANDLE);
 template SummaryObject* Find<SummaryObject>(MSIHANDLE);
 
-bool FitsPackageCodePage(const std::string& text) {
-  bool ascii = true;
-  for (char c : text) ascii &= static_cast<unsigned char>(c) < 0x80;
-  if (ascii) return true;
-  // The template database's code page (template/_ForceCodepage.idt).
-  GText converted(g_convert(text.data(), static_cast<gssize>(text.size()), "WINDOWS-1252", "UTF-8", nullptr,
-                            nullptr, nullptr));
-  return converted != nullptr;
-}
-
-std::string WhyUnstorableInTable(const std::string& text) {
-  if (!FitsPackageCodePage(text)) return "the package's code page (Windows-1252) cannot hold it";
-  // Every character the code page holds takes one byte in it.
-  std::size_t bytes = 0;
-  for (char c : text) bytes += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  if (bytes > kMaxTableStringBytes)
-    return "it is " + std::to_string(bytes) + " characters long, more than the " +
-           std::to_string(kMaxTableStringBytes) + " that a text of a package can hold";
+std::string WhyUnstorableInTable(const std::string& text, unsigned codePage) {
+  std::string converted;
+  if (!ToCodePage(codePage, text, &converted))
+    return "the package's code page (" + CodePageName(codePage) + ") cannot hold it";
+  if (converted.size() > kMaxTableStringBytes)
+    // A double-byte page takes two bytes for some characters.
+    return "it is " + std::to_string(converted.size()) + (codePage < 900 || codePage > 950 ? " characters" : " bytes") +
+           " long, more than the " + std::to_string(kMaxTableStringBytes) + " that a text of a package can hold";
   return {};
 }
 

@@ -37,6 +37,9 @@ struct DatabaseState {
   // The first text refused because the package cannot store it, and why.
   std::string unstorableText;
   std::string unstorableReason;
+  // The code page of the tables' strings and the summary texts
+  // (installer/code_pages.h).
+  unsigned codePage = 1252;
 };
 
 struct DatabaseObject {
@@ -87,11 +90,6 @@ bool RemoveObject(MSIHANDLE handle);
 template <typename T>
 T* Find(MSIHANDLE handle);
 
-// Whether the package's code page can hold the UTF-8 text. libmsi stores
-// every string in that code page, and a string it cannot convert is lost or
-// breaks the commit, so such text never reaches it.
-bool FitsPackageCodePage(const std::string& text);
-
 // The longest string, in bytes of the package's code page, that a table
 // cell holds. libmsi writes a longer string's length across two entries of
 // the string pool but reads the high half back from the wrong one, so the
@@ -99,9 +97,14 @@ bool FitsPackageCodePage(const std::string& text);
 // it) once a string reaches 128 KiB, or 64 KiB when used more than once.
 constexpr std::size_t kMaxTableStringBytes = 0xFFFF;
 
-// Why a table cannot store the UTF-8 text (its code page cannot hold it, or
-// it is too long), or empty when it can.
-std::string WhyUnstorableInTable(const std::string& text);
+// Why a table of a package in that code page cannot store the UTF-8 text
+// (the code page cannot hold it, or it is too long), or empty when it can.
+// libmsi stores every string in the package's code page, and a string it
+// cannot convert is lost or breaks the commit, so such text never reaches it.
+std::string WhyUnstorableInTable(const std::string& text, unsigned codePage);
+
+// Takes the code page that an opened database declares.
+void ReadDatabaseCodePage(DatabaseObject& object);
 
 // Keeps the first text a database refused, with the reason.
 void RememberUnstorable(DatabaseState* state, const std::string& text, const std::string& reason);

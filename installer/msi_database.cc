@@ -145,6 +145,7 @@ UINT MsiOpenDatabaseA(const char* path, const char* persist, MSIHANDLE* database
   GErrorHolder error;
   object->db.reset(libmsi_database_new(path, flags, persistPath, error.out()));
   if (!object->db) return ERROR_OPEN_FAILED;
+  ReadDatabaseCodePage(*object);
   *database = AddObject(std::move(object));
   return *database ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;
 }

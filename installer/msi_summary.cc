@@ -1,27 +1,15 @@
 // Summary information: the property set that describes a package.
 //
 // libmsi stores a summary text byte for byte, while readers take it in the
-// code page that the property set declares (1252, as the package's tables),
+// code page that the property set declares (the package's own, as its tables),
 // so texts are converted to that code page on their way in.
 #include <cstring>
 #include <string>
 
+#include "installer/code_pages.h"
 #include "installer/handle_table.h"
 
 using namespace installer;
-
-namespace {
-
-// The UTF-8 text in the package's code page; false when it cannot be held.
-bool ToPackageCodePage(const char* text, std::string* converted) {
-  gsize length = 0;
-  GText bytes(g_convert(text, -1, "WINDOWS-1252", "UTF-8", nullptr, &length, nullptr));
-  if (!bytes) return false;
-  converted->assign(bytes.get(), length);
-  return true;
-}
-
-}  // namespace
 
 UINT MsiGetSummaryInformationA(MSIHANDLE database, const char* /*path*/, UINT updateCount,
                                MSIHANDLE* summary) {
@@ -50,8 +38,10 @@ UINT MsiSummaryInfoSetPropertyA(MSIHANDLE summary, UINT property, UINT type, int
     case VT_LPSTR: {
       if (!text) return ERROR_INVALID_PARAMETER;
       std::string stored;
-      if (!ToPackageCodePage(text, &stored)) {
-        RememberUnstorable(object->state.get(), text, "the package's code page (Windows-1252) cannot hold it");
+      unsigned codePage = object->state->codePage;
+      if (!ToCodePage(codePage, text, &stored)) {
+        RememberUnstorable(object->state.get(), text,
+                           "the package's code page (" + CodePageName(codePage) + ") cannot hold it");
         return ERROR_INVALID_DATA;
       }
       done = libmsi_summary_info_set_string(object->info.get(), id, stored.c_str(), error.out());

@@ -104,7 +104,7 @@ UINT Bind(LibmsiRecord* parameters, guint at, const Field& field, char kind, Dat
         if (end == field.text.c_str() || *end != '\0') return ERROR_DATATYPE_MISMATCH;
         libmsi_record_set_int(parameters, at, static_cast<int>(value));
       } else {
-        if (std::string why = WhyUnstorableInTable(field.text); !why.empty()) {
+        if (std::string why = WhyUnstorableInTable(field.text, state ? state->codePage : 1252); !why.empty()) {
           RememberUnstorable(state, field.text, why);
           return ERROR_INVALID_DATA;
         }

@@ -67,8 +67,8 @@ TEST(ContentNames, CollidingFolderKeysGetASuffix) {
                          "\"; it is keyed " + key + "_2\n");
 
   auto directories = ExportTable(build.package(), "Directory");
-  EXPECT_EQ(FindRow(directories, key), (Row{key, build.Key("Top/a_b"), "|c"}));
-  EXPECT_EQ(FindRow(directories, key + "_2"), (Row{key + "_2", build.Key("Top/a"), "|b_c"}));
+  EXPECT_EQ(FindRow(directories, key), (Row{key, build.Key("Top/a_b"), "c|c"}));
+  EXPECT_EQ(FindRow(directories, key + "_2"), (Row{key + "_2", build.Key("Top/a"), "b_c|b_c"}));
   auto components = ExportTable(build.package(), "Component");
   EXPECT_EQ(FindRow(components, "First").at(2), key);
   EXPECT_EQ(FindRow(components, "Second").at(2), key + "_2");
@@ -155,7 +155,7 @@ TEST(ContentNames, RefusedDocuments) {
        Directory("bin", File("tool.exe", "tools")) + "</DIRECTORY>" + Component("Tools", "%TOP%"),
        {"Top/bin/tool.exe"},
        ": /KALVENSTOKE/INSTALL/DIRECTORY/DIRECTORY[1]/FILE[1] \"tool.exe\": its COMPONENT Tools installs into "
-       "\"%SRC%/Top\" (%TOPKEY%), not into the file's folder \"%SRC%/Top/bin\" (%TOPKEY%_BIN)",
+       "\"%SRC%/Top\" (%TOPKEY%), not into the file's folder \"%SRC%/Top/bin\" (%BINKEY%)",
        1},
       {"a file whose component installs into a standard folder",
        File("a.txt", "Main") + "</DIRECTORY>" + Component("Main", "ProgramFilesFolder"),
@@ -195,6 +195,7 @@ TEST(ContentNames, RefusedDocuments) {
       for (std::size_t at; (at = text.find("%TOPTEXT%")) != std::string::npos;)
         text.replace(at, 9, build.KeyText("Top"));
       for (std::size_t at; (at = text.find("%TOPKEY%")) != std::string::npos;) text.replace(at, 8, build.Key("Top"));
+      for (std::size_t at; (at = text.find("%BINKEY%")) != std::string::npos;) text.replace(at, 8, build.Key("Top/bin"));
       return text;
     };
     // The package of an earlier good run stays as it was.

@@ -149,12 +149,12 @@ TEST(FailedRun, FailedPassKeepsThePreviousPackage) {
        [](const TempDir&) {
          return std::string("Kalvenstoke: cannot stage src/Top/gone.txt: No such file or directory\n");
        }},
-      {"text the code page cannot hold", "<KALVENSTOKE><HEADER><NAME>\xe6\x97\xa5</NAME></HEADER></KALVENSTOKE>",
+      {"text no code page holds", "<KALVENSTOKE><HEADER><NAME>\xf0\x9f\x98\x80</NAME></HEADER></KALVENSTOKE>",
        [](const TempDir&) {},
        [](const TempDir& dir) {
-         return "Kalvenstoke: " + dir / "app.msi" +
-                ": the text of /KALVENSTOKE/HEADER/NAME, line 1 was left out, since the package's code page "
-                                       "(Windows-1252) cannot hold it: \"\xe6\x97\xa5 \"\n";
+         return "Kalvenstoke: " + dir / "app.xml" +
+                ": /KALVENSTOKE/HEADER/NAME, line 1 \"\xf0\x9f\x98\x80\": no Windows code page a package can be built "
+                "in holds it\n";
        }},
       {"directive file cannot be written", kDocument,
        [](const TempDir& dir) { std::filesystem::create_directories(dir / "app.ddf"); },

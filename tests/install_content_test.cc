@@ -129,7 +129,7 @@ TEST(InstallContent, FilesShortcutsAndTheirRows) {
                 {"_0000001.___", "NotesPart", "NOTES|notes", "0", "", "", "0", "1"},
                 {"_0000002.___", "Main", "MYAPP.EXE|My App.exe", "1024", "", "", "0", "2"},
                 {"_0000003.___", "MainFiles", "README.TXT|Read Me.txt", "12", "", "", "0", "3"},
-                {"_0000004.___", "MainFiles", "A.B.C|tool.dll", "7", "", "", "0", "4"},
+                {"_0000004.___", "MainFiles", "tool.dll|tool.dll", "7", "", "", "0", "4"},
             }));
   const char* const sources[] = {"My App/notes", "My App/My App.exe", "My App/Read Me.txt", "My App/bin/tool.dll"};
   std::string lines;
@@ -153,7 +153,7 @@ TEST(InstallContent, FilesShortcutsAndTheirRows) {
   EXPECT_EQ(FindRow(shortcuts, "MyApp.exe2"),
             (Row{"MyApp.exe2", "ProgramGroup", "MYAPP|My Application", "Main", "[#_0000002.___]", "", "My Application",
                  "", "AppIcon.exe", "", "", ""}));
-  EXPECT_EQ(FindRow(shortcuts, "tool.dll1"), (Row{"tool.dll1", "SendToFolder", "A.B|Tool", "MainFiles",
+  EXPECT_EQ(FindRow(shortcuts, "tool.dll1"), (Row{"tool.dll1", "SendToFolder", "tool|Tool", "MainFiles",
                                                   "[#_0000004.___]", "", "Tool", "", "", "", "", ""}));
   EXPECT_EQ(shortcuts.size(), 4u);
   // The standard folder that the template lacks gets its row.
@@ -168,7 +168,9 @@ TEST(InstallContent, FilesShortcutsAndTheirRows) {
   // of its first file.
   auto createFolders = ExportTable(package, "CreateFolder");
   std::sort(createFolders.begin(), createFolders.end());
-  EXPECT_EQ(createFolders, (std::vector<Row>{{topKey, "NotesPart"}, {topKey + "_BIN", "MainFiles"}}));
+  std::vector<Row> expected = {{topKey, "NotesPart"}, {MakeDirectoryKey(top + "_bin"), "MainFiles"}};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(createFolders, expected);
 
   // Only the one-character text 1 asks for self-registration.
   EXPECT_EQ(ExportTable(package, "SelfReg"), (std::vector<Row>{{"_0000002.___", "1"}, {"_0000004.___", "1"}}));

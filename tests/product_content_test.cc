@@ -57,6 +57,7 @@ class ProductContent : public testing::Test {
     std::string top = dir / "src/My App";
     FlattenPath(top);
     topKey = MakeDirectoryKey(top);
+    binKey = MakeDirectoryKey(top + "_bin");
 
     std::string document = "<KALVENSTOKE><HEADER><VERSION>2.1</VERSION></HEADER><INSTALL><DIRECTORY>";
     document += "<LOCALPATH>" + dir / "src" + "</LOCALPATH><NAME>My App</NAME><SHORTNAME>MYAPP</SHORTNAME>";
@@ -91,6 +92,7 @@ class ProductContent : public testing::Test {
 
   TempDir dir;
   std::string topKey;
+  std::string binKey;
   Result run;
 };
 
@@ -118,16 +120,17 @@ TEST_F(ProductContent, ComponentsFindTheirFilesAndFeaturesTheirLinks) {
   auto components = ExportTable(dir / "app.msi", "Component");
   EXPECT_EQ(FindRow(components, "MainFiles"), (Row{"MainFiles", "{Main Files}", topKey, "0", "", FormatStagedName(1)}));
   // The registration script's value wins over the component's files.
-  EXPECT_EQ(FindRow(components, "Tools"), (Row{"Tools", "{Tools}", topKey + "_BIN", "4", "", "ToolPath"}));
+  EXPECT_EQ(FindRow(components, "Tools"), (Row{"Tools", "{Tools}", binKey, "4", "", "ToolPath"}));
   EXPECT_EQ(FindRow(components, "Launcher"),
-            (Row{"Launcher", "{Launcher}", topKey + "_BIN", "0", "", FormatStagedName(5)}));
+            (Row{"Launcher", "{Launcher}", binKey, "0", "", FormatStagedName(5)}));
   EXPECT_EQ(FindRow(components, "Settings"), (Row{"Settings", "{Settings}", "ProgramFilesFolder", "0", "", ""}));
   // The tree's folders go with their first files' components; a component
   // without a key path creates its own directory.
   auto createFolders = ExportTable(dir / "app.msi", "CreateFolder");
   std::sort(createFolders.begin(), createFolders.end());
-  EXPECT_EQ(createFolders, (std::vector<Row>{
-                               {"ProgramFilesFolder", "Settings"}, {topKey, "MainFiles"}, {topKey + "_BIN", "Tools"}}));
+  std::vector<Row> expected = {{"ProgramFilesFolder", "Settings"}, {topKey, "MainFiles"}, {binKey, "Tools"}};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(createFolders, expected);
   // Files and values written as "main files" and "tools" name their
   // components by key, as the installer compares them with case.
   EXPECT_EQ(FindRow(ExportTable(dir / "app.msi", "File"), FormatStagedName(2)).at(1), "MainFiles");
@@ -136,7 +139,7 @@ TEST_F(ProductContent, ComponentsFindTheirFilesAndFeaturesTheirLinks) {
   // The directory rows that component and feature directories name exist.
   auto directories = ExportTable(dir / "app.msi", "Directory");
   EXPECT_FALSE(FindRow(directories, topKey).empty());
-  EXPECT_FALSE(FindRow(directories, topKey + "_BIN").empty());
+  EXPECT_FALSE(FindRow(directories, binKey).empty());
 
   auto features = ExportTable(dir / "app.msi", "Feature");
   EXPECT_EQ(FindRow(features, "Complete"), (Row{"Complete", "", "Everything", "", "1", "1", topKey, "0"}));

@@ -138,24 +138,86 @@ TEST(ProductHeader, FailedOpenReportsAndExitsOne) {
 
 namespace {
 
-TEST(ProductHeader, TextTheCodePageCannotHoldFailsTheRunWithoutDamage) {
-  TempDir dir;
-  WriteFile(dir / "app.xml",
-            "<KALVENSTOKE><HEADER><NAME>\xe6\x97\xa5\xe6\x9c\xac</NAME><MANUFACTURER>M\xc3\xbcller</MANUFACTURER>"
-            "<TITLE>\xd0\xa4 title</TITLE></HEADER><INSTALL><DIRECTORY><LOCALPATH>" + dir.path() +
-            "</LOCALPATH><NAME>\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb</NAME><SHORTNAME>X</SHORTNAME></DIRECTORY></INSTALL>"
-            "</KALVENSTOKE>");
-  Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
-  EXPECT_EQ(run.status, 1);
-  // The first text refused is the top folder's name in its Directory row.
-  EXPECT_EQ(run.err.rfind("Kalvenstoke: " + (dir / "app.msi") +
-                              ": the text of /KALVENSTOKE/INSTALL/DIRECTORY/NAME, line 1 was left out, since the "
-                              "package's code page (Windows-1252) cannot hold it: \"",
-                          0),
-            0u)
-      << run.err;
-  // A package without some of its text is no package to keep.
-  EXPECT_FALSE(Exists(dir / "app.msi"));
+// Texts that no one code page holds, a code page or language the package
+// cannot take, stop the run with one line before any step; nothing is
+// written.
+TEST(ProductHeader, TextsNoCodePageHoldsFailTheRunWithoutDamage) {
+  const std::string kJapanese = "\xe6\x97\xa5\xe6\x9c\xac";                  // 日本
+  const std::string kUkrainian = "\xd0\x97\xd0\xb2\xd1\x96\xd1\x82";      // Звіт, whose і no East Asian page holds
+  const std::string kHungarian = "H\xc5\x91gyes";                            // ő: Central European only
+  const std::string kEmoji = "\xf0\x9f\x98\x80";
+  struct Case {
+    std::string header, folder;
+    std::string error;  // after "Kalvenstoke: <document>: "
+  } cases[] = {
+      {"<NAME>" + kJapanese + "</NAME><MANUFACTURER>M\xc3\xbcller</MANUFACTURER>", kUkrainian,
+       "no one code page holds every text: /KALVENSTOKE/HEADER/NAME, line 1 \"" + kJapanese +
+           "\" (Japanese) and /KALVENSTOKE/INSTALL/DIRECTORY/NAME, line 1 \"" + kUkrainian + "\" (Cyrillic)"},
+      // Of the earlier texts, the one that shares no page with the last.
+      {"<NAME>" + kHungarian + "</NAME><TITLE>M\xc3\xbcller</TITLE>", kUkrainian,
+       "no one code page holds every text: /KALVENSTOKE/HEADER/NAME, line 1 \"" + kHungarian +
+           "\" (Central European) and /KALVENSTOKE/INSTALL/DIRECTORY/NAME, line 1 \"" + kUkrainian + "\" (Cyrillic)"},
+      {"<TITLE>Smile " + kEmoji + "</TITLE>", "Top",
+       "/KALVENSTOKE/HEADER/TITLE, line 1 \"Smile " + kEmoji +
+           "\": no Windows code page a package can be built in holds it"},
+      {"<CODEPAGE>1252</CODEPAGE><NAME>" + kUkrainian + "</NAME>", "Top",
+       "/KALVENSTOKE/HEADER/NAME, line 1 \"" + kUkrainian + "\": the package's code page (Windows-1252) cannot hold it"},
+      {"<CODEPAGE>65001</CODEPAGE>", "Top",
+       "/KALVENSTOKE/HEADER/CODEPAGE \"65001\": no code page a package can be built in (one of 1252, 1250, 1251, "
+       "1253, 1254, 1257, 1258, 1255, 1256, 874, 932, 936, 949, 950)"},
+      {"<LANGUAGE>ru-RU</LANGUAGE>", "Top",
+       "/KALVENSTOKE/HEADER/LANGUAGE \"ru-RU\": no Windows language identifier (a decimal number, 1 to 65535)"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFile(dir / "app.xml", "<KALVENSTOKE><HEADER>" + c.header + "</HEADER><INSTALL><DIRECTORY><LOCALPATH>" +
+                                   dir.path() + "</LOCALPATH><NAME>" + c.folder +
+                                   "</NAME><SHORTNAME>X</SHORTNAME></DIRECTORY></INSTALL></KALVENSTOKE>");
+    Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
+    EXPECT_EQ(run.status, 1) << c.error;
+    EXPECT_EQ(run.err, "Kalvenstoke: " + (dir / "app.xml") + ": " + c.error + "\n");
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"app.xml"}) << c.error;
+  }
+}
+
+// Without CODEPAGE the first page of the order that holds every text the
+// package stores is chosen (build-machine folders and key texts count not),
+// and its language follows unless LANGUAGE names one.
+TEST(ProductHeader, CodePageAndLanguageChosenFromTheTexts) {
+  struct Case {
+    const char* what;
+    std::string header, localPath;
+    std::string codePage, language;
+  } cases[] = {
+      {"ASCII", "<NAME>Plain</NAME>", "src", "1252", "1033"},
+      {"Western, built in a Cyrillic folder", "<NAME>M\xc3\xbcller</NAME>", "\xd0\xb8\xd0\xb2\xd0\xb0\xd0\xbd/src",
+       "1252", "1033"},
+      {"Central European", "<NAME>H\xc5\x91gyes</NAME>", "src", "1250", "1033"},
+      {"Greek", "<MANUFACTURER>\xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1</MANUFACTURER>", "src", "1253",
+       "1032"},
+      {"Russian and Japanese, which the Japanese page holds",
+       "<NAME>\xd0\x9e\xd1\x82\xd1\x87\xd1\x91\xd1\x82</NAME><TITLE>\xe6\x97\xa5\xe6\x9c\xac</TITLE>", "src",
+       "932", "1041"},
+      {"named page", "<CODEPAGE>1251</CODEPAGE><NAME>Plain</NAME>", "src", "1251", "1049"},
+      {"named language", "<LANGUAGE>1058</LANGUAGE><NAME>\xd0\x97\xd0\xb2\xd1\x96\xd1\x82</NAME>", "src", "1251",
+       "1058"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFile(dir / "app.xml", "<KALVENSTOKE><HEADER>" + c.header + "<VERSION>1.0</VERSION></HEADER><INSTALL>"
+                                   "<DIRECTORY><LOCALPATH>" + dir / c.localPath + "</LOCALPATH><NAME>Top</NAME>"
+                                   "<SHORTNAME>TOP</SHORTNAME></DIRECTORY></INSTALL></KALVENSTOKE>");
+    Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
+    ASSERT_EQ(run.status, 0) << c.what << ": " << run.err;
+    Result codePage = RunProgram({"msiinfo", "export", dir / "app.msi", "_ForceCodepage"});
+    EXPECT_NE(codePage.out.find(c.codePage + "\t_ForceCodepage"), std::string::npos) << c.what << ": " << codePage.out;
+    auto summary = ExportTable(dir / "app.msi", "_SummaryInformation");
+    EXPECT_EQ(FindRow(summary, "1"), (Row{"1", c.codePage})) << c.what;
+    EXPECT_EQ(FindRow(summary, "7"), (Row{"7", "Intel;" + c.language})) << c.what;
+    EXPECT_EQ(FindRow(ExportTable(dir / "app.msi", "Property"), "ProductLanguage"),
+              (Row{"ProductLanguage", c.language}))
+        << c.what;
+  }
 }
 
 // A document whose entities live outside it, or are not defined at all,

@@ -1,5 +1,7 @@
 #include "tests/wine_prefix.h"
 
+#include <glib.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -141,6 +143,22 @@ std::optional<RegistryKey> WinePrefix::QueryKey(const std::string& key) const {
     values[name] = value;
   }
   return values;
+}
+
+std::optional<std::string> WinePrefix::ExportKey(const std::string& key) const {
+  std::string file = folder_ + "/export.reg";
+  fs::remove(file);
+  Result exported = Run({"reg", "export", key, WindowsPath(file), "/reg:32", "/y"});
+  if (exported.status != 0 || !fs::exists(file)) return std::nullopt;
+  // reg writes UTF-16LE after a byte order mark.
+  std::string bytes = ReadFile(file);
+  if (bytes.rfind("\xff\xfe", 0) == 0) bytes.erase(0, 2);
+  gsize length = 0;
+  gchar* text = g_convert(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8", "UTF-16LE", nullptr, &length, nullptr);
+  if (!text) return std::nullopt;
+  std::string utf8(text, length);
+  g_free(text);
+  return utf8;
 }
 
 }  // namespace scenario

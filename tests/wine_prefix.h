@@ -79,6 +79,9 @@ class WinePrefix {
   // A 32-bit package writes HKEY_LOCAL_MACHINE\Software through the 32-bit
   // view of the registry, so that is the view read.
   std::optional<RegistryKey> QueryKey(const std::string& key) const;
+  // The key as `reg export` writes it (from the same view), in UTF-8: its
+  // names and values exactly as stored, whatever the console's code page.
+  std::optional<std::string> ExportKey(const std::string& key) const;
 
   const std::string& path() const { return prefix_; }
 
