@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "installer/msi_api.h"
+#include "installer/streamed_streams.h"
 #include "installer/work_folder.h"
 
 namespace installer {
@@ -35,6 +36,9 @@ struct Column {
 struct DatabaseState {
   // The first text refused because the package's code page cannot hold it.
   std::string unstorableText;
+  // Rows of the stream table given from files: their bytes are added by
+  // every commit, in pieces (see streamed_streams.h).
+  std::vector<StreamFromFile> streamsFromFiles;
 };
 
 struct DatabaseObject {
