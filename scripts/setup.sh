@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build_packages=(g++ cmake make pkg-config libmsi-dev libgcab-dev libxml2-dev libglib2.0-dev libgtest-dev msitools)
+build_packages=(g++ cmake make pkg-config libmsi-dev libgcab-dev libxml2-dev libglib2.0-dev zlib1g-dev libgtest-dev msitools)
 test_packages=()
 if [[ "${1:-}" == "--for-tests" ]]; then
   test_packages=(cabextract gcab wine wine64)
