@@ -25,6 +25,9 @@ void CKalvenstokeApp::RunCabinetPass(CPackageBuilder& builder, const std::string
 // the launch action; components find their key paths among the File and
 // Registry rows; dialog controls add rows after all of those).
 void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
+  // A file the package cannot describe stops the pass before any copy is made.
+  builder.CheckFileSizes("/KALVENSTOKE/INSTALL/DIRECTORY", "/KALVENSTOKE/SUPPORTFILES");
+  if (builder.failed()) return;
   builder.WriteDirectiveHeader();
   builder.AddDirectoryTree("/KALVENSTOKE/INSTALL/DIRECTORY", "ProgramFilesFolder");
   builder.AddMediaRow();

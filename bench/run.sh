@@ -65,8 +65,10 @@ build_pass=$SECONDS_TAKEN
 
 mapfile -t staged < <(sed -n 's/^"\(.*\)"\r\?$/\1/p' product.ddf)
 warm "$stage"
-(cd "$stage" && measure gcab -c -z "$work/gcab.cab" "${staged[@]##*/}")
+cd "$stage"
+measure gcab -c -z "$work/gcab.cab" "${staged[@]##*/}"
 gcab_time=$SECONDS_TAKEN
+cd "$product"
 sed 's/^\.Set MaxDiskSize=0/&\r\n.Set CompressionThreads=1/' product.ddf > one-thread.ddf
 measure "$build/makecab" /F one-thread.ddf
 row "cabinet maker, 1 thread / gcab" "$SECONDS_TAKEN" "$PEAK_MB" "$gcab_time"

@@ -98,6 +98,14 @@ class CPackageBuilder {
                         const std::string& component, int size, const std::string& sourceFolder);
   std::string NextStagedName();
   std::string CurrentSourceFolder() const;
+  // --- content/file_staging.cc: files too large for a package ------------
+  // Refuses, before anything is staged, every file of the directory tree
+  // under `directoryPath` and every FONT under `supportPath` that holds
+  // 2 GB or more: the File table counts a file's bytes in 31 bits.
+  void CheckFileSizes(const std::string& directoryPath, const std::string& supportPath);
+  void CheckDirectoryFileSizes(const std::string& path, const std::string& folder);
+  void CheckFileSize(const std::string& sourcePath);
+  // --- end of file_staging.cc's size checks ---
   void AddShortcut(const std::string& name, const std::string& shortName, const std::string& description,
                    const std::string& icon, const std::string& target, const std::string& folderText,
                    const std::string& component);
