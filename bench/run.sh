@@ -4,7 +4,7 @@
 # the peak resident memory of each step (/usr/bin/time -v):
 #   build pass          vs  cp -r of the source tree into the staging folder's file system
 #   cabinet maker       vs  gcab -c -z on the same files (one thread and every core)
-#   cabinet pass        vs  cp of the cabinet
+#   cabinet pass        vs  cp of the cabinet, and a copy flushed to disk (dd conv=fsync)
 #   whole pipeline      vs  cp -r of the source tree
 # then the build pass at 2,500, 5,000, 10,000 and 20,000 small files, and how
 # its time grows.
@@ -82,9 +82,13 @@ echo "  speed-up on $(nproc) cores: $(ratio "$one_thread" "$all_threads") x;" \
 rm -f "$work/gcab.cab"
 
 measure cp product.cab "$work/copy.cab"; copy_cab=$SECONDS_TAKEN; rm -f "$work/copy.cab"
+# The cabinet pass flushes the package to disk before it replaces the old
+# one; the second reference is a copy flushed likewise.
+measure dd if=product.cab of="$work/copy.cab" bs=1M conv=fsync status=none; flushed_copy=$SECONDS_TAKEN
+rm -f "$work/copy.cab"
 measure "$build/kalvenstoke" /XML product.xml /CAB product.cab
 row "cabinet pass / cp of the cabinet" "$SECONDS_TAKEN" "$PEAK_MB" "$copy_cab"
-cabinet_pass=$SECONDS_TAKEN
+row "cabinet pass / flushed copy (dd)" "$SECONDS_TAKEN" "$PEAK_MB" "$flushed_copy"
 xargs -d '\n' rm -f < <(printf '%s\n' "${staged[@]}")
 
 TMPDIR="$stage" measure "$build/kalvenstoke-pack" product.xml
