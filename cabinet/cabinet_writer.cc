@@ -59,6 +59,7 @@ struct Slot {
   std::size_t inputSize = 0;
   std::vector<unsigned char> output;
   std::size_t outputSize = 0;
+  std::uint32_t checksum = 0;  // of the data block, its two sizes included
 };
 
 class DeflateStream {
@@ -273,11 +274,19 @@ class CabinetWriter {
         slot.output.assign(slot.input.begin(), slot.input.begin() + static_cast<std::ptrdiff_t>(slot.inputSize));
         slot.outputSize = slot.inputSize;
       }
+      std::string sizes;
+      Put16(sizes, static_cast<std::uint32_t>(slot.outputSize));
+      Put16(sizes, static_cast<std::uint32_t>(slot.inputSize));
+      slot.checksum = CabinetChecksum(slot.output.data(), slot.outputSize, 0);
+      slot.checksum = CabinetChecksum(reinterpret_cast<const unsigned char*>(sizes.data()), 4, slot.checksum);
+      bool awaited;
       {
         std::lock_guard lock(mutex_);
         slot.state = Slot::State::kDone;
+        awaited = block == awaited_;
       }
-      blockDone_.notify_all();
+      // Only the block the writer waits for wakes it.
+      if (awaited) blockDone_.notify_one();
     }
   }
 
@@ -305,6 +314,7 @@ class CabinetWriter {
       Slot& slot = slots_[next % slots_.size()];
       {
         std::unique_lock lock(mutex_);
+        awaited_ = next;
         blockDone_.wait(lock, [&] { return slot.state == Slot::State::kDone; });
       }
       while (layout_.folders[folder].firstBlock + layout_.folders[folder].blocks <= next) ++folder;
@@ -330,13 +340,9 @@ class CabinetWriter {
 
   bool WriteDataBlock(const Slot& slot) {
     std::string header;
-    std::string sizes;
-    Put16(sizes, static_cast<std::uint32_t>(slot.outputSize));
-    Put16(sizes, static_cast<std::uint32_t>(slot.inputSize));
-    std::uint32_t sum = CabinetChecksum(slot.output.data(), slot.outputSize, 0);
-    sum = CabinetChecksum(reinterpret_cast<const unsigned char*>(sizes.data()), 4, sum);
-    Put32(header, sum);
-    header += sizes;
+    Put32(header, slot.checksum);
+    Put16(header, static_cast<std::uint32_t>(slot.outputSize));
+    Put16(header, static_cast<std::uint32_t>(slot.inputSize));
     written_ += kDataHeaderBytes + slot.outputSize;
     if (written_ > kMaxCabinetFileBytes)
       return Fail(0, "the cabinet would pass " + std::to_string(kMaxCabinetFileBytes) +
@@ -366,6 +372,7 @@ class CabinetWriter {
   std::mutex mutex_;
   std::condition_variable workReady_, blockDone_;
   std::uint32_t nextToRead_ = 0, nextToCompress_ = 0;
+  std::uint32_t awaited_ = 0;  // the block the writer waits for
   bool stop_ = false;
 };
 
