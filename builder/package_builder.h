@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_descriptor.h"
 #include "builder/lookup_cache.h"
 #include "document/xml_document.h"
 #include "installer/msi_handle.h"
@@ -228,5 +229,8 @@ class CPackageBuilder {
   RunPaths paths_;
   PassState state_;
   LookupCache lookups_;
+  // --- cabinet/directive_file.cc: the directive file, open for appending
+  // from its header on (one write per line, none buffered) ---
+  FileDescriptor directiveFile_;
   bool failed_ = false;
 };
