@@ -40,7 +40,7 @@ void Put32(std::string& out, std::uint32_t value) {
 struct Folder {
   unsigned long long bytes = 0;
   std::uint32_t blocks = 0;
-  std::uint32_t firstBlock = 0;  // number of the folder's first block in the cabinet
+  std::uint32_t firstBlock = 0;       // number of the folder's first block in the cabinet
   unsigned long long dataOffset = 0;  // where its first block is written
 };
 
@@ -251,7 +251,8 @@ class CabinetWriter {
     if (readEntry_ >= entries_.size()) return Fail(0, "the files ended before their listed sizes");
     const CabinetEntry& entry = entries_[readEntry_];
     readFile_.reset(open(entry.sourcePath.c_str(), O_RDONLY | O_CLOEXEC));
-    if (readFile_.get() < 0) return Fail(entry.line, "cannot read " + Quote(entry.sourcePath) + ": " + std::strerror(errno));
+    if (readFile_.get() < 0)
+      return Fail(entry.line, "cannot read " + Quote(entry.sourcePath) + ": " + std::strerror(errno));
     posix_fadvise(readFile_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     readLeft_ = sizes_[readEntry_];
     return true;
@@ -387,10 +388,17 @@ std::uint32_t CabinetChecksum(const unsigned char* bytes, std::size_t size, std:
   // The last one to three bytes, the first of them highest.
   std::uint32_t last = 0;
   switch (size % 4) {
-    case 3: last |= static_cast<std::uint32_t>(*bytes++) << 16; [[fallthrough]];
-    case 2: last |= static_cast<std::uint32_t>(*bytes++) << 8; [[fallthrough]];
-    case 1: last |= *bytes; break;
-    default: break;
+    case 3:
+      last |= static_cast<std::uint32_t>(*bytes++) << 16;
+      [[fallthrough]];
+    case 2:
+      last |= static_cast<std::uint32_t>(*bytes++) << 8;
+      [[fallthrough]];
+    case 1:
+      last |= *bytes;
+      break;
+    default:
+      break;
   }
   return sum ^ last;
 }

@@ -30,7 +30,7 @@ constexpr unsigned long long kMaxCabinetFileBytes = 0xFFFFFFFFull;
 
 struct CabinetWriteOptions {
   CabinetCompression compression = CabinetCompression::kMszip;
-  unsigned threads = 1;         // compressing threads, at least 1
+  unsigned threads = 1;          // compressing threads, at least 1
   std::uint16_t dosDate = 0x21;  // every file's date and time, as the format stores them
   std::uint16_t dosTime = 0;
 };

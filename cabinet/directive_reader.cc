@@ -16,8 +16,8 @@ namespace {
 // The variables the cabinet maker itself gives a meaning, by lower-case
 // name; every other variable belongs to the file's author.
 const std::set<std::string> kCabinetVariables = {
-    "cabinetname1", "diskdirectorytemplate", "compressiontype", "cabinet", "compress", "maxdisksize",
-    "compressionthreads"};
+    "cabinetname1", "diskdirectorytemplate", "compressiontype",   "cabinet",
+    "compress",     "maxdisksize",           "compressionthreads"};
 
 class DirectiveReader {
  public:

@@ -136,11 +136,11 @@ void CPackageBuilder::CheckFileSizes(const std::string& directoryPath, const std
 }
 
 void CPackageBuilder::CheckDirectoryFileSizes(const std::string& path, const std::string& folder) {
-  ForEachElement(path + "/FILE", [&](const std::string& filePath) {
-    CheckFileSize(JoinPath(folder, Text(filePath + "/NAME")));
-  });
+  ForEachElement(path + "/FILE",
+                 [&](const std::string& filePath) { CheckFileSize(JoinPath(folder, Text(filePath + "/NAME"))); });
   ForEachElement(path + "/DIRECTORY", [&](const std::string& childPath) {
-    CheckDirectoryFileSizes(childPath, JoinPath(folder, JoinPath(Text(childPath + "/LOCALPATH"), Text(childPath + "/NAME"))));
+    CheckDirectoryFileSizes(childPath,
+                            JoinPath(folder, JoinPath(Text(childPath + "/LOCALPATH"), Text(childPath + "/NAME"))));
   });
 }
 

@@ -171,8 +171,8 @@ std::string AddStreamsToCompoundFile(const std::string& input, const std::vector
   // closes the file under it.
   bool closed = gsf_output_close(reinterpret_cast<GsfOutput*>(to.get()));
   if (written && closed && !gsf_output_error(sink.get())) return {};
-  if (reason.empty()) reason = WriteFailure(gsf_output_error(sink.get()) ? sink.get()
-                                                                          : reinterpret_cast<GsfOutput*>(to.get()));
+  if (reason.empty())
+    reason = WriteFailure(gsf_output_error(sink.get()) ? sink.get() : reinterpret_cast<GsfOutput*>(to.get()));
   unlink(output.c_str());
   return reason;
 }

@@ -120,8 +120,7 @@ TEST(Makecab, SeveralFoldersTheSameBytesForAnyNumberOfThreads) {
     if (cabinet.empty()) {
       cabinet = bytes;
       ASSERT_GE(cabinet.size(), 28u);
-      EXPECT_EQ(static_cast<unsigned char>(cabinet[26]) | static_cast<unsigned char>(cabinet[27]) << 8, 2)
-          << "folders";
+      EXPECT_EQ(static_cast<unsigned char>(cabinet[26]) | static_cast<unsigned char>(cabinet[27]) << 8, 2) << "folders";
     }
     EXPECT_TRUE(bytes == cabinet) << threads << " threads";
   }
@@ -133,8 +132,8 @@ TEST(Makecab, SeveralFoldersTheSameBytesForAnyNumberOfThreads) {
 
   WriteFile(dir / "app.ddf", ".Set CompressionThreads=many\r\n" + ddf);
   Result refused = RunMakecab(dir / "app.ddf");
-  EXPECT_EQ(refused.err,
-            "makecab: " + (dir / "app.ddf") + ":1: CompressionThreads=many must be a number of threads from 0 to 1024\n");
+  EXPECT_EQ(refused.err, "makecab: " + (dir / "app.ddf") +
+                             ":1: CompressionThreads=many must be a number of threads from 0 to 1024\n");
 }
 
 TEST(Makecab, FailuresGiveOneLineAndLeaveNoCabinet) {

@@ -3,7 +3,6 @@
 // compared with their sources. Each test stages into a folder of its own
 // through TMPDIR.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -198,7 +197,7 @@ TEST(Pack, CommandLine) {
 // names it and stops before any copy is made. (Sparse files: no disk space.)
 TEST(Pack, FileOfTwoGigabytesIsRefusedBeforeAnythingIsStaged) {
   struct Case {
-    const char* path;          // under src/
+    const char* path;  // under src/
     unsigned long long size;
   } cases[] = {
       {"Acme Tool/data/huge.bin", 2147483648ull},
