@@ -1,7 +1,7 @@
-// The cabinet writer: lays the files out over folders and blocks, reads the
-// blocks in order on the calling thread, compresses them on worker threads
-// into a ring of slots and writes each one as soon as it and all before it
-// are done (see cabinet_writer.h).
+// The cabinet writer: lays the files out over folders and blocks, hands the
+// blocks out in order to worker threads, which read and compress each into
+// a slot of a ring, and writes each one on the calling thread as soon as it
+// and all before it are done (see cabinet_writer.h).
 #include "cabinet/cabinet_writer.h"
 
 #include <fcntl.h>
@@ -48,6 +48,7 @@ struct Layout {
   std::vector<Folder> folders;
   std::vector<std::uint16_t> folderOfEntry;
   std::vector<unsigned long long> offsetInFolder;
+  std::vector<std::size_t> firstEntry;  // per folder, and the number of entries last
   std::uint32_t blocks = 0;
 };
 
@@ -60,6 +61,8 @@ struct Slot {
   std::vector<unsigned char> output;
   std::size_t outputSize = 0;
   std::uint32_t checksum = 0;  // of the data block, its two sizes included
+  std::string failure;         // why the block could not be read, or empty
+  int failureLine = 0;
 };
 
 class DeflateStream {
@@ -158,6 +161,8 @@ class CabinetWriter {
       folder.firstBlock = layout_.blocks;
       layout_.blocks += folder.blocks;
     }
+    layout_.firstEntry.assign(layout_.folders.size() + 1, entries_.size());
+    for (std::size_t i = entries_.size(); i-- > 0;) layout_.firstEntry[layout_.folderOfEntry[i]] = i;
     return true;
   }
 
@@ -220,46 +225,51 @@ class CabinetWriter {
     return ok;
   }
 
-  // Reads the next block of the folders' joined bytes into `slot`.
-  bool ReadBlock(std::uint32_t block, Slot& slot) {
-    while (block >= layout_.folders[readFolder_].firstBlock + layout_.folders[readFolder_].blocks) ++readFolder_;
-    const Folder& folder = layout_.folders[readFolder_];
-    unsigned long long left = folder.bytes - static_cast<unsigned long long>(block - folder.firstBlock) * kBlockBytes;
-    std::size_t want = static_cast<std::size_t>(std::min<unsigned long long>(left, kBlockBytes));
+  // Reads block `block` of the folders' joined bytes into `slot`, keeping
+  // the last file it read open in `file` (its entry in `fileEntry`).
+  void ReadBlock(std::uint32_t block, Slot& slot, FileDescriptor& file, std::size_t& fileEntry) const {
+    std::size_t f = std::upper_bound(layout_.folders.begin(), layout_.folders.end(), block,
+                                     [](std::uint32_t b, const Folder& folder) { return b < folder.firstBlock; }) -
+                    layout_.folders.begin() - 1;
+    const Folder& folder = layout_.folders[f];
+    unsigned long long at = static_cast<unsigned long long>(block - folder.firstBlock) * kBlockBytes;
+    std::size_t want = static_cast<std::size_t>(std::min<unsigned long long>(folder.bytes - at, kBlockBytes));
+    // The last entry of the folder that starts at or before `at`, then on
+    // past those that end there (empty ones among them).
+    std::size_t first = layout_.firstEntry[f], last = layout_.firstEntry[f + 1];
+    std::size_t i =
+        std::upper_bound(layout_.offsetInFolder.begin() + first, layout_.offsetInFolder.begin() + last, at) -
+        layout_.offsetInFolder.begin() - 1;
     std::size_t have = 0;
+    slot.failure.clear();
     while (have < want) {
-      while (readLeft_ == 0) {
-        if (!OpenNextFile()) return false;
+      while (layout_.offsetInFolder[i] + sizes_[i] <= at) ++i;
+      const CabinetEntry& entry = entries_[i];
+      auto fail = [&](const std::string& reason) {
+        slot.failure = "cannot read " + Quote(entry.sourcePath) + ": " + reason;
+        slot.failureLine = entry.line;
+      };
+      if (fileEntry != i || file.get() < 0) {
+        file.reset(open(entry.sourcePath.c_str(), O_RDONLY | O_CLOEXEC));
+        fileEntry = i;
+        if (file.get() < 0) return fail(std::strerror(errno));
       }
-      std::size_t ask = static_cast<std::size_t>(std::min<unsigned long long>(readLeft_, want - have));
-      ssize_t n = read(readFile_.get(), slot.input.data() + have, ask);
+      unsigned long long inFile = at - layout_.offsetInFolder[i];
+      std::size_t ask = static_cast<std::size_t>(std::min<unsigned long long>(sizes_[i] - inFile, want - have));
+      ssize_t n = pread(file.get(), slot.input.data() + have, ask, static_cast<off_t>(inFile));
       if (n < 0 && errno == EINTR) continue;
-      const CabinetEntry& entry = entries_[readEntry_];
-      if (n < 0) return Fail(entry.line, "cannot read " + Quote(entry.sourcePath) + ": " + std::strerror(errno));
-      if (n == 0) return Fail(entry.line, "cannot read " + Quote(entry.sourcePath) + ": it shrank while being packed");
+      if (n < 0) return fail(std::strerror(errno));
+      if (n == 0) return fail("it shrank while being packed");
       have += static_cast<std::size_t>(n);
-      readLeft_ -= static_cast<unsigned long long>(n);
+      at += static_cast<unsigned long long>(n);
     }
     slot.inputSize = have;
-    return true;
-  }
-
-  // Opens the next file of the list (the first one on the first call).
-  bool OpenNextFile() {
-    readEntry_ = opened_ ? readEntry_ + 1 : 0;
-    opened_ = true;
-    if (readEntry_ >= entries_.size()) return Fail(0, "the files ended before their listed sizes");
-    const CabinetEntry& entry = entries_[readEntry_];
-    readFile_.reset(open(entry.sourcePath.c_str(), O_RDONLY | O_CLOEXEC));
-    if (readFile_.get() < 0)
-      return Fail(entry.line, "cannot read " + Quote(entry.sourcePath) + ": " + std::strerror(errno));
-    posix_fadvise(readFile_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    readLeft_ = sizes_[readEntry_];
-    return true;
   }
 
   void Work() {
     DeflateStream deflater;
+    FileDescriptor file;
+    std::size_t fileEntry = 0;
     for (;;) {
       std::uint32_t block;
       {
@@ -269,7 +279,10 @@ class CabinetWriter {
         block = nextToCompress_++;
       }
       Slot& slot = slots_[block % slots_.size()];
-      if (options_.compression == CabinetCompression::kMszip) {
+      ReadBlock(block, slot, file, fileEntry);
+      if (!slot.failure.empty()) {
+        slot.outputSize = 0;
+      } else if (options_.compression == CabinetCompression::kMszip) {
         deflater.Compress(slot);
       } else {
         slot.output.assign(slot.input.begin(), slot.input.begin() + static_cast<std::ptrdiff_t>(slot.inputSize));
@@ -297,26 +310,34 @@ class CabinetWriter {
     std::vector<std::thread> workers;
     for (unsigned i = 0; i < threads; ++i) workers.emplace_back([this] { Work(); });
     bool ok = true;
+    // Empty files have no block to read them: they are opened here, so
+    // that one that went away is reported.
+    for (std::size_t i = 0; ok && i < entries_.size(); ++i) {
+      if (sizes_[i] > 0) continue;
+      FileDescriptor empty(open(entries_[i].sourcePath.c_str(), O_RDONLY | O_CLOEXEC));
+      if (empty.get() < 0)
+        ok = Fail(entries_[i].line, "cannot read " + Quote(entries_[i].sourcePath) + ": " + std::strerror(errno));
+    }
     std::size_t folder = 0;
     for (std::uint32_t next = 0; ok && next < layout_.blocks; ++next) {
-      // Read ahead while there are free slots, then write the oldest block.
-      while (ok && nextToRead_ < layout_.blocks && nextToRead_ < next + slots_.size()) {
-        Slot& slot = slots_[nextToRead_ % slots_.size()];
-        ok = ReadBlock(nextToRead_, slot);
-        if (!ok) break;
+      // Hand out blocks while there are free slots, then write the oldest.
+      while (nextToRead_ < layout_.blocks && nextToRead_ < next + slots_.size()) {
         {
           std::lock_guard lock(mutex_);
-          slot.state = Slot::State::kRead;
+          slots_[nextToRead_ % slots_.size()].state = Slot::State::kRead;
           ++nextToRead_;
         }
         workReady_.notify_one();
       }
-      if (!ok) break;
       Slot& slot = slots_[next % slots_.size()];
       {
         std::unique_lock lock(mutex_);
         awaited_ = next;
         blockDone_.wait(lock, [&] { return slot.state == Slot::State::kDone; });
+      }
+      if (!slot.failure.empty()) {
+        ok = Fail(slot.failureLine, slot.failure);
+        break;
       }
       while (layout_.folders[folder].firstBlock + layout_.folders[folder].blocks <= next) ++folder;
       if (next == layout_.folders[folder].firstBlock) layout_.folders[folder].dataOffset = written_;
@@ -333,9 +354,6 @@ class CabinetWriter {
     // Folders without data start where the data ends.
     for (Folder& f : layout_.folders)
       if (f.blocks == 0) f.dataOffset = written_;
-    // Files after the last data are empty; they are still opened, so that
-    // one that went away is reported.
-    while (ok && (!opened_ || readEntry_ + 1 < entries_.size())) ok = OpenNextFile();
     return ok && Flush();
   }
 
@@ -361,12 +379,6 @@ class CabinetWriter {
   Layout layout_;
   unsigned long long written_ = 0, flushed_ = 0;
   std::string buffer_;
-
-  // Reading, on the calling thread.
-  std::size_t readFolder_ = 0, readEntry_ = 0;
-  bool opened_ = false;
-  FileDescriptor readFile_;
-  unsigned long long readLeft_ = 0;
 
   // Shared with the workers, under the mutex.
   std::vector<Slot> slots_;
