@@ -28,6 +28,9 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   // Every step writes text: without a code page that holds the document's
   // texts the pass cannot go on, and nothing is committed.
   if (!builder.ChooseCodePage()) return;
+  // A file the package cannot describe stops the pass before any copy is made.
+  builder.CheckFileSizes("/KALVENSTOKE/INSTALL/DIRECTORY", "/KALVENSTOKE/SUPPORTFILES");
+  if (builder.failed()) return;
   builder.WriteDirectiveHeader();
   builder.AddDirectoryTree("/KALVENSTOKE/INSTALL/DIRECTORY", "ProgramFilesFolder");
   builder.AddMediaRow();

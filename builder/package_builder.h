@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/file_descriptor.h"
 #include "base/key_set.h"
 #include "builder/lookup_cache.h"
 #include "document/xml_document.h"
@@ -163,6 +164,14 @@ class CPackageBuilder {
   // PassState::shortNames), files and folders alike.
   std::string ShortNameInFolder(const std::string& folder, const std::string& shortName, const std::string& longName);
   std::string CurrentSourceFolder() const;
+  // --- content/file_staging.cc: files too large for a package ------------
+  // Refuses, before anything is staged, every file of the directory tree
+  // under `directoryPath` and every FONT under `supportPath` that holds
+  // 2 GB or more: the File table counts a file's bytes in 31 bits.
+  void CheckFileSizes(const std::string& directoryPath, const std::string& supportPath);
+  void CheckDirectoryFileSizes(const std::string& path, const std::string& folder);
+  void CheckFileSize(const std::string& sourcePath);
+  // --- end of file_staging.cc's size checks ---
   void AddShortcut(const std::string& name, const std::string& shortName, const std::string& description,
                    const std::string& icon, const std::string& target, const std::string& folderText,
                    const std::string& component);
@@ -265,7 +274,8 @@ class CPackageBuilder {
   // resets the control layout for the dialog's own controls.
   void AddDialogChrome(const std::string& name, const std::string& header, const std::string& description);
   void AddDialogControls(const std::string& dialogPath);
-  void AddDialogControl(MSIHANDLE view, const std::string& controlPath, const std::string& dialog,
+  // Answers whether the control keeps its value in a Registry row.
+  bool AddDialogControl(MSIHANDLE view, const std::string& controlPath, const std::string& dialog,
                         const std::string& component);
   void AddComboBoxItems(const std::string& controlPath);
   void AddRadioButtonItems(const std::string& controlPath);
@@ -320,5 +330,8 @@ class CPackageBuilder {
   RunPaths paths_;
   PassState state_;
   LookupCache lookups_;
+  // --- cabinet/directive_file.cc: the directive file, open for appending
+  // from its header on (one write per line, none buffered) ---
+  FileDescriptor directiveFile_;
   bool failed_ = false;
 };

@@ -1,9 +1,9 @@
-// The cabinet maker over libgcab: check every listed file, lay them out in
-// one folder in the order of their lines, write the cabinet beside its
-// target, rename it into place.
+// The cabinet maker: check every listed file, write the cabinet of them in
+// the order of their lines beside its target (cabinet_writer.h), rename it
+// into place.
 #include "cabinet/cabinet_maker.h"
 
-#include <libgcab.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,36 +11,40 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <ctime>
+#include <thread>
 
 #include "base/file_descriptor.h"
 #include "base/readable_file.h"
-#include "installer/glib_owner.h"
+#include "cabinet/cabinet_writer.h"
 
 namespace {
 
-using DateTime = GOwned<GDateTime, g_date_time_unref>;
-
-// The one time that every file in the cabinet carries.
-DateTime CabinetFileTime() {
-  constexpr gint64 kEarliest = 315532800;  // 1980-01-01 00:00:00 UTC
-  constexpr gint64 kLatest = 4354819199;   // 2107-12-31 23:59:59 UTC
-  gint64 seconds = kEarliest;
+// The one time that every file in the cabinet carries, as the cabinet
+// stores it (a DOS date and time, UTC).
+void CabinetFileTime(CabinetWriteOptions* options) {
+  constexpr long long kEarliest = 315532800;  // 1980-01-01 00:00:00 UTC
+  constexpr long long kLatest = 4354819199;   // 2107-12-31 23:59:59 UTC
+  long long seconds = kEarliest;
   if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
     char* end = nullptr;
     long long value = std::strtoll(epoch, &end, 10);
-    if (*end == '\0') seconds = std::clamp<gint64>(value, kEarliest, kLatest);
+    if (*end == '\0') seconds = std::clamp(value, kEarliest, kLatest);
   }
-  return DateTime(g_date_time_new_from_unix_utc(seconds));
+  std::time_t time = static_cast<std::time_t>(seconds);
+  std::tm utc{};
+  gmtime_r(&time, &utc);
+  options->dosDate = static_cast<std::uint16_t>((utc.tm_year - 80) << 9 | (utc.tm_mon + 1) << 5 | utc.tm_mday);
+  options->dosTime = static_cast<std::uint16_t>(utc.tm_hour << 11 | utc.tm_min << 5 | utc.tm_sec / 2);
 }
 
-// Creates a fresh file beside `target`, never through one that is there.
-GRef<GFileOutputStream> CreateBeside(const std::string& target, std::string* temporary, GErrorHolder* error) {
+// Creates a fresh file beside `target`, never through one that is there;
+// answers its descriptor, or -1 with errno set.
+int CreateBeside(const std::string& target, std::string* temporary) {
   for (int attempt = 0;; ++attempt) {
     *temporary = target + ".partial-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-    GRef<GFile> file(g_file_new_for_path(temporary->c_str()));
-    GRef<GFileOutputStream> out(g_file_create(file.get(), G_FILE_CREATE_NONE, nullptr, error->out()));
-    if (out || !error->Matches(G_IO_ERROR, G_IO_ERROR_EXISTS) || attempt == 100) return out;
+    int fd = open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST || attempt == 100) return fd;
   }
 }
 
@@ -50,17 +54,11 @@ GRef<GFileOutputStream> CreateBeside(const std::string& target, std::string* tem
 void RemoveOldCabinet(const std::string& target) {
   unsigned long long size = 0;
   std::string reason;
-  FileDescriptor file = OpenReadableFile(target, &size, &reason);
+  FileDescriptor file(OpenReadableFile(target, &size, &reason));
   if (file.get() < 0) return;
   char signature[4];
   if (read(file.get(), signature, sizeof signature) == sizeof signature && std::memcmp(signature, "MSCF", 4) == 0)
     unlink(target.c_str());
-}
-
-// Counts the files whose reading has begun.
-gboolean OnFileStarted(GCabFile*, gpointer startedFiles) {
-  ++*static_cast<std::size_t*>(startedFiles);
-  return TRUE;
 }
 
 }  // namespace
@@ -75,61 +73,36 @@ bool MakeCabinet(const CabinetDirectives& directives, DirectiveError* error) {
     return false;
   };
 
-  // 1. There are files, every one is there and readable, and all of them
-  // fit. A cabinet of no files is no package's cabinet: the build pass
-  // lists every file it stages, so an empty list means something went wrong.
+  // 1. There are files, every one is there and readable. A cabinet of no
+  // files is no package's cabinet: the build pass lists every file it
+  // stages, so an empty list means something went wrong.
   if (directives.entries.empty()) return fail(0, "the directive file names no file to pack");
-  unsigned long long totalBytes = 0;
+  std::vector<unsigned long long> sizes;
   for (const CabinetEntry& entry : directives.entries) {
     unsigned long long size = 0;
     std::string reason;
     if (!CheckReadableFile(entry.sourcePath, &size, &reason))
       return fail(entry.line, "cannot read " + Quote(entry.sourcePath) + ": " + reason);
-    totalBytes += size;
-    if (totalBytes > kMaxCabinetBytes)
-      return fail(entry.line, "the files up to " + Quote(entry.sourcePath) + " hold more than " +
-                                  std::to_string(kMaxCabinetBytes) + " bytes, all that one cabinet can hold");
+    sizes.push_back(size);
   }
 
-  // 2. One folder holds them all, in the order of their lines.
-  GRef<GCabFolder> folder(gcab_folder_new(
-      directives.compression == CabinetCompression::kMszip ? GCAB_COMPRESSION_MSZIP : GCAB_COMPRESSION_NONE));
-  DateTime fileTime = CabinetFileTime();
-  for (const CabinetEntry& entry : directives.entries) {
-    GRef<GFile> source(g_file_new_for_path(entry.sourcePath.c_str()));
-    GRef<GCabFile> file(gcab_file_new_with_file(entry.nameInCabinet.c_str(), source.get()));
-    gcab_file_set_date_time(file.get(), fileTime.get());
-    GErrorHolder added;
-    if (!gcab_folder_add_file(folder.get(), file.get(), FALSE, nullptr, added.out()))
-      return fail(entry.line, "cannot add " + Quote(entry.sourcePath) + ": " + added.message());
-  }
-  GRef<GCabCabinet> cabinet(gcab_cabinet_new());
-  GErrorHolder failure;
-  if (!gcab_cabinet_add_folder(cabinet.get(), folder.get(), failure.out())) return fail(0, failure.message());
-
-  // 3. Written beside the target, then renamed over it.
-  GRef<GFileOutputStream> out = CreateBeside(target, &temporary, &failure);
-  if (!out) {
+  // 2. Written beside the target, then renamed over it.
+  CabinetWriteOptions options;
+  options.compression = directives.compression;
+  options.threads = directives.threads > 0 ? directives.threads : std::max(1u, std::thread::hardware_concurrency());
+  CabinetFileTime(&options);
+  FileDescriptor out(CreateBeside(target, &temporary));
+  if (out.get() < 0) {
+    std::string reason = std::strerror(errno);
     temporary.clear();
-    return fail(0, "cannot write the cabinet " + Quote(target) + ": " + failure.message());
+    return fail(0, "cannot write the cabinet " + Quote(target) + ": " + reason);
   }
-  std::size_t startedFiles = 0;
-  bool written = gcab_cabinet_write_simple(cabinet.get(), G_OUTPUT_STREAM(out.get()), OnFileStarted, &startedFiles,
-                                           nullptr, failure.out());
-  if (!written) {
-    // A file that went away while the cabinet was written is that file's
-    // fault; anything else is the cabinet's.
-    if (startedFiles > 0) {
-      const CabinetEntry& entry = directives.entries[startedFiles - 1];
-      unsigned long long size;
-      std::string reason;
-      if (!CheckReadableFile(entry.sourcePath, &size, &reason))
-        return fail(entry.line, "cannot read " + Quote(entry.sourcePath) + ": " + reason);
-    }
-    return fail(0, "cannot write the cabinet " + Quote(target) + ": " + failure.message());
+  DirectiveError written;
+  if (!WriteCabinet(directives.entries, sizes, options, out.get(), &written)) {
+    if (written.line > 0) return fail(written.line, written.reason);
+    return fail(0, "cannot write the cabinet " + Quote(target) + ": " + written.reason);
   }
-  if (!g_output_stream_close(G_OUTPUT_STREAM(out.get()), nullptr, failure.out()))
-    return fail(0, "cannot write the cabinet " + Quote(target) + ": " + failure.message());
+  if (!out.Close()) return fail(0, "cannot write the cabinet " + Quote(target) + ": " + std::strerror(errno));
   if (std::rename(temporary.c_str(), target.c_str()) != 0)
     return fail(0, "cannot write the cabinet " + Quote(target) + ": " + std::strerror(errno));
   return true;

@@ -1,5 +1,5 @@
 // The cabinet maker: packs the files that a directive file lists into one
-// cabinet, with libgcab.
+// cabinet of several folders, compressed on every core (cabinet_writer.h).
 //
 // The cabinet is written beside its target under a fresh name and renamed
 // into place once it is complete. A run that fails leaves no cabinet at the
@@ -18,14 +18,10 @@
 
 #include "cabinet/directive_reader.h"
 
-// libgcab writes one folder per cabinet, and a folder counts its 32 KiB
-// data blocks in 16 bits: this is all the data one cabinet can hold.
-constexpr unsigned long long kMaxCabinetBytes = 65535ull * 32768ull;
-
 // Writes the cabinet at directives.CabinetPath(). Answers false with
 // `error` set (the file's line, or 0) when no file is listed, a file cannot
-// be read or the cabinet cannot be written; a cabinet at the target is then
-// removed.
+// be read or is too large for a folder, or the cabinet cannot be written
+// (it would pass 4 GB); a cabinet at the target is then removed.
 bool MakeCabinet(const CabinetDirectives& directives, DirectiveError* error);
 
 // The whole run of `makecab /F path`: reads the directive file and makes

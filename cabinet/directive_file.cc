@@ -16,8 +16,11 @@
 // The header is written anew at the start of each build pass; each staged
 // file then appends its line, in staging order, which is the order of the
 // File rows' Sequence numbers.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "base/paths.h"
@@ -27,25 +30,23 @@ namespace {
 
 constexpr const char* kLineEnd = "\r\n";
 
-// Writes `text` into the file at `path`: emptied first for a new header, or
-// at the end of the existing file for one more line (a file that is not
-// there then gets nothing). Answers the failure's reason, or empty.
-std::string WriteText(const std::string& path, bool append, const std::string& text) {
-  std::FILE* file = std::fopen(path.c_str(), append ? "r+b" : "wb");
-  if (!file) return std::strerror(errno);
-  bool written =
-      (!append || std::fseek(file, 0, SEEK_END) == 0) && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  std::string reason = written ? "" : std::strerror(errno);
-  if (std::fclose(file) != 0 && written) reason = std::strerror(errno);
-  return reason;
+// Writes all of `text` at the descriptor. Answers the failure's reason, or
+// empty.
+std::string WriteAll(int fd, const std::string& text) {
+  for (std::size_t done = 0; done < text.size();) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::strerror(n < 0 ? errno : EIO);
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
 }
 
 // A header or line that is lost would leave files out of the cabinet while
 // the package still lists them. The first loss is reported, so the run
 // exits 1 before a cabinet is made from an incomplete list; later losses
 // follow from it.
-void WriteDirectiveText(CPackageBuilder& builder, bool append, const std::string& text) {
-  std::string reason = WriteText(builder.paths().directiveFilePath, append, text);
+void ReportDirectiveFailure(CPackageBuilder& builder, const std::string& reason) {
   if (reason.empty() || builder.state().directiveFileFailed) return;
   builder.state().directiveFileFailed = true;
   builder.ReportFailure("cannot write the cabinet directive file " + builder.paths().directiveFilePath + ": " + reason);
@@ -67,7 +68,12 @@ void CPackageBuilder::WriteDirectiveHeader() {
   };
   std::string header;
   for (const std::string& line : lines) header += line + kLineEnd;
-  WriteDirectiveText(*this, /*append=*/false, header);
+  // The file stays open for the lines. Each line is written through at
+  // once, so a run that is killed still lists every copy it staged.
+  directiveFile_.reset(
+      open(paths_.directiveFilePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666));
+  if (directiveFile_.get() < 0) return ReportDirectiveFailure(*this, std::strerror(errno));
+  ReportDirectiveFailure(*this, WriteAll(directiveFile_.get(), header));
 }
 
 void CPackageBuilder::AppendDirectiveLine(const std::string& path) {
@@ -79,5 +85,18 @@ void CPackageBuilder::AppendDirectiveLine(const std::string& path) {
     return ReportFailure("cannot list " + path + " in the cabinet directive file " + paths_.directiveFilePath +
                          ": the path holds a quote or a line break");
   }
-  WriteDirectiveText(*this, /*append=*/true, "\"" + path + "\"" + kLineEnd);
+  // The line goes to the file at the path: the open one while it is still
+  // there, else the one that stands there now (a step run on its own, a
+  // file replaced); a file that is not there gets nothing.
+  struct stat atPath, opened;
+  bool there = stat(paths_.directiveFilePath.c_str(), &atPath) == 0;
+  int reason = errno;
+  if (directiveFile_.get() >= 0 && (!there || fstat(directiveFile_.get(), &opened) != 0 ||
+                                    opened.st_dev != atPath.st_dev || opened.st_ino != atPath.st_ino))
+    directiveFile_.reset();
+  if (!there) return ReportDirectiveFailure(*this, std::strerror(reason));
+  if (directiveFile_.get() < 0)
+    directiveFile_.reset(open(paths_.directiveFilePath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+  if (directiveFile_.get() < 0) return ReportDirectiveFailure(*this, std::strerror(errno));
+  ReportDirectiveFailure(*this, WriteAll(directiveFile_.get(), "\"" + path + "\"" + kLineEnd));
 }

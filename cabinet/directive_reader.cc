@@ -2,6 +2,7 @@
 // kept with its line number.
 #include "cabinet/directive_reader.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -15,7 +16,8 @@ namespace {
 // The variables the cabinet maker itself gives a meaning, by lower-case
 // name; every other variable belongs to the file's author.
 const std::set<std::string> kCabinetVariables = {
-    "cabinetname1", "diskdirectorytemplate", "compressiontype", "cabinet", "compress", "maxdisksize"};
+    "cabinetname1", "diskdirectorytemplate", "compressiontype",   "cabinet",
+    "compress",     "maxdisksize",           "compressionthreads"};
 
 class DirectiveReader {
  public:
@@ -114,6 +116,12 @@ class DirectiveReader {
     } else if (key == "maxdisksize") {
       if (word != "0")
         Fail("MaxDiskSize=" + std::string(Trim(value)) + " cannot be made; the one cabinet has no size limit (0)");
+    } else if (key == "compressionthreads") {
+      char* end = nullptr;
+      unsigned long threads = std::strtoul(word.c_str(), &end, 10);
+      if (word.empty() || *end != '\0' || word.front() == '-' || threads > 1024)
+        return Fail("CompressionThreads=" + std::string(Trim(value)) + " must be a number of threads from 0 to 1024");
+      out_.threads = static_cast<unsigned>(threads);
     } else if (word != "on" && word != "off") {
       Fail(name + " must be on or off, not " + Quote(Trim(value)));
     } else if (key == "cabinet") {

@@ -12,10 +12,14 @@
 //   .Set MaxDiskSize=0
 //   "/tmp/_0000001.___"
 //
+// and may add ".Set CompressionThreads=N", the number of threads that
+// compress (0, the default, for one per core; the bytes do not depend on
+// it).
+//
 // Lines of the format:
 // - empty lines, and comment lines that start with ";";
 // - ".OPTION EXPLICIT": from here on a variable must be one of the cabinet's
-//   own (the six above) or declared with ".Define" before ".Set" uses it;
+//   own (the seven above) or declared with ".Define" before ".Set" uses it;
 // - ".Set name=value" and ".Define name=value"; a value runs to the end of
 //   the line as it stands (folders may hold blanks), without the quotes
 //   when it is enclosed in them. Variable names are case-blind. "%name%"
@@ -52,6 +56,7 @@ struct CabinetDirectives {
   std::string cabinetName;    // CabinetName1
   std::string diskDirectory;  // DiskDirectoryTemplate; empty = working folder
   CabinetCompression compression = CabinetCompression::kMszip;
+  unsigned threads = 0;  // CompressionThreads; 0 = one per core
   std::vector<CabinetEntry> entries;
 
   // Where the cabinet goes: DiskDirectoryTemplate/CabinetName1, or the

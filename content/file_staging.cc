@@ -121,6 +121,38 @@ std::string CPackageBuilder::StageFile(MSIHANDLE fileView, const std::string& lo
   return name;
 }
 
+// The File table's FileSize is a 32-bit signed number.
+constexpr unsigned long long kLargestPackageFile = 2147483647ull;
+
+void CPackageBuilder::CheckFileSizes(const std::string& directoryPath, const std::string& supportPath) {
+  // The walk's folders: LOCALPATH/NAME of the top directory, then each
+  // directory's NAME below its parent's (see directory_walk.cc).
+  ForEachElement(directoryPath, [&](const std::string& topPath) {
+    CheckDirectoryFileSizes(topPath, JoinPath(Text(topPath + "/LOCALPATH"), Text(topPath + "/NAME")));
+  });
+  ForEachElement(supportPath + "/FONT", [&](const std::string& fontPath) {
+    CheckFileSize(JoinPath(Text(fontPath + "/LOCALPATH"), Text(fontPath + "/NAME")));
+  });
+}
+
+void CPackageBuilder::CheckDirectoryFileSizes(const std::string& path, const std::string& folder) {
+  ForEachElement(path + "/FILE",
+                 [&](const std::string& filePath) { CheckFileSize(JoinPath(folder, Text(filePath + "/NAME"))); });
+  ForEachElement(path + "/DIRECTORY", [&](const std::string& childPath) {
+    CheckDirectoryFileSizes(childPath,
+                            JoinPath(folder, JoinPath(Text(childPath + "/LOCALPATH"), Text(childPath + "/NAME"))));
+  });
+}
+
+void CPackageBuilder::CheckFileSize(const std::string& sourcePath) {
+  // A file that cannot be read is reported by its staging.
+  struct stat status;
+  if (stat(sourcePath.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return;
+  if (static_cast<unsigned long long>(status.st_size) > kLargestPackageFile)
+    ReportFailure(sourcePath + ": the file holds " + std::to_string(status.st_size) +
+                  " bytes; a package's file holds at most " + std::to_string(kLargestPackageFile));
+}
+
 void InsertSelfRegRow(MSIHANDLE view, const std::string& fileKey) {
   InsertRow(view, 2, [&](MSIHANDLE record) {
     MsiRecordSetStringA(record, 1, fileKey.c_str());

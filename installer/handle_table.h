@@ -14,6 +14,7 @@
 
 #include "installer/glib_owner.h"
 #include "installer/msi_api.h"
+#include "installer/streamed_streams.h"
 #include "installer/work_folder.h"
 
 namespace installer {
@@ -40,6 +41,9 @@ struct DatabaseState {
   // The code page of the tables' strings and the summary texts
   // (installer/code_pages.h).
   unsigned codePage = 1252;
+  // Rows of the stream table given from files: their bytes are added by
+  // every commit, in pieces (see streamed_streams.h).
+  std::vector<StreamFromFile> streamsFromFiles;
 };
 
 struct DatabaseObject {

@@ -189,6 +189,38 @@ TEST(MsiView, StreamRowsCarryTheFileBytes) {
   EXPECT_EQ(extracted.out, bytes);
 }
 
+// Streams of the stream table are written by the commit from their files;
+// they arrive whole whatever their size and name, beside the package's
+// other streams, and a taken name is refused.
+TEST(MsiView, StreamTableRowsArriveWholeFromTheirFiles) {
+  Package package;
+  struct Case {
+    std::string name;
+    std::size_t size;
+  };
+  const std::vector<Case> cases = {{"app.cab", 3 * 1024 * 1024 + 17}, {"small_1.cab", 100}, {"odd-name.cab", 0}};
+  {
+    MsiHandle view = OpenTableView(package.database.get(), "_Streams");
+    for (const Case& c : cases) {
+      std::string bytes(c.size, '\0');
+      for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 + i / 4096);
+      WriteFile(package.dir / c.name, bytes);
+      InsertStreamRowFromFile(view.get(), c.name, package.dir / c.name);
+    }
+    MsiHandle again(MsiCreateRecord(2));
+    MsiRecordSetStringA(again.get(), 1, "app.cab");
+    MsiRecordSetStreamA(again.get(), 2, (package.dir / "small_1.cab").c_str());
+    EXPECT_NE(MsiViewModify(view.get(), MSIMODIFY_INSERT, again.get()), ERROR_SUCCESS);
+  }
+  package.Commit();
+  Result streams = RunProgram({"msiinfo", "streams", package.path});
+  EXPECT_NE(streams.out.find("Binary.dlgbmp"), std::string::npos) << streams.out;
+  for (const Case& c : cases) {
+    Result extracted = RunProgram({"msiinfo", "extract", package.path, c.name});
+    EXPECT_EQ(extracted.out, ReadFile(package.dir / c.name)) << c.name;
+  }
+}
+
 TEST(MsiSummaryInfo, TextPropertiesPersistOnCommit) {
   Package package;
   {

@@ -101,6 +101,17 @@ std::string CommitToPersistPath(DatabaseObject& object) {
     std::string reason = WhyWritesFail(held);
     return reason.empty() ? "the package could not be written in full" : reason;
   }
+  if (!object.state->streamsFromFiles.empty()) {
+    std::string withStreams = persistPath + ".streams";
+    std::string reason = AddStreamsToCompoundFile(persistPath, object.state->streamsFromFiles, withStreams);
+    if (reason.empty() && std::rename(withStreams.c_str(), persistPath.c_str()) != 0) reason = std::strerror(errno);
+    if (!reason.empty()) {
+      unlink(withStreams.c_str());
+      return reason;
+    }
+    package.reset(open(persistPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (package.get() < 0 || !IsCompoundFile(package.get())) return "the package could not be written in full";
+  }
   if (fsync(package.get()) != 0 || fchmod(package.get(), DefaultFileMode()) != 0) return std::strerror(errno);
   return {};
 }

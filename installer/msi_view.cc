@@ -168,9 +168,24 @@ bool KeyTaken(const ViewObject& view, const std::vector<Field>& row) {
   return Run(view, statement, &found) == ERROR_SUCCESS && found;
 }
 
+// Whether a stream of the stream table given from a file has that name.
+bool NameKeptAside(const ViewObject& view, const std::string& name) {
+  for (const StreamFromFile& stream : view.state->streamsFromFiles)
+    if (stream.name == name) return true;
+  return false;
+}
+
 UINT InsertRow(const ViewObject& view, const std::vector<Field>& row) {
   // Every other table refuses a taken key by itself.
   if (IsStreamTable(view.table) && !view.keys.empty() && KeyTaken(view, row)) return ERROR_FUNCTION_FAILED;
+  // A stream of the stream table is kept aside and written by the commit
+  // from its file, so that its bytes never sit in memory whole.
+  if (IsStreamTable(view.table) && row.size() > 2 && view.columns.size() == 2 && row[1].kind == Field::Kind::String &&
+      row[2].kind == Field::Kind::Stream && !row[2].text.empty()) {
+    if (NameKeptAside(view, row[1].text)) return ERROR_FUNCTION_FAILED;
+    view.state->streamsFromFiles.push_back(StreamFromFile{row[1].text, row[2].text});
+    return ERROR_SUCCESS;
+  }
   Statement statement;
   std::string names, markers;
   for (std::size_t c = 1; c <= view.columns.size() && c < row.size(); ++c) {

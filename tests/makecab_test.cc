@@ -97,6 +97,45 @@ TEST(Makecab, SameFilesGiveTheSameBytes) {
   EXPECT_EQ(ListCabinet(dir / "app.cab").times[0], "14.11.2023 22:13:20");
 }
 
+// Input of several folders (a new one every few megabytes), compressed on
+// one thread and on every core: the same bytes, the same files under the
+// same names, and a checksum on every block that cabextract accepts.
+TEST(Makecab, SeveralFoldersTheSameBytesForAnyNumberOfThreads) {
+  TempDir dir;
+  StagedFiles staged(dir);
+  std::string text;
+  for (int i = 0; text.size() < (5u << 20); ++i) text += "entry " + std::to_string(i * 7919 % 100003) + " of many\r\n";
+  staged.Add(dir / "stage/_0000005.___", text);                    // ends the first folder
+  staged.Add(dir / "stage/_0000006.___", NoiseBytes(4 << 20, 2));  // starts the second
+  staged.Add(dir / "stage/_0000007.___", "");                      // an empty file stays in it
+  std::vector<std::string> names = staged.names;
+  for (const char* name : {"_0000005.___", "_0000006.___", "_0000007.___"}) names.push_back(name);
+  std::string ddf = DirectiveFileText("app.cab", dir.path(), staged.paths);
+  std::string cabinet;
+  for (const char* threads : {"1", "0", "3", "16"}) {
+    WriteFile(dir / "app.ddf", ".Set CompressionThreads=" + std::string(threads) + "\r\n" + ddf);
+    Result run = RunMakecab(dir / "app.ddf");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string bytes = ReadFile(dir / "app.cab");
+    if (cabinet.empty()) {
+      cabinet = bytes;
+      ASSERT_GE(cabinet.size(), 28u);
+      EXPECT_EQ(static_cast<unsigned char>(cabinet[26]) | static_cast<unsigned char>(cabinet[27]) << 8, 2) << "folders";
+    }
+    EXPECT_TRUE(bytes == cabinet) << threads << " threads";
+  }
+  EXPECT_EQ(RunProgram({"cabextract", "-t", dir / "app.cab"}).status, 0);
+  EXPECT_EQ(ListCabinet(dir / "app.cab").names, names);
+  ASSERT_TRUE(ExtractCabinet(dir / "app.cab", dir / "out"));
+  for (std::size_t i = 0; i < names.size(); ++i)
+    EXPECT_TRUE(ReadFile(dir / ("out/" + names[i])) == staged.contents[i]) << names[i];
+
+  WriteFile(dir / "app.ddf", ".Set CompressionThreads=many\r\n" + ddf);
+  Result refused = RunMakecab(dir / "app.ddf");
+  EXPECT_EQ(refused.err, "makecab: " + (dir / "app.ddf") +
+                             ":1: CompressionThreads=many must be a number of threads from 0 to 1024\n");
+}
+
 TEST(Makecab, FailuresGiveOneLineAndLeaveNoCabinet) {
   TempDir dir;
   WriteFile(dir / "ok.txt", "fine");

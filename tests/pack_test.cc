@@ -3,6 +3,7 @@
 // compared with their sources. Each test stages into a folder of its own
 // through TMPDIR.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -206,6 +207,31 @@ TEST(Pack, CommandLine) {
   EXPECT_EQ(option.status, 1);
   EXPECT_EQ(option.err,
             "kalvenstoke-pack: /srv/cab files/app.xml: a path that holds \"/cab \" cannot be handed to kalvenstoke\n");
+}
+
+// A file of 2 GB or more cannot be described by the File table: the run
+// names it and stops before any copy is made. (Sparse files: no disk space.)
+TEST(Pack, FileOfTwoGigabytesIsRefusedBeforeAnythingIsStaged) {
+  struct Case {
+    const char* path;  // under src/
+    unsigned long long size;
+  } cases[] = {
+      {"Acme Tool/data/huge.bin", 2147483648ull},
+      {"Acme Tool/tool.exe", 3ull << 30},
+  };
+  for (const Case& c : cases) {
+    Pack pack;
+    WriteFile(pack.dir / "src/Acme Tool/tool.exe", "tool");
+    WriteFile(pack.dir / "src/Acme Tool/data/huge.bin", "small");
+    ASSERT_EQ(truncate((pack.dir / ("src/" + std::string(c.path))).c_str(), static_cast<off_t>(c.size)), 0);
+    WriteFile(pack.dir / "app.xml", Document(pack.dir / "src", {"tool.exe"}, {"huge.bin"}));
+    Result run = pack.Run(pack.dir / "app.xml");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Kalvenstoke: " + (pack.dir / ("src/" + std::string(c.path))) + ": the file holds " +
+                           std::to_string(c.size) + " bytes; a package's file holds at most 2147483647\n");
+    EXPECT_EQ(pack.StagedCopies(), std::vector<std::string>{}) << c.path;
+    EXPECT_FALSE(Exists(pack.dir / "app.msi")) << c.path;
+  }
 }
 
 }  // namespace

@@ -39,12 +39,17 @@ void CPackageBuilder::AddDialogControls(const std::string& dialogPath) {
   std::string component = Text(dialogPath + "/COMPONENT");
   MsiHandle view = OpenTableView(database(), "Control");
   if (!view) return;
+  bool keepsValues = false;
   ForEachElement(dialogPath + "/CONTROL", [&](const std::string& controlPath) {
-    AddDialogControl(view.get(), controlPath, dialog, component);
+    keepsValues |= AddDialogControl(view.get(), controlPath, dialog, component);
   });
+  // The component's key path is the first of its Registry rows once the
+  // dialog's are all written; finding it scans the Registry table, so it is
+  // set once per dialog, not once per control.
+  if (keepsValues) SetComponentKeyPath(component);
 }
 
-void CPackageBuilder::AddDialogControl(MSIHANDLE view, const std::string& controlPath, const std::string& dialog,
+bool CPackageBuilder::AddDialogControl(MSIHANDLE view, const std::string& controlPath, const std::string& dialog,
                                        const std::string& component) {
   const std::string name = Text(controlPath + "/NAME");
   std::string type = Text(controlPath + "/TYPE");
@@ -68,11 +73,11 @@ void CPackageBuilder::AddDialogControl(MSIHANDLE view, const std::string& contro
       if (!plan.initialValue.empty()) SetProperty(plan.property, plan.initialValue);
       AddSecureCustomProperty(*this, plan.property);
       InsertProductRegistryValue(name, "[" + plan.property + "]", component);
-      SetComponentKeyPath(component);
       LinkFeatureComponent(DialogValuesFeature(), component);
     }
   }
   state_.layoutY += plan.advance;
+  return plan.writesRow && !plan.property.empty();
 }
 
 // The feature named like the product; when the document has none, the

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Builds a synthetic product (bench/make_product.py) with the pipeline and
+# prints each step as a ratio to a reference measured in the same run, with
+# the peak resident memory of each step (/usr/bin/time -v):
+#   build pass          vs  cp -r of the source tree into the staging folder's file system
+#   cabinet maker       vs  gcab -c -z on the same files (one thread, and every
+#                           core: the fastest of three runs)
+#   cabinet pass        vs  cp of the cabinet, and a copy flushed to disk (dd conv=fsync)
+#   whole pipeline      vs  cp -r of the source tree
+# then the build pass at 2,500, 5,000, 10,000 and 20,000 small files, and how
+# its time grows.
+#
+#   bench/run.sh [--files N] [--megabytes M] [--work FOLDER] [--build FOLDER]
+#
+# The default is the large product (10,000 files, 600 MB); the work folder
+# (default $TMPDIR or /tmp, then kalvenstoke-bench) needs about four times
+# its size free. Run from the repository root after cmake --build build.
+set -euo pipefail
+
+files=10000 megabytes=600
+work="${TMPDIR:-/tmp}/kalvenstoke-bench"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build"
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --files) files="$2"; shift 2 ;;
+    --megabytes) megabytes="$2"; shift 2 ;;
+    --work) work="$2"; shift 2 ;;
+    --build) build="$(cd "$2" && pwd)"; shift 2 ;;
+    *) echo "usage: bench/run.sh [--files N] [--megabytes M] [--work FOLDER] [--build FOLDER]" >&2; exit 1 ;;
+  esac
+done
+for tool in /usr/bin/time gcab python3; do
+  command -v "$tool" >/dev/null || { echo "bench/run.sh: $tool is needed" >&2; exit 1; }
+done
+
+mkdir -p "$work"
+work="$(cd "$work" && pwd)"
+product="$work/product"
+stage="$work/stage"
+timings="$work/time.txt"
+
+# Runs a command under /usr/bin/time -v; sets SECONDS_TAKEN and PEAK_MB.
+measure() {
+  /usr/bin/time -v -o "$timings" "$@" >/dev/null
+  SECONDS_TAKEN=$(awk -F': ' '/Elapsed \(wall clock\)/ {
+      n = split($2, p, ":"); s = 0; for (i = 1; i <= n; ++i) s = s * 60 + p[i]; printf "%.3f", s }' "$timings")
+  PEAK_MB=$(awk -F': ' '/Maximum resident set size/ { printf "%.0f", $2 / 1024 }' "$timings")
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) b = 0.001; printf "%.2f", a / b }'; }
+row() { printf '%-34s %8s s  %6s MB peak   %8s s  %6s x\n' "$1" "$2" "$3" "$4" "$(ratio "$2" "$4")"; }
+# Reads the tree once so that every step and reference finds it cached.
+warm() { find "$1" -type f -exec cat {} + >/dev/null; }
+
+echo "cores: $(nproc)    product: $files files, $megabytes MB    work folder: $work"
+python3 "$root/bench/make_product.py" "$product" --files "$files" --megabytes "$megabytes" >/dev/null
+rm -rf "$stage" && mkdir -p "$stage"
+cd "$product"
+warm src
+printf '%-34s %10s  %14s   %10s  %7s\n' step time memory reference ratio
+
+measure cp -r src "$stage/tree-copy"; copy_tree=$SECONDS_TAKEN; rm -rf "$stage/tree-copy"
+TMPDIR="$stage" measure "$build/kalvenstoke" /XML product.xml
+row "build pass / cp -r" "$SECONDS_TAKEN" "$PEAK_MB" "$copy_tree"
+build_pass=$SECONDS_TAKEN
+
+mapfile -t staged < <(sed -n 's/^"\(.*\)"\r\?$/\1/p' product.ddf)
+warm "$stage"
+cd "$stage"
+measure gcab -c -z "$work/gcab.cab" "${staged[@]##*/}"
+gcab_time=$SECONDS_TAKEN
+cd "$product"
+sed 's/^\.Set MaxDiskSize=0/&\r\n.Set CompressionThreads=1/' product.ddf > one-thread.ddf
+measure "$build/makecab" /F one-thread.ddf
+row "cabinet maker, 1 thread / gcab" "$SECONDS_TAKEN" "$PEAK_MB" "$gcab_time"
+one_thread=$SECONDS_TAKEN
+# Every core: the fastest of three runs, since other work on the machine
+# takes cores from a short run.
+all_threads=""
+for run in 1 2 3; do
+  measure "$build/makecab" /F product.ddf
+  if [[ -z "$all_threads" ]] || awk -v a="$SECONDS_TAKEN" -v b="$all_threads" 'BEGIN { exit !(a < b) }'; then
+    all_threads=$SECONDS_TAKEN all_peak=$PEAK_MB
+  fi
+done
+row "cabinet maker, $(nproc) threads / gcab" "$all_threads" "$all_peak" "$gcab_time"
+cab_bytes=$(stat -c %s product.cab) gcab_bytes=$(stat -c %s "$work/gcab.cab")
+echo "  speed-up on $(nproc) cores: $(ratio "$one_thread" "$all_threads") x;" \
+     "cabinet $cab_bytes bytes, gcab's $gcab_bytes ($(ratio "$cab_bytes" "$gcab_bytes") x)"
+rm -f "$work/gcab.cab"
+
+measure cp product.cab "$work/copy.cab"; copy_cab=$SECONDS_TAKEN; rm -f "$work/copy.cab"
+# The cabinet pass flushes the package to disk before it replaces the old
+# one; the second reference is a copy flushed likewise.
+measure dd if=product.cab of="$work/copy.cab" bs=1M conv=fsync status=none; flushed_copy=$SECONDS_TAKEN
+rm -f "$work/copy.cab"
+measure "$build/kalvenstoke" /XML product.xml /CAB product.cab
+row "cabinet pass / cp of the cabinet" "$SECONDS_TAKEN" "$PEAK_MB" "$copy_cab"
+row "cabinet pass / flushed copy (dd)" "$SECONDS_TAKEN" "$PEAK_MB" "$flushed_copy"
+xargs -d '\n' rm -f < <(printf '%s\n' "${staged[@]}")
+
+TMPDIR="$stage" measure "$build/kalvenstoke-pack" product.xml
+row "whole pipeline / cp -r" "$SECONDS_TAKEN" "$PEAK_MB" "$copy_tree"
+
+echo
+echo "build pass growth (files of 1 to 8 KiB):"
+previous=""
+for count in 2500 5000 10000 20000; do
+  python3 "$root/bench/make_product.py" "$work/growth" --files "$count" --megabytes "$((count * 4 / 1024))" >/dev/null
+  rm -rf "$stage" && mkdir -p "$stage"
+  cd "$work/growth"
+  warm src
+  TMPDIR="$stage" measure "$build/kalvenstoke" /XML product.xml
+  growth=""
+  [[ -n "$previous" ]] && growth="  $(ratio "$SECONDS_TAKEN" "$previous") x the time of half as many"
+  printf '  %6d files  %8s s  %6s MB peak%s\n' "$count" "$SECONDS_TAKEN" "$PEAK_MB" "$growth"
+  previous=$SECONDS_TAKEN
+  cd "$work"
+done
+rm -rf "$work/growth" "$stage"

@@ -1,0 +1,422 @@
+// The cabinet writer: lays the files out over folders and blocks, hands the
+// blocks out in order to worker threads, which read and compress each into
+// a slot of a ring, and writes each one on the calling thread as soon as it
+// and all before it are done (see cabinet_writer.h).
+#include "cabinet/cabinet_writer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "base/file_descriptor.h"
+#include "base/text.h"
+
+namespace {
+
+constexpr std::size_t kBlockBytes = 32768;
+// An MSZIP block that would not come out smaller than this is stored: one
+// deflate block of its bytes as they are.
+constexpr std::size_t kStoredBlockBytes = 2 + 5 + kBlockBytes;
+constexpr std::size_t kHeaderBytes = 36, kFolderEntryBytes = 8, kFileEntryFixedBytes = 16, kDataHeaderBytes = 8;
+constexpr std::size_t kMaxNameBytes = 255;
+constexpr std::uint16_t kArchiveAttribute = 0x20, kNameIsUtf8Attribute = 0x80;
+
+void Put16(std::string& out, std::uint32_t value) {
+  out.push_back(static_cast<char>(value & 0xFF));
+  out.push_back(static_cast<char>((value >> 8) & 0xFF));
+}
+void Put32(std::string& out, std::uint32_t value) {
+  Put16(out, value & 0xFFFF);
+  Put16(out, value >> 16);
+}
+
+struct Folder {
+  unsigned long long bytes = 0;
+  std::uint32_t blocks = 0;
+  std::uint32_t firstBlock = 0;       // number of the folder's first block in the cabinet
+  unsigned long long dataOffset = 0;  // where its first block is written
+};
+
+struct Layout {
+  std::vector<Folder> folders;
+  std::vector<std::uint16_t> folderOfEntry;
+  std::vector<unsigned long long> offsetInFolder;
+  std::vector<std::size_t> firstEntry;  // per folder, and the number of entries last
+  std::uint32_t blocks = 0;
+};
+
+// One block on its way: read, compressed, written.
+struct Slot {
+  enum class State { kFree, kRead, kDone };
+  State state = State::kFree;
+  std::vector<unsigned char> input = std::vector<unsigned char>(kBlockBytes);
+  std::size_t inputSize = 0;
+  std::vector<unsigned char> output;
+  std::size_t outputSize = 0;
+  std::uint32_t checksum = 0;  // of the data block, its two sizes included
+  std::string failure;         // why the block could not be read, or empty
+  int failureLine = 0;
+};
+
+class DeflateStream {
+ public:
+  DeflateStream() {
+    ok_ = deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+  }
+  DeflateStream(const DeflateStream&) = delete;
+  DeflateStream& operator=(const DeflateStream&) = delete;
+  ~DeflateStream() {
+    if (ok_) deflateEnd(&stream_);
+  }
+
+  // The block as MSZIP stores it, into `slot.output`.
+  void Compress(Slot& slot) {
+    slot.output.resize(kStoredBlockBytes + 64);
+    unsigned char* out = slot.output.data();
+    out[0] = 'C';
+    out[1] = 'K';
+    bool deflated = false;
+    if (ok_ && deflateReset(&stream_) == Z_OK) {
+      stream_.next_in = slot.input.data();
+      stream_.avail_in = static_cast<uInt>(slot.inputSize);
+      stream_.next_out = out + 2;
+      stream_.avail_out = static_cast<uInt>(kStoredBlockBytes - 2);
+      deflated = deflate(&stream_, Z_FINISH) == Z_STREAM_END;
+      if (deflated) slot.outputSize = 2 + stream_.total_out;
+    }
+    if (deflated && slot.outputSize < 2 + 5 + slot.inputSize) return;
+    // Stored: the final block flag with type 00, then its length twice.
+    std::size_t n = slot.inputSize;
+    out[2] = 1;
+    out[3] = static_cast<unsigned char>(n & 0xFF);
+    out[4] = static_cast<unsigned char>(n >> 8);
+    out[5] = static_cast<unsigned char>(~n & 0xFF);
+    out[6] = static_cast<unsigned char>((~n >> 8) & 0xFF);
+    std::memcpy(out + 7, slot.input.data(), n);
+    slot.outputSize = 7 + n;
+  }
+
+ private:
+  z_stream stream_{};
+  bool ok_ = false;
+};
+
+class CabinetWriter {
+ public:
+  CabinetWriter(const std::vector<CabinetEntry>& entries, const std::vector<unsigned long long>& sizes,
+                const CabinetWriteOptions& options, int fd, DirectiveError* error)
+      : entries_(entries), sizes_(sizes), options_(options), fd_(fd), error_(*error) {}
+
+  bool Write() {
+    if (!Plan()) return false;
+    // The head is written first with what is known, and again at the end
+    // with the cabinet's size and the folders' offsets; its size is fixed.
+    std::string head = Head();
+    written_ = flushed_ = head.size();
+    if (!WriteAll(head.data(), head.size(), 0) || !WriteBlocks()) return false;
+    head = Head();
+    return WriteAll(head.data(), head.size(), 0);
+  }
+
+ private:
+  bool Fail(int line, const std::string& reason) {
+    if (error_.reason.empty()) error_ = {line, reason};
+    return false;
+  }
+
+  // Folders and blocks from the sizes alone.
+  bool Plan() {
+    layout_.folders.push_back({});
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      const CabinetEntry& entry = entries_[i];
+      if (entry.nameInCabinet.size() > kMaxNameBytes)
+        return Fail(entry.line, "the name " + Quote(entry.nameInCabinet) + " is longer than the " +
+                                    std::to_string(kMaxNameBytes) + " bytes a cabinet holds");
+      if (sizes_[i] > kMaxFolderBytes)
+        return Fail(entry.line, Quote(entry.sourcePath) + " holds " + std::to_string(sizes_[i]) +
+                                    " bytes, more than the " + std::to_string(kMaxFolderBytes) +
+                                    " that one cabinet folder can hold");
+      Folder* folder = &layout_.folders.back();
+      // An empty file stays in the folder before it: a folder without data
+      // is one that some readers stumble on.
+      if (folder->bytes > 0 && sizes_[i] > 0 &&
+          (folder->bytes >= kFolderInputBytes || folder->bytes + sizes_[i] > kMaxFolderBytes)) {
+        layout_.folders.push_back({});
+        folder = &layout_.folders.back();
+      }
+      if (layout_.folders.size() > 65535) return Fail(entry.line, "the files need more folders than a cabinet holds");
+      layout_.folderOfEntry.push_back(static_cast<std::uint16_t>(layout_.folders.size() - 1));
+      layout_.offsetInFolder.push_back(folder->bytes);
+      folder->bytes += sizes_[i];
+    }
+    for (Folder& folder : layout_.folders) {
+      folder.blocks = static_cast<std::uint32_t>((folder.bytes + kBlockBytes - 1) / kBlockBytes);
+      folder.firstBlock = layout_.blocks;
+      layout_.blocks += folder.blocks;
+    }
+    layout_.firstEntry.assign(layout_.folders.size() + 1, entries_.size());
+    for (std::size_t i = entries_.size(); i-- > 0;) layout_.firstEntry[layout_.folderOfEntry[i]] = i;
+    return true;
+  }
+
+  // The header, the folder entries and the file entries; the offsets of
+  // the folders' data are known once their blocks are written.
+  std::string Head() const {
+    std::string files;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      const std::string& name = entries_[i].nameInCabinet;
+      bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+      Put32(files, static_cast<std::uint32_t>(sizes_[i]));
+      Put32(files, static_cast<std::uint32_t>(layout_.offsetInFolder[i]));
+      Put16(files, layout_.folderOfEntry[i]);
+      Put16(files, options_.dosDate);
+      Put16(files, options_.dosTime);
+      Put16(files, ascii ? kArchiveAttribute : kArchiveAttribute | kNameIsUtf8Attribute);
+      files += name;
+      files.push_back('\0');
+    }
+    std::string head;
+    std::size_t filesOffset = kHeaderBytes + kFolderEntryBytes * layout_.folders.size();
+    head += "MSCF";
+    Put32(head, 0);
+    Put32(head, static_cast<std::uint32_t>(written_));
+    Put32(head, 0);
+    Put32(head, static_cast<std::uint32_t>(filesOffset));
+    Put32(head, 0);
+    head.push_back(3);  // format version 1.3
+    head.push_back(1);
+    Put16(head, static_cast<std::uint32_t>(layout_.folders.size()));
+    Put16(head, static_cast<std::uint32_t>(entries_.size()));
+    Put16(head, 0);  // no flags: one cabinet, no reserved fields
+    Put16(head, 0);  // set
+    Put16(head, 0);  // number in the set
+    for (const Folder& folder : layout_.folders) {
+      Put32(head, static_cast<std::uint32_t>(folder.dataOffset));
+      Put16(head, folder.blocks);
+      Put16(head, options_.compression == CabinetCompression::kMszip ? 1 : 0);
+    }
+    return head + files;
+  }
+
+  bool WriteAll(const void* data, std::size_t size, unsigned long long at) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+      ssize_t n = pwrite(fd_, p, size, static_cast<off_t>(at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return Fail(0, std::strerror(n < 0 ? errno : EIO));
+      p += n;
+      size -= static_cast<std::size_t>(n);
+      at += static_cast<unsigned long long>(n);
+    }
+    return true;
+  }
+
+  bool Flush() {
+    bool ok = WriteAll(buffer_.data(), buffer_.size(), flushed_);
+    flushed_ += buffer_.size();
+    buffer_.clear();
+    return ok;
+  }
+
+  // Reads block `block` of the folders' joined bytes into `slot`, keeping
+  // the last file it read open in `file` (its entry in `fileEntry`).
+  void ReadBlock(std::uint32_t block, Slot& slot, FileDescriptor& file, std::size_t& fileEntry) const {
+    std::size_t f = std::upper_bound(layout_.folders.begin(), layout_.folders.end(), block,
+                                     [](std::uint32_t b, const Folder& folder) { return b < folder.firstBlock; }) -
+                    layout_.folders.begin() - 1;
+    const Folder& folder = layout_.folders[f];
+    unsigned long long at = static_cast<unsigned long long>(block - folder.firstBlock) * kBlockBytes;
+    std::size_t want = static_cast<std::size_t>(std::min<unsigned long long>(folder.bytes - at, kBlockBytes));
+    // The last entry of the folder that starts at or before `at`, then on
+    // past those that end there (empty ones among them).
+    std::size_t first = layout_.firstEntry[f], last = layout_.firstEntry[f + 1];
+    std::size_t i =
+        std::upper_bound(layout_.offsetInFolder.begin() + first, layout_.offsetInFolder.begin() + last, at) -
+        layout_.offsetInFolder.begin() - 1;
+    std::size_t have = 0;
+    slot.failure.clear();
+    while (have < want) {
+      while (layout_.offsetInFolder[i] + sizes_[i] <= at) ++i;
+      const CabinetEntry& entry = entries_[i];
+      auto fail = [&](const std::string& reason) {
+        slot.failure = "cannot read " + Quote(entry.sourcePath) + ": " + reason;
+        slot.failureLine = entry.line;
+      };
+      if (fileEntry != i || file.get() < 0) {
+        file.reset(open(entry.sourcePath.c_str(), O_RDONLY | O_CLOEXEC));
+        fileEntry = i;
+        if (file.get() < 0) return fail(std::strerror(errno));
+      }
+      unsigned long long inFile = at - layout_.offsetInFolder[i];
+      std::size_t ask = static_cast<std::size_t>(std::min<unsigned long long>(sizes_[i] - inFile, want - have));
+      ssize_t n = pread(file.get(), slot.input.data() + have, ask, static_cast<off_t>(inFile));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return fail(std::strerror(errno));
+      if (n == 0) return fail("it shrank while being packed");
+      have += static_cast<std::size_t>(n);
+      at += static_cast<unsigned long long>(n);
+    }
+    slot.inputSize = have;
+  }
+
+  void Work() {
+    DeflateStream deflater;
+    FileDescriptor file;
+    std::size_t fileEntry = 0;
+    for (;;) {
+      std::uint32_t block;
+      {
+        std::unique_lock lock(mutex_);
+        workReady_.wait(lock, [&] { return stop_ || nextToCompress_ < nextToRead_; });
+        if (stop_) return;
+        block = nextToCompress_++;
+      }
+      Slot& slot = slots_[block % slots_.size()];
+      ReadBlock(block, slot, file, fileEntry);
+      if (!slot.failure.empty()) {
+        slot.outputSize = 0;
+      } else if (options_.compression == CabinetCompression::kMszip) {
+        deflater.Compress(slot);
+      } else {
+        slot.output.assign(slot.input.begin(), slot.input.begin() + static_cast<std::ptrdiff_t>(slot.inputSize));
+        slot.outputSize = slot.inputSize;
+      }
+      std::string sizes;
+      Put16(sizes, static_cast<std::uint32_t>(slot.outputSize));
+      Put16(sizes, static_cast<std::uint32_t>(slot.inputSize));
+      slot.checksum = CabinetChecksum(slot.output.data(), slot.outputSize, 0);
+      slot.checksum = CabinetChecksum(reinterpret_cast<const unsigned char*>(sizes.data()), 4, slot.checksum);
+      bool awaited;
+      {
+        std::lock_guard lock(mutex_);
+        slot.state = Slot::State::kDone;
+        awaited = block == awaited_;
+      }
+      // Only the block the writer waits for wakes it.
+      if (awaited) blockDone_.notify_one();
+    }
+  }
+
+  bool WriteBlocks() {
+    unsigned threads = std::max(1u, options_.threads);
+    slots_.resize(std::max<std::size_t>(4, 4 * static_cast<std::size_t>(threads)));
+    std::vector<std::thread> workers;
+    for (unsigned i = 0; i < threads; ++i) workers.emplace_back([this] { Work(); });
+    bool ok = true;
+    // Empty files have no block to read them: they are opened here, so
+    // that one that went away is reported.
+    for (std::size_t i = 0; ok && i < entries_.size(); ++i) {
+      if (sizes_[i] > 0) continue;
+      FileDescriptor empty(open(entries_[i].sourcePath.c_str(), O_RDONLY | O_CLOEXEC));
+      if (empty.get() < 0)
+        ok = Fail(entries_[i].line, "cannot read " + Quote(entries_[i].sourcePath) + ": " + std::strerror(errno));
+    }
+    std::size_t folder = 0;
+    for (std::uint32_t next = 0; ok && next < layout_.blocks; ++next) {
+      // Hand out blocks while there are free slots, then write the oldest.
+      while (nextToRead_ < layout_.blocks && nextToRead_ < next + slots_.size()) {
+        {
+          std::lock_guard lock(mutex_);
+          slots_[nextToRead_ % slots_.size()].state = Slot::State::kRead;
+          ++nextToRead_;
+        }
+        workReady_.notify_one();
+      }
+      Slot& slot = slots_[next % slots_.size()];
+      {
+        std::unique_lock lock(mutex_);
+        awaited_ = next;
+        blockDone_.wait(lock, [&] { return slot.state == Slot::State::kDone; });
+      }
+      if (!slot.failure.empty()) {
+        ok = Fail(slot.failureLine, slot.failure);
+        break;
+      }
+      while (layout_.folders[folder].firstBlock + layout_.folders[folder].blocks <= next) ++folder;
+      if (next == layout_.folders[folder].firstBlock) layout_.folders[folder].dataOffset = written_;
+      ok = WriteDataBlock(slot);
+      std::lock_guard lock(mutex_);
+      slot.state = Slot::State::kFree;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    workReady_.notify_all();
+    for (std::thread& worker : workers) worker.join();
+    // Folders without data start where the data ends.
+    for (Folder& f : layout_.folders)
+      if (f.blocks == 0) f.dataOffset = written_;
+    return ok && Flush();
+  }
+
+  bool WriteDataBlock(const Slot& slot) {
+    std::string header;
+    Put32(header, slot.checksum);
+    Put16(header, static_cast<std::uint32_t>(slot.outputSize));
+    Put16(header, static_cast<std::uint32_t>(slot.inputSize));
+    written_ += kDataHeaderBytes + slot.outputSize;
+    if (written_ > kMaxCabinetFileBytes)
+      return Fail(0, "the cabinet would pass " + std::to_string(kMaxCabinetFileBytes) +
+                         " bytes, all that one cabinet file can hold");
+    buffer_ += header;
+    buffer_.append(reinterpret_cast<const char*>(slot.output.data()), slot.outputSize);
+    return buffer_.size() < (1u << 20) || Flush();
+  }
+
+  const std::vector<CabinetEntry>& entries_;
+  const std::vector<unsigned long long>& sizes_;
+  const CabinetWriteOptions& options_;
+  int fd_;
+  DirectiveError& error_;
+  Layout layout_;
+  unsigned long long written_ = 0, flushed_ = 0;
+  std::string buffer_;
+
+  // Shared with the workers, under the mutex.
+  std::vector<Slot> slots_;
+  std::mutex mutex_;
+  std::condition_variable workReady_, blockDone_;
+  std::uint32_t nextToRead_ = 0, nextToCompress_ = 0;
+  std::uint32_t awaited_ = 0;  // the block the writer waits for
+  bool stop_ = false;
+};
+
+}  // namespace
+
+std::uint32_t CabinetChecksum(const unsigned char* bytes, std::size_t size, std::uint32_t seed) {
+  std::uint32_t sum = seed;
+  std::size_t words = size / 4;
+  for (std::size_t i = 0; i < words; ++i, bytes += 4)
+    sum ^= static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+  // The last one to three bytes, the first of them highest.
+  std::uint32_t last = 0;
+  switch (size % 4) {
+    case 3:
+      last |= static_cast<std::uint32_t>(*bytes++) << 16;
+      [[fallthrough]];
+    case 2:
+      last |= static_cast<std::uint32_t>(*bytes++) << 8;
+      [[fallthrough]];
+    case 1:
+      last |= *bytes;
+      break;
+    default:
+      break;
+  }
+  return sum ^ last;
+}
+
+bool WriteCabinet(const std::vector<CabinetEntry>& entries, const std::vector<unsigned long long>& sizes,
+                  const CabinetWriteOptions& options, int fd, DirectiveError* error) {
+  *error = {};
+  return CabinetWriter(entries, sizes, options, fd, error).Write();
+}

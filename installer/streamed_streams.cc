@@ -1,0 +1,136 @@
+// Streams of the stream table written from their files while the package
+// is copied into a new compound file (see streamed_streams.h).
+//
+// The compound file is read and written through libgsf, the storage
+// library that libmsi itself writes packages with.
+#include "installer/streamed_streams.h"
+
+#include <gsf/gsf.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "installer/glib_owner.h"
+
+namespace installer {
+namespace {
+
+// The installer's packed form of a character it packs, 0..63, or -1.
+int PackedValue(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'z') return c - 'a' + 36;
+  if (c == '.') return 62;
+  if (c == '_') return 63;
+  return -1;
+}
+
+void AppendUtf8(unsigned codePoint, std::string* out) {
+  out->push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
+  out->push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+  out->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+}
+
+// The reason a write failed, from the output's own error where it kept one.
+std::string WriteFailure(GsfOutput* output) {
+  const GError* error = output ? gsf_output_error(output) : nullptr;
+  return error && error->message ? error->message : "the package could not be written in full";
+}
+
+bool IsStorage(GsfInput* child) {
+  if (!G_TYPE_CHECK_INSTANCE_TYPE(child, gsf_infile_get_type())) return false;
+  return gsf_infile_num_children(reinterpret_cast<GsfInfile*>(child)) >= 0;
+}
+
+// Copies every child of `from` into `to`, storages with their class.
+bool CopyStorage(GsfInfile* from, GsfOutfile* to) {
+  int count = gsf_infile_num_children(from);
+  for (int i = 0; i < count; ++i) {
+    const char* name = gsf_infile_name_by_index(from, i);
+    GRef<GsfInput> child(gsf_infile_child_by_index(from, i));
+    if (!child || !name) return false;
+    bool storage = IsStorage(child.get());
+    GRef<GsfOutput> copy(gsf_outfile_new_child(to, name, storage));
+    if (!copy) return false;
+    bool copied;
+    if (storage) {
+      auto* inner = reinterpret_cast<GsfInfile*>(child.get());
+      guint8 clsid[16];
+      copied = (!gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(inner), clsid) ||
+                gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(copy.get()), clsid)) &&
+               CopyStorage(inner, reinterpret_cast<GsfOutfile*>(copy.get()));
+    } else {
+      copied = gsf_input_copy(child.get(), copy.get());
+    }
+    if (!gsf_output_close(copy.get()) || !copied) return false;
+  }
+  return true;
+}
+
+bool AppendStream(GsfOutfile* to, const StreamFromFile& stream, std::string* reason) {
+  GErrorHolder error;
+  GRef<GsfInput> bytes(gsf_input_stdio_new(stream.path.c_str(), error.out()));
+  if (!bytes) {
+    *reason = stream.path + ": " + error.message("cannot be read");
+    return false;
+  }
+  GRef<GsfOutput> copy(gsf_outfile_new_child(to, CompoundStreamName(stream.name).c_str(), false));
+  if (!copy) return false;
+  bool copied = gsf_input_copy(bytes.get(), copy.get());
+  return gsf_output_close(copy.get()) && copied;
+}
+
+}  // namespace
+
+std::string CompoundStreamName(const std::string& name) {
+  // Two packed characters share one code point from U+3800, a last odd one
+  // takes one from U+4800; anything else stays as it is.
+  std::string out;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    int first = PackedValue(static_cast<unsigned char>(name[i]));
+    if (first < 0) {
+      out.push_back(name[i]);
+      continue;
+    }
+    int second = i + 1 < name.size() ? PackedValue(static_cast<unsigned char>(name[i + 1])) : -1;
+    if (second < 0) {
+      AppendUtf8(0x4800 + first, &out);
+    } else {
+      AppendUtf8(0x3800 + first + (second << 6), &out);
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::string AddStreamsToCompoundFile(const std::string& input, const std::vector<StreamFromFile>& streams,
+                                     const std::string& output) {
+  GErrorHolder error;
+  GRef<GsfInput> source(gsf_input_stdio_new(input.c_str(), error.out()));
+  if (!source) return input + ": cannot be read";
+  GRef<GsfInfile> from(gsf_infile_msole_new(source.get(), error.out()));
+  if (!from) return input + ": not a compound file";
+  guint8 clsid[16];
+  if (!gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(from.get()), clsid)) return input + ": not a compound file";
+
+  GRef<GsfOutput> sink(gsf_output_stdio_new(output.c_str(), error.out()));
+  std::string reason = error ? error.message() : "";
+  if (!sink) return reason.empty() ? output + ": cannot be written" : reason;
+  GRef<GsfOutfile> to(gsf_outfile_msole_new(sink.get()));
+  if (!to) return "the package could not be written in full";
+
+  bool written = gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(to.get()), clsid) && CopyStorage(from.get(), to.get());
+  for (std::size_t i = 0; written && i < streams.size(); ++i) written = AppendStream(to.get(), streams[i], &reason);
+  // Closing the root writes the directory and the allocation tables and
+  // closes the file under it.
+  bool closed = gsf_output_close(reinterpret_cast<GsfOutput*>(to.get()));
+  if (written && closed && !gsf_output_error(sink.get())) return {};
+  if (reason.empty())
+    reason = WriteFailure(gsf_output_error(sink.get()) ? sink.get() : reinterpret_cast<GsfOutput*>(to.get()));
+  unlink(output.c_str());
+  return reason;
+}
+
+}  // namespace installer
