@@ -41,6 +41,7 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   builder.SetPropertyFromDocument("ProductCode", "/KALVENSTOKE/HEADER/PRODUCTCODE");
   builder.SetPropertyFromDocument("Manufacturer", "/KALVENSTOKE/HEADER/MANUFACTURER");
   builder.SetPropertyFromDocument("UpgradeCode", "/KALVENSTOKE/HEADER/UPGRADECODE");
+  builder.AddUpgrades("/KALVENSTOKE/HEADER");
   builder.SetSummaryProperty(2, "/KALVENSTOKE/HEADER/TITLE");
   builder.SetSummaryProperty(3, "/KALVENSTOKE/HEADER/DESCRIPTION");
   builder.SetSummaryProperty(4, "/KALVENSTOKE/HEADER/MANUFACTURER");

@@ -128,6 +128,12 @@ class CPackageBuilder {
   void SetProperty(const std::string& name, const std::string& value);
   void SetSummaryProperty(int id, const std::string& path);
 
+  // --- builder/: upgrades --------------------------------------------------
+  // Refuses a VERSION the installer cannot read; with an UPGRADECODE, the
+  // Upgrade rows that replace older versions and detect newer ones, and
+  // their properties among the secure ones.
+  void AddUpgrades(const std::string& headerPath);
+
   // --- content/: directories, files and shortcuts ------------------------
   // The directory walk: per DIRECTORY element its files (File rows, staged
   // copies, directive lines, shortcuts, SelfReg rows), then its Directory
