@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "base/text.h"
 #include "installer/glib_owner.h"
 
 namespace {
@@ -28,4 +29,10 @@ std::string NameBasedGuid(const std::string& name) {
                 digest[1], digest[2], digest[3], digest[4], digest[5], digest[6], digest[7], digest[8], digest[9],
                 digest[10], digest[11], digest[12], digest[13], digest[14], digest[15]);
   return text;
+}
+
+std::string FontComponentGuid(const std::string& upgradeCode, const std::string& productCode,
+                              const std::string& component) {
+  if (upgradeCode.empty()) return NameBasedGuid(productCode + "/" + component);
+  return NameBasedGuid("UpgradeCode " + LowerCase(upgradeCode) + "/" + component);
 }
