@@ -26,7 +26,8 @@ void CKalvenstokeApp::RunCabinetPass(CPackageBuilder& builder, const std::string
 // Registry rows; dialog controls add rows after all of those).
 void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   builder.WriteDirectiveHeader();
-  builder.AddDirectoryTree("/KALVENSTOKE/INSTALL/DIRECTORY", "ProgramFilesFolder");
+  std::string programFiles = builder.ChoosePlatform("/KALVENSTOKE/HEADER/PLATFORM");
+  builder.AddDirectoryTree("/KALVENSTOKE/INSTALL/DIRECTORY", programFiles);
   builder.AddMediaRow();
   builder.ImportRegistrationScript("/KALVENSTOKE/SUPPORTFILES/REGFILE");
   builder.SetLicenseText("/KALVENSTOKE/SUPPORTFILES/LICENSEFILE");
@@ -50,5 +51,6 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   builder.SetSummaryProperty(9, "/KALVENSTOKE/HEADER/PACKAGECODE");
   builder.AddCustomDialogs("/KALVENSTOKE/UI");
   builder.LinkDialogSequence("/KALVENSTOKE/UI/DIALOGSEQUENCE");
+  builder.MarkPlatform();
   builder.CommitAndClose();
 }

@@ -88,6 +88,9 @@ struct PassState {
   // registry import name components before their rows exist.
   std::unordered_map<std::string, std::string> componentKeys;
   bool componentKeysRead = false;
+
+  // --- content/: the platform, as ChoosePlatform read it -----------------
+  bool x64 = false;
 };
 
 class CPackageBuilder {
@@ -127,6 +130,7 @@ class CPackageBuilder {
   void SetPropertyFromDocument(const std::string& name, const std::string& path);
   void SetProperty(const std::string& name, const std::string& value);
   void SetSummaryProperty(int id, const std::string& path);
+  void SetSummaryText(int id, const std::string& value);
 
   // --- builder/: upgrades --------------------------------------------------
   // Refuses a VERSION the installer cannot read; with an UPGRADECODE, the
@@ -218,6 +222,17 @@ class CPackageBuilder {
    public:
     explicit IndexedLookups(CPackageBuilder& builder) : LookupCache::Indexed(builder.lookups_) {}
   };
+
+  // --- content/: the package's platform ---------------------------------
+  // Reads HEADER/PLATFORM at `path`: x86 (the default) or x64, any other
+  // refused. Answers the folder that the top install directory goes into,
+  // ProgramFiles64Folder for x64 (its Directory row written).
+  std::string ChoosePlatform(const std::string& path);
+  // For an x64 package, once every component is written: the platform in
+  // the summary information and every component marked 64-bit, so that
+  // its files go to the 64-bit system folders and its registry values to
+  // the 64-bit view.
+  void MarkPlatform();
 
   // --- cabinet/: the cabinet pass ---------------------------------------
   // Stores the cabinet file in the package's stream table, named after the

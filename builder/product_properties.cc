@@ -21,8 +21,9 @@ void CPackageBuilder::SetProperty(const std::string& name, const std::string& va
       [&](MSIHANDLE view) { InsertPropertyRow(view, name, value); });
 }
 
-void CPackageBuilder::SetSummaryProperty(int id, const std::string& path) {
-  std::string value = Text(path);
+void CPackageBuilder::SetSummaryProperty(int id, const std::string& path) { SetSummaryText(id, Text(path)); }
+
+void CPackageBuilder::SetSummaryText(int id, const std::string& value) {
   MsiHandle summary;
   if (MsiGetSummaryInformationA(database(), paths_.packagePath.c_str(), 10, summary.out()) != ERROR_SUCCESS) return;
   MsiSummaryInfoSetPropertyA(summary.get(), static_cast<UINT>(id), VT_LPSTR, 0, nullptr, value.c_str());

@@ -77,8 +77,9 @@ class WinePrefix {
 
   // The values of a registry key, or nothing when the key does not exist.
   // A 32-bit package writes HKEY_LOCAL_MACHINE\Software through the 32-bit
-  // view of the registry, so that is the view read.
-  std::optional<RegistryKey> QueryKey(const std::string& key) const;
+  // view of the registry, so that is the view read unless `view64` asks
+  // for the 64-bit one, which a 64-bit package writes.
+  std::optional<RegistryKey> QueryKey(const std::string& key, bool view64 = false) const;
 
   const std::string& path() const { return prefix_; }
 
