@@ -43,6 +43,7 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   builder.SetPropertyFromDocument("Manufacturer", "/KALVENSTOKE/HEADER/MANUFACTURER");
   builder.SetPropertyFromDocument("UpgradeCode", "/KALVENSTOKE/HEADER/UPGRADECODE");
   builder.AddUpgrades("/KALVENSTOKE/HEADER");
+  builder.AddProgramEntry("/KALVENSTOKE/HEADER");
   builder.SetSummaryProperty(2, "/KALVENSTOKE/HEADER/TITLE");
   builder.SetSummaryProperty(3, "/KALVENSTOKE/HEADER/DESCRIPTION");
   builder.SetSummaryProperty(4, "/KALVENSTOKE/HEADER/MANUFACTURER");

@@ -138,6 +138,7 @@ class CPackageBuilder {
   // their properties among the secure ones.
   void AddUpgrades(const std::string& headerPath);
 
+
   // --- content/: directories, files and shortcuts ------------------------
   // The directory walk: per DIRECTORY element its files (File rows, staged
   // copies, directive lines, shortcuts, SelfReg rows), then its Directory
@@ -250,6 +251,12 @@ class CPackageBuilder {
   // refused by the table.
   void InsertProductRegistryValue(const std::string& valueName, const std::string& valueText,
                                   const std::string& componentName);
+
+  // --- ui/: the entry among installed programs ----------------------------
+  // The help and about links from HELPLINK and ABOUTLINK; ARPPRODUCTICON
+  // and the entry's DisplayIcon from HEADER/ICON, which must name an ICON
+  // element. Runs once the features are written.
+  void AddProgramEntry(const std::string& headerPath);
 
   // --- ui/: license text, launch action, custom dialogs, dialog chain ---
   // The license file's text in the license dialog's agreement control.
