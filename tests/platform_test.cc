@@ -30,14 +30,19 @@ std::string WriteProduct(const TempDir& dir, const std::string& platform) {
                 "</HEADER><INSTALL><DIRECTORY><LOCALPATH>" + dir / "src" +
                 "</LOCALPATH><NAME>Wide Probe</NAME><SHORTNAME>WIDE</SHORTNAME>"
                 "<FILE><NAME>a.txt</NAME><SHORTNAME>A.TXT</SHORTNAME><COMPONENT>Main</COMPONENT></FILE></DIRECTORY>"
-                "<COMPONENT><NAME>Main</NAME><DIRECTORY>" + top + "</DIRECTORY>"
+                "<COMPONENT><NAME>Main</NAME><DIRECTORY>" +
+                top +
+                "</DIRECTORY>"
                 "<GUID>{9B2E4C61-0D3F-4A85-B7E9-1C2D3E4F5A61}</GUID></COMPONENT>"
-                "<COMPONENT><NAME>Settings</NAME><DIRECTORY>" + top + "</DIRECTORY>"
+                "<COMPONENT><NAME>Settings</NAME><DIRECTORY>" +
+                top +
+                "</DIRECTORY>"
                 "<GUID>{9B2E4C61-0D3F-4A85-B7E9-1C2D3E4F5A62}</GUID></COMPONENT>"
                 "<FEATURE><NAME>Complete</NAME><TITLE>Everything</TITLE><LEVEL>1</LEVEL></FEATURE>"
                 "<FEATURECOMPONENT><FEATURE>Complete</FEATURE><COMPONENT>Main</COMPONENT></FEATURECOMPONENT>"
                 "<FEATURECOMPONENT><FEATURE>Complete</FEATURE><COMPONENT>Settings</COMPONENT></FEATURECOMPONENT>"
-                "</INSTALL><SUPPORTFILES><REGFILE><LOCALPATH>" + dir.path() +
+                "</INSTALL><SUPPORTFILES><REGFILE><LOCALPATH>" +
+                dir.path() +
                 "</LOCALPATH><NAME>wide.reg</NAME><COMPONENT>Settings</COMPONENT></REGFILE></SUPPORTFILES>"
                 "</KALVENSTOKE>");
   return dir / "app.xml";

@@ -46,15 +46,26 @@ std::string PackVersion(const TempDir& dir, const Version& v) {
   };
   WriteFile(folder + "/app.xml",
             "<KALVENSTOKE><HEADER><NAME>Upgrade Probe</NAME><VERSION>" + v.version + "</VERSION><PRODUCTCODE>" +
-                v.productCode + "</PRODUCTCODE><UPGRADECODE>{7A41C2D0-3B5E-4F61-8D92-0E1F2A3B4C00}</UPGRADECODE>"
-                "<MANUFACTURER>Acme</MANUFACTURER><PACKAGECODE>" + v.packageCode + "</PACKAGECODE></HEADER>"
-                "<INSTALL><DIRECTORY><LOCALPATH>" + folder + "/src</LOCALPATH><NAME>Upgrade Probe</NAME>"
-                "<SHORTNAME>UPGRADE</SHORTNAME>" + file("a.txt") + file(v.ownFile) + "</DIRECTORY>"
-                "<COMPONENT><NAME>Main</NAME><DIRECTORY>" + top + "</DIRECTORY><GUID>" + v.componentId + "</GUID></COMPONENT>"
+                v.productCode +
+                "</PRODUCTCODE><UPGRADECODE>{7A41C2D0-3B5E-4F61-8D92-0E1F2A3B4C00}</UPGRADECODE>"
+                "<MANUFACTURER>Acme</MANUFACTURER><PACKAGECODE>" +
+                v.packageCode +
+                "</PACKAGECODE></HEADER>"
+                "<INSTALL><DIRECTORY><LOCALPATH>" +
+                folder +
+                "/src</LOCALPATH><NAME>Upgrade Probe</NAME>"
+                "<SHORTNAME>UPGRADE</SHORTNAME>" +
+                file("a.txt") + file(v.ownFile) +
+                "</DIRECTORY>"
+                "<COMPONENT><NAME>Main</NAME><DIRECTORY>" +
+                top + "</DIRECTORY><GUID>" + v.componentId +
+                "</GUID></COMPONENT>"
                 "<FEATURE><NAME>Complete</NAME><TITLE>Everything</TITLE><LEVEL>1</LEVEL></FEATURE>"
                 "<FEATURECOMPONENT><FEATURE>Complete</FEATURE><COMPONENT>Main</COMPONENT></FEATURECOMPONENT>"
                 "<FEATURECOMPONENT><FEATURE>Complete</FEATURE><COMPONENT>Font</COMPONENT></FEATURECOMPONENT>"
-                "</INSTALL><SUPPORTFILES><FONT><LOCALPATH>" + SourceDir() + "/examples/sample</LOCALPATH>"
+                "</INSTALL><SUPPORTFILES><FONT><LOCALPATH>" +
+                SourceDir() +
+                "/examples/sample</LOCALPATH>"
                 "<NAME>notessans.ttf</NAME><SHORTNAME>NOTESANS.TTF</SHORTNAME></FONT></SUPPORTFILES></KALVENSTOKE>");
   Result pack = RunProgram({BuildDir() + "/kalvenstoke-pack", folder + "/app.xml"}, {"TMPDIR=" + folder + "/staging"});
   EXPECT_EQ(pack.status, 0) << pack.err;
