@@ -32,7 +32,8 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   builder.CheckFileSizes("/KALVENSTOKE/INSTALL/DIRECTORY", "/KALVENSTOKE/SUPPORTFILES");
   if (builder.failed()) return;
   builder.WriteDirectiveHeader();
-  builder.AddDirectoryTree("/KALVENSTOKE/INSTALL/DIRECTORY", "ProgramFilesFolder");
+  std::string programFiles = builder.ChoosePlatform("/KALVENSTOKE/HEADER/PLATFORM");
+  builder.AddDirectoryTree("/KALVENSTOKE/INSTALL/DIRECTORY", programFiles);
   builder.AddMediaRow();
   builder.ImportRegistrationScript("/KALVENSTOKE/SUPPORTFILES/REGFILE");
   builder.SetLicenseText("/KALVENSTOKE/SUPPORTFILES/LICENSEFILE");
@@ -47,13 +48,16 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   builder.SetPropertyFromDocument("ProductCode", "/KALVENSTOKE/HEADER/PRODUCTCODE");
   builder.SetPropertyFromDocument("Manufacturer", "/KALVENSTOKE/HEADER/MANUFACTURER");
   builder.SetPropertyFromDocument("UpgradeCode", "/KALVENSTOKE/HEADER/UPGRADECODE");
+  builder.AddUpgrades("/KALVENSTOKE/HEADER");
+  builder.AddProgramEntry("/KALVENSTOKE/HEADER");
   builder.SetSummaryProperty(2, "/KALVENSTOKE/HEADER/TITLE");
   builder.SetSummaryProperty(3, "/KALVENSTOKE/HEADER/DESCRIPTION");
   builder.SetSummaryProperty(4, "/KALVENSTOKE/HEADER/MANUFACTURER");
   builder.SetSummaryProperty(5, "/KALVENSTOKE/HEADER/KEYWORDS");
   builder.SetSummaryProperty(6, "/KALVENSTOKE/HEADER/COMMENTS");
-  builder.SetSummaryProperty(9, "/KALVENSTOKE/HEADER/PACKAGECODE");
+  builder.SetPackageCode("/KALVENSTOKE/HEADER/PACKAGECODE");
   builder.AddCustomDialogs("/KALVENSTOKE/UI");
   builder.LinkDialogSequence("/KALVENSTOKE/UI/DIALOGSEQUENCE");
+  builder.MarkPlatform();
   builder.CommitAndClose();
 }

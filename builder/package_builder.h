@@ -96,6 +96,9 @@ struct PassState {
   // element that holds its FILE, DIRECTORY or FONT elements, or by a
   // standard folder name.
   std::unordered_map<std::string, std::unordered_set<std::string>> shortNames;
+
+  // --- content/: the platform, as ChoosePlatform read it -----------------
+  bool x64 = false;
 };
 
 class CPackageBuilder {
@@ -135,6 +138,17 @@ class CPackageBuilder {
   void SetPropertyFromDocument(const std::string& name, const std::string& path);
   void SetProperty(const std::string& name, const std::string& value);
   void SetSummaryProperty(int id, const std::string& path);
+  void SetSummaryText(int id, const std::string& value);
+  // The package code (summary property 9) from the element at `path`, or,
+  // when the document gives none, one made for this build.
+  void SetPackageCode(const std::string& path);
+
+  // --- builder/: upgrades --------------------------------------------------
+  // Refuses a VERSION the installer cannot read; with an UPGRADECODE, the
+  // Upgrade rows that replace older versions and detect newer ones, and
+  // their properties among the secure ones.
+  void AddUpgrades(const std::string& headerPath);
+
 
   // --- builder/: the package's code page and language --------------------
   // Chooses the code page of every text (HEADER/CODEPAGE, else the first
@@ -243,6 +257,17 @@ class CPackageBuilder {
     explicit IndexedLookups(CPackageBuilder& builder) : LookupCache::Indexed(builder.lookups_) {}
   };
 
+  // --- content/: the package's platform ---------------------------------
+  // Reads HEADER/PLATFORM at `path`: x86 (the default) or x64, any other
+  // refused. Answers the folder that the top install directory goes into,
+  // ProgramFiles64Folder for x64 (its Directory row written).
+  std::string ChoosePlatform(const std::string& path);
+  // For an x64 package, once every component is written: the platform in
+  // the summary information and every component marked 64-bit, so that
+  // its files go to the 64-bit system folders and its registry values to
+  // the 64-bit view.
+  void MarkPlatform();
+
   // --- cabinet/: the cabinet pass ---------------------------------------
   // Stores the cabinet file in the package's stream table, named after the
   // file without blanks. A stream of that name already there stays. A file
@@ -259,6 +284,12 @@ class CPackageBuilder {
   // refused by the table.
   void InsertProductRegistryValue(const std::string& valueName, const std::string& valueText,
                                   const std::string& componentName);
+
+  // --- ui/: the entry among installed programs ----------------------------
+  // The help and about links from HELPLINK and ABOUTLINK; ARPPRODUCTICON
+  // and the entry's DisplayIcon from HEADER/ICON, which must name an ICON
+  // element. Runs once the features are written.
+  void AddProgramEntry(const std::string& headerPath);
 
   // --- ui/: license text, launch action, custom dialogs, dialog chain ---
   // The license file's text in the license dialog's agreement control.

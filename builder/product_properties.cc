@@ -1,8 +1,19 @@
 // The product's identity: Property rows and summary information.
 #include "builder/package_builder.h"
+
+#include <chrono>
+#include <cstdlib>
+
 #include "installer/msi_handle.h"
+#include "installer/name_based_guid.h"
 #include "installer/product_properties.h"
 #include "installer/record_helpers.h"
+
+namespace {
+
+constexpr int kPackageCodeProperty = 9;  // the summary's Revision Number
+
+}  // namespace
 
 void CPackageBuilder::SetPropertyFromDocument(const std::string& name, const std::string& path) {
   std::string value = Text(path);
@@ -21,8 +32,30 @@ void CPackageBuilder::SetProperty(const std::string& name, const std::string& va
       [&](MSIHANDLE view) { InsertPropertyRow(view, name, value); });
 }
 
-void CPackageBuilder::SetSummaryProperty(int id, const std::string& path) {
-  std::string value = Text(path);
+void CPackageBuilder::SetSummaryProperty(int id, const std::string& path) { SetSummaryText(id, Text(path)); }
+
+void CPackageBuilder::SetPackageCode(const std::string& path) {
+  std::string code = Text(path);
+  if (code.empty()) {
+    // The installer cannot open a package without a package code, and it
+    // keeps packages apart by theirs: two different packages must not share
+    // one. So the code is named after everything that makes this package
+    // what it is (the product, the version, every text of the document) and
+    // after the build's time, which SOURCE_DATE_EPOCH fixes for a build
+    // that must give the same bytes again.
+    std::string time;
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
+      time = epoch;
+    } else {
+      time = std::to_string(std::chrono::system_clock::now().time_since_epoch().count());
+    }
+    code = NameBasedGuid("PackageCode\n" + Text("/KALVENSTOKE/HEADER/PRODUCTCODE") + "\n" +
+                         Text("/KALVENSTOKE/HEADER/VERSION") + "\n" + Text("/KALVENSTOKE") + "\n" + time);
+  }
+  SetSummaryText(kPackageCodeProperty, code);
+}
+
+void CPackageBuilder::SetSummaryText(int id, const std::string& value) {
   MsiHandle summary;
   if (MsiGetSummaryInformationA(database(), paths_.packagePath.c_str(), 10, summary.out()) != ERROR_SUCCESS) return;
   MsiSummaryInfoSetPropertyA(summary.get(), static_cast<UINT>(id), VT_LPSTR, 0, nullptr, value.c_str());

@@ -4,7 +4,12 @@
 
 #include <string>
 
-// A name-based identifier (UUID version 5, SHA-1) in the installer's form,
-// upper case in braces: the same name always gives the same identifier, and
-// different names give different ones.
-std::string NameBasedGuid(const std::string& name);
+#include "installer/name_based_guid.h"
+
+// The identifier of the template's font component in a product that installs
+// fonts with it: named after the product's UpgradeCode (case aside), so that
+// every version of the product owns the fonts under one component and
+// removing one version leaves them to the other; after the ProductCode,
+// as written, in a product without an UpgradeCode.
+std::string FontComponentGuid(const std::string& upgradeCode, const std::string& productCode,
+                              const std::string& component);

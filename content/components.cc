@@ -111,12 +111,13 @@ void CPackageBuilder::RemoveTemplateFontComponent() {
 void CPackageBuilder::AdoptTemplateFontComponent() {
   std::string firstFont = FindComponentFileKey(kFontComponent);
   if (firstFont.empty()) return;
-  std::string productCode = Text("/KALVENSTOKE/HEADER/PRODUCTCODE");
+  std::string guid = FontComponentGuid(Text("/KALVENSTOKE/HEADER/UPGRADECODE"),
+                                       Text("/KALVENSTOKE/HEADER/PRODUCTCODE"), kFontComponent);
   FindOrAdd(
       database(), "select * from `Component` where `Component` = ?", {kFontComponent},
       [&](MSIHANDLE view, MSIHANDLE record) {
         if (GetRecordString(record, 2) != kTemplateFontComponentId) return;
-        MsiRecordSetStringA(record, 2, NameBasedGuid(productCode + "/" + kFontComponent).c_str());
+        MsiRecordSetStringA(record, 2, guid.c_str());
         MsiRecordSetInteger(record, 4, 0);
         MsiRecordSetStringA(record, 6, firstFont.c_str());
         MsiViewModify(view, MSIMODIFY_UPDATE, record);

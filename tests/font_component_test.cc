@@ -1,6 +1,7 @@
 // The template's font component under products of their own: each product
-// that installs fonts with it gets its own identifier, and a document that
-// declares the component itself keeps its declaration.
+// that installs fonts with it gets its own identifier, the same in every
+// version of the product (one UpgradeCode), and a document that declares
+// the component itself keeps its declaration.
 #include <gtest/gtest.h>
 
 #include "tests/scenario.h"
@@ -11,8 +12,11 @@ namespace {
 
 const char kTemplateFontComponentId[] = "{6F1C3B4E-5A2D-4E8F-9B17-2C4D8E6A0F53}";
 
-std::string FontDocument(const TempDir& dir, const std::string& productCode, const std::string& components) {
-  return "<KALVENSTOKE><HEADER><PRODUCTCODE>" + productCode + "</PRODUCTCODE></HEADER><INSTALL>" + components +
+std::string FontDocument(const TempDir& dir, const std::string& productCode, const std::string& components,
+                         const std::string& upgradeCode = "") {
+  std::string upgrade = upgradeCode.empty() ? "" : "<UPGRADECODE>" + upgradeCode + "</UPGRADECODE>";
+  return "<KALVENSTOKE><HEADER><PRODUCTCODE>" + productCode + "</PRODUCTCODE>" + upgrade + "</HEADER><INSTALL>" +
+         components +
          "</INSTALL><SUPPORTFILES>"
          "<FONT><LOCALPATH>" + (dir / "fonts") + "</LOCALPATH><NAME>Sans.ttf</NAME><SHORTNAME>SANS.TTF</SHORTNAME>"
          "<SIZE>4</SIZE></FONT>"
@@ -50,6 +54,29 @@ TEST(FontComponent, EachProductOwnsTheTemplatesComponent) {
   // Without fonts the template's row stays as it is.
   Row unused = BuildFontComponent(dir, "d", "<KALVENSTOKE/>");
   EXPECT_EQ(unused, (Row{"Font", kTemplateFontComponentId, "FontsFolder", "0", "", ""}));
+}
+
+TEST(FontComponent, EveryVersionOfAProductOwnsItUnderOneIdentifier) {
+  TempDir dir;
+  WriteFile(dir / "fonts/Sans.ttf", "sans");
+  WriteFile(dir / "fonts/Mono.ttf", "mono");
+  WriteFile(dir / "staging/.keep", "");
+  const std::string upgradeCode = "{33333333-0000-0000-0000-00000000000A}";
+  Row older = BuildFontComponent(dir, "a", FontDocument(dir, "{11111111-0000-0000-0000-000000000001}", "", upgradeCode));
+  // Another version: its own product code, the upgrade code in lower case.
+  Row newer = BuildFontComponent(dir, "b",
+                                 FontDocument(dir, "{11111111-0000-0000-0000-000000000002}", "",
+                                              "{33333333-0000-0000-0000-00000000000a}"));
+  Row otherProduct = BuildFontComponent(
+      dir, "c", FontDocument(dir, "{11111111-0000-0000-0000-000000000001}", "", "{44444444-0000-0000-0000-00000000000B}"));
+  ASSERT_EQ(older.size(), 6u);
+  EXPECT_NE(older[1], kTemplateFontComponentId);
+  EXPECT_EQ(newer[1], older[1]);
+  EXPECT_NE(otherProduct[1], older[1]);
+  // Named after the upgrade code, not after the product code it shares
+  // with the product without one.
+  Row withoutUpgradeCode = BuildFontComponent(dir, "d", FontDocument(dir, "{11111111-0000-0000-0000-000000000001}", ""));
+  EXPECT_NE(withoutUpgradeCode[1], older[1]);
 }
 
 TEST(FontComponent, DocumentsOwnDeclarationWins) {

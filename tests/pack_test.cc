@@ -236,10 +236,10 @@ TEST(Pack, FileOfTwoGigabytesIsRefusedBeforeAnythingIsStaged) {
 
 }  // namespace
 
-// A document without a package code builds, but its package fails the
-// check, since the installer cannot open a package without one: the
-// pipeline moves it aside as app.msi.rejected and puts the previous package
-// back at its path.
+// A document whose component no feature holds builds, but its package
+// fails the check, since the installer would never install that component's
+// files: the pipeline moves it aside as app.msi.rejected and puts the
+// previous package back at its path.
 TEST(Pack, RejectedPackageMovesAsideAndThePreviousStays) {
   Pack pack;
   WriteFile(pack.dir / "src/Acme Tool/tool.exe", "tool");
@@ -247,15 +247,15 @@ TEST(Pack, RejectedPackageMovesAsideAndThePreviousStays) {
   ASSERT_EQ(pack.Run(pack.dir / "app.xml").status, 0);
   const std::string previous = ReadFile(pack.dir / "app.msi");
 
-  std::string codeless = Document("src", {"tool.exe"}, {});
-  codeless.erase(codeless.find("<PACKAGECODE>"), codeless.find("</PACKAGECODE>") + 14 - codeless.find("<PACKAGECODE>"));
-  WriteFile(pack.dir / "app.xml", codeless);
+  std::string unheld = Document("src", {"tool.exe"}, {});
+  unheld.erase(unheld.find("<FEATURECOMPONENT>"),
+               unheld.find("</FEATURECOMPONENT>") + 19 - unheld.find("<FEATURECOMPONENT>"));
+  WriteFile(pack.dir / "app.xml", unheld);
   Result run = pack.Run(pack.dir / "app.xml");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("kalvenstoke-pack: " + pack.dir / "app.msi" +
-                         ": error: SummaryInformation \"Revision Number\": the package has no package code (the summary's "
-                         "Revision Number)\n"),
+                         ": error: Component \"Main\": no feature holds the component (no FeatureComponents row)\n"),
             std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("kalvenstoke-pack: " + pack.dir / "app.msi" + ": the package fails the check; it is kept as " +

@@ -367,3 +367,33 @@ TEST(ProductHeader, MissingTemplateStopsTheBuildAndKeepsTheOldPackage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A document without PACKAGECODE gets a package code of its own build:
+// another for every build, the same again for the same SOURCE_DATE_EPOCH,
+// another for another document.
+TEST(ProductHeader, PackageCodeMadeWhenTheDocumentGivesNone) {
+  TempDir dir;
+  auto codeOf = [&](const std::string& name, const std::vector<std::string>& environment) {
+    WriteFile(dir / "app.xml", "<KALVENSTOKE><HEADER><NAME>" + name +
+                                   "</NAME><PRODUCTCODE>{0C5E5A4B-8F3D-4B61-A0E2-6D1F9B7C2A31}</PRODUCTCODE>"
+                                   "</HEADER></KALVENSTOKE>");
+    std::vector<std::string> env{"TMPDIR=" + dir.path()};
+    env.insert(env.end(), environment.begin(), environment.end());
+    Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, env);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string summary = RunProgram({"msiinfo", "suminfo", dir / "app.msi"}).out;
+    std::size_t at = summary.find("Revision number (UUID): ");
+    return at == std::string::npos ? std::string() : summary.substr(at + 24, 38);
+  };
+  const std::string first = codeOf("Tool", {});
+  EXPECT_EQ(first.size(), 38u);
+  EXPECT_EQ(first.front(), '{');
+  EXPECT_NE(codeOf("Tool", {}), first);
+  const std::string fixed = codeOf("Tool", {"SOURCE_DATE_EPOCH=1700000000"});
+  EXPECT_EQ(codeOf("Tool", {"SOURCE_DATE_EPOCH=1700000000"}), fixed);
+  EXPECT_NE(codeOf("Other Tool", {"SOURCE_DATE_EPOCH=1700000000"}), fixed);
+}
+
+}  // namespace

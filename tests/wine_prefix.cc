@@ -121,8 +121,8 @@ std::vector<std::string> WinePrefix::DesktopFolders() const {
   return {UserFolder() + "/Desktop", prefix_ + "/drive_c/users/Public/Desktop"};
 }
 
-std::optional<RegistryKey> WinePrefix::QueryKey(const std::string& key) const {
-  Result query = Run({"reg", "query", key, "/reg:32"});
+std::optional<RegistryKey> WinePrefix::QueryKey(const std::string& key, bool view64) const {
+  Result query = Run({"reg", "query", key, view64 ? "/reg:64" : "/reg:32"});
   if (query.status != 0) return std::nullopt;
   // Lines of values read "    NAME    TYPE    DATA" below the key's line.
   RegistryKey values;

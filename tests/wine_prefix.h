@@ -77,9 +77,10 @@ class WinePrefix {
 
   // The values of a registry key, or nothing when the key does not exist.
   // A 32-bit package writes HKEY_LOCAL_MACHINE\Software through the 32-bit
-  // view of the registry, so that is the view read.
-  std::optional<RegistryKey> QueryKey(const std::string& key) const;
-  // The key as `reg export` writes it (from the same view), in UTF-8: its
+  // view of the registry, so that is the view read unless `view64` asks
+  // for the 64-bit one, which a 64-bit package writes.
+  std::optional<RegistryKey> QueryKey(const std::string& key, bool view64 = false) const;
+  // The key as `reg export` writes it (from the 32-bit view), in UTF-8: its
   // names and values exactly as stored, whatever the console's code page.
   std::optional<std::string> ExportKey(const std::string& key) const;
 

@@ -1,0 +1,81 @@
+// The version rule and the Upgrade rows of a product (CPackageBuilder::
+// AddUpgrades).
+#include "builder/upgrades.h"
+
+#include "builder/package_builder.h"
+#include "installer/msi_handle.h"
+#include "installer/product_properties.h"
+#include "installer/record_helpers.h"
+
+namespace {
+
+// msidbUpgradeAttributes*: carry the older product's feature states over,
+// and only detect (never remove) the newer one.
+constexpr int kMigrateFeatures = 1;
+constexpr int kOnlyDetect = 2;
+
+}  // namespace
+
+bool IsInstallerVersion(const std::string& text) {
+  static constexpr long kLimits[] = {255, 255, 65535, 65535};
+  std::size_t field = 0;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t end = text.find('.', start);
+    if (end == std::string::npos) end = text.size();
+    if (field == 4 || end == start || end - start > 5) return false;
+    long value = 0;
+    for (std::size_t i = start; i < end; ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      value = value * 10 + (text[i] - '0');
+    }
+    if (value > kLimits[field]) return false;
+    ++field;
+    if (end == text.size()) return true;
+    start = end + 1;
+  }
+}
+
+void InsertUpgradeRow(MSIHANDLE view, const std::string& upgradeCode, const std::string& versionMin,
+                      const std::string& versionMax, int attributes, const std::string& actionProperty) {
+  InsertRow(view, 7, [&](MSIHANDLE record) {
+    MsiRecordSetStringA(record, 1, upgradeCode.c_str());
+    if (!versionMin.empty()) MsiRecordSetStringA(record, 2, versionMin.c_str());
+    if (!versionMax.empty()) MsiRecordSetStringA(record, 3, versionMax.c_str());
+    MsiRecordSetInteger(record, 5, attributes);
+    MsiRecordSetStringA(record, 7, actionProperty.c_str());
+  });
+}
+
+void CPackageBuilder::AddUpgrades(const std::string& headerPath) {
+  const std::string versionPath = headerPath + "/VERSION";
+  std::string version = Text(versionPath);
+  // An installer that cannot read the version compares the product with no
+  // other: it would install beside every older one.
+  if (!version.empty() && !IsInstallerVersion(version))
+    return ReportElementFailure(versionPath, version,
+                                "is no version the installer accepts (one to four fields of digits, up to "
+                                "255.255.65535.65535)");
+  std::string upgradeCode = Text(headerPath + "/UPGRADECODE");
+  if (upgradeCode.empty() || version.empty()) return;
+
+  MsiHandle view = OpenTableView(database(), "Upgrade");
+  if (!view) return;
+  // Every older version is removed by this one (the minimum version is
+  // left open, the maximum is exclusive); a newer one is only detected, and
+  // PreventDowngrade ends the install when one is.
+  InsertUpgradeRow(view.get(), upgradeCode, "", version, kMigrateFeatures, kOlderVersionProperty);
+  InsertUpgradeRow(view.get(), upgradeCode, version, "", kOnlyDetect, kNewerVersionProperty);
+
+  // The installer hands only secure properties from the UI to the execute
+  // sequence: the action properties must be among them.
+  std::string secure = std::string(kOlderVersionProperty) + ";" + kNewerVersionProperty;
+  FindOrAdd(
+      database(), "select * from `Property` where `Property` = ?", {"SecureCustomProperties"},
+      [&](MSIHANDLE propertyView, MSIHANDLE record) {
+        std::string value = GetRecordString(record, 2);
+        MsiRecordSetStringA(record, 2, (value.empty() ? secure : value + ";" + secure).c_str());
+        MsiViewModify(propertyView, MSIMODIFY_UPDATE, record);
+      },
+      [&](MSIHANDLE propertyView) { InsertPropertyRow(propertyView, "SecureCustomProperties", secure); });
+}

@@ -1,0 +1,60 @@
+// The product's entry among installed programs (CPackageBuilder::
+// AddProgramEntry): the properties from which the installer writes its
+// icon and links (its publisher and version come from Manufacturer and
+// ProductVersion), and the entry's DisplayIcon value.
+#include <string>
+#include <vector>
+
+#include "base/text.h"
+#include "builder/package_builder.h"
+#include "content/component_ids.h"
+#include "content/content_rows.h"
+#include "installer/msi_handle.h"
+#include "installer/record_helpers.h"
+#include "registry/registry_rows.h"
+
+namespace {
+
+// The component of the DisplayIcon value; a document's component names
+// hold no leading underscore in practice.
+constexpr char kProgramEntryComponent[] = "_ProgramEntry";
+constexpr int kLocalMachine = 2;
+
+}  // namespace
+
+void CPackageBuilder::AddProgramEntry(const std::string& headerPath) {
+  if (std::string link = Text(headerPath + "/HELPLINK"); !link.empty()) SetProperty("ARPHELPLINK", link);
+  if (std::string link = Text(headerPath + "/ABOUTLINK"); !link.empty()) SetProperty("ARPURLINFOABOUT", link);
+
+  const std::string iconPath = headerPath + "/ICON";
+  std::string icon = Text(iconPath);
+  if (icon.empty()) return;
+  // The entry shows a row of the Icon table, which holds the ICON elements
+  // under their names without blanks.
+  std::string key;
+  ForEachElement("/KALVENSTOKE/SUPPORTFILES/ICON", [&](const std::string& itemPath) {
+    std::string name = Text(itemPath + "/NAME");
+    if (key.empty() && EqualsCaseBlind(name, icon)) key = StripSpaces(name);
+  });
+  if (key.empty()) return ReportElementFailure(iconPath, icon, "names no ICON element of SUPPORTFILES");
+  SetProperty("ARPPRODUCTICON", key);
+
+  // The installer publishes ARPPRODUCTICON with the product only; the entry
+  // itself names the icon's cached copy in DisplayIcon, written by a
+  // component of every feature so that any install carries it.
+  if (MsiHandle view = OpenTableView(database(), "Component"))
+    InsertComponentRow(view.get(), kProgramEntryComponent,
+                       NameBasedGuid(Text("/KALVENSTOKE/HEADER/PRODUCTCODE") + "/" + kProgramEntryComponent),
+                       "TARGETDIR");
+  if (MsiHandle view = OpenTableView(database(), "Registry"))
+    InsertRegistryRow(view.get(), "ProgramEntryIcon", kLocalMachine,
+                      "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\[ProductCode]", "DisplayIcon",
+                      "[WindowsFolder]Installer\\[ProductCode]\\" + key, kProgramEntryComponent);
+  SetComponentKeyPath(kProgramEntryComponent);
+  std::vector<std::string> features;
+  ScanTable(database(), "Feature", [&](MSIHANDLE record) {
+    features.push_back(GetRecordString(record, 1));
+    return false;
+  });
+  for (const std::string& feature : features) LinkFeatureComponent(feature, kProgramEntryComponent);
+}
