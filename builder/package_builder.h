@@ -244,7 +244,9 @@ class CPackageBuilder {
   // resets the control layout for the dialog's own controls.
   void AddDialogChrome(const std::string& name, const std::string& header, const std::string& description);
   void AddDialogControls(const std::string& dialogPath);
-  void AddDialogControl(MSIHANDLE view, const std::string& controlPath, const std::string& dialog,
+  // Answers whether the control takes the keyboard focus; AddDialogControls
+  // puts those in the dialog's tab order.
+  bool AddDialogControl(MSIHANDLE view, const std::string& controlPath, const std::string& dialog,
                         const std::string& component);
   void AddComboBoxItems(const std::string& controlPath);
   void AddRadioButtonItems(const std::string& controlPath);
