@@ -305,9 +305,11 @@ class CPackageBuilder {
   // resets the control layout for the dialog's own controls.
   void AddDialogChrome(const std::string& name, const std::string& header, const std::string& description);
   void AddDialogControls(const std::string& dialogPath);
-  // Answers whether the control keeps its value in a Registry row.
+  // Answers whether the control takes the keyboard focus, which
+  // AddDialogControls puts in the dialog's tab order, and tells whether it
+  // keeps its value in a Registry row.
   bool AddDialogControl(MSIHANDLE view, const std::string& controlPath, const std::string& dialog,
-                        const std::string& component);
+                        const std::string& component, bool* keepsValue);
   void AddComboBoxItems(const std::string& controlPath);
   void AddRadioButtonItems(const std::string& controlPath);
   // The feature that the component of the dialogs' values joins.

@@ -88,6 +88,9 @@ cleanup() {
   [[ -f "$work/msiexec.log" ]] && tr -d '\000' <"$work/msiexec.log" >"$outdir/msiexec.log"
   [[ -z "$finished" && -s "$work/msiexec.out" ]] && cp "$work/msiexec.out" "$outdir/wine.log"
   [[ -n "$msiexecPid" ]] && kill "$msiexecPid" 2>/dev/null || true
+  # After a walk to its end, a program that the Finish button started may
+  # still be at work (the installer does not wait for it): it may finish.
+  [[ -n "$finished" ]] && timeout 30 wineserver -w 2>/dev/null || true
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true
   [[ -n "$xvfbPid" ]] && kill "$xvfbPid" 2>/dev/null || true

@@ -79,7 +79,9 @@ TEST(ProgramEntry, IconAndLinksBecomeTheirProperties) {
     Row component = FindRow(ExportTable(dir / "app.msi", "Component"), "_ProgramEntry");
     ASSERT_EQ(component.size(), 6u);
     EXPECT_EQ(component[2], "TARGETDIR");
-    EXPECT_EQ(component[5], "ProgramEntryIcon");
+    // Its folder is its key path (see AddProgramEntry): no Registry row is.
+    EXPECT_EQ(component[3], "0");
+    EXPECT_EQ(component[5], "");
     auto links = ExportTable(dir / "app.msi", "FeatureComponents");
     EXPECT_NE(std::find(links.begin(), links.end(), Row{"Complete", "_ProgramEntry"}), links.end());
   }

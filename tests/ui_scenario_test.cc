@@ -181,11 +181,13 @@ TEST(LaunchActionScenario, TheProgramItsActionAndTheFinishEvent) {
   EXPECT_EQ(FindRow(BinaryRows(dir), "MyTool.exe"), (Row{"MyTool.exe", "Binary.MyTool.exe"}));
   EXPECT_EQ(RunProgram({"msiinfo", "extract", dir / "app.msi", "Binary.MyTool.exe"}).out,
             ReadFile(dir / "build/My Tool.exe"));
-  // The launch runs first; the template's events that end the wizard stay.
+  // The launch runs first, and only when the session installed the product
+  // (the same page ends a removal); the template's events that end the
+  // wizard stay.
   std::vector<Row> finish =
       RowsStartingWith(ExportTable(BuildDir() + "/Base.msi", "ControlEvent"), {"ExitDialog", "Finish"});
   ASSERT_FALSE(finish.empty());
-  finish.push_back({"ExitDialog", "Finish", "DoAction", "MyTool.exe", "1", "1"});
+  finish.push_back({"ExitDialog", "Finish", "DoAction", "MyTool.exe", "NOT Installed", "1"});
   EXPECT_EQ(RowsStartingWith(ExportTable(dir / "app.msi", "ControlEvent"), {"ExitDialog", "Finish"}), Sorted(finish));
 }
 
@@ -250,9 +252,12 @@ TEST(CustomDialogScenario, ADialogGetsItsRowTheEightFrameControlsAndThreeEvents)
            ""},
           {"CustomerDetails", "Description", "Text", "25", "23", "280", "15", "196611", "", "Who you are", "", ""},
           {"CustomerDetails", "BannerBitmap", "Bitmap", "0", "0", "374", "44", "1", "", "[BannerBitmap]", "", ""},
-          {"CustomerDetails", "Cancel", "PushButton", "304", "243", "56", "17", "3", "", "[ButtonText_Cancel]", "", ""},
-          {"CustomerDetails", "Back", "PushButton", "180", "243", "56", "17", "3", "", "[ButtonText_Back]", "", ""},
-          {"CustomerDetails", "Next", "PushButton", "236", "243", "56", "17", "3", "", "[ButtonText_Next]", "", ""},
+          // Without input controls the tab order goes round the buttons.
+          {"CustomerDetails", "Cancel", "PushButton", "304", "243", "56", "17", "3", "", "[ButtonText_Cancel]", "Back",
+           ""},
+          {"CustomerDetails", "Back", "PushButton", "180", "243", "56", "17", "3", "", "[ButtonText_Back]", "Next", ""},
+          {"CustomerDetails", "Next", "PushButton", "236", "243", "56", "17", "3", "", "[ButtonText_Next]", "Cancel",
+           ""},
           {"CustomerDetails", "BottomLine", "Line", "0", "234", "374", "0", "1", "", "", "", ""},
           {"CustomerDetails", "BannerLine", "Line", "0", "44", "374", "0", "1", "", "", "", ""},
       }));
@@ -294,18 +299,30 @@ TEST(CustomDialogScenario, InputControlsStackTheirListsAndKeepTheirValues) {
       own,
       Sorted({
           {"Details", "Label1", "Text", "25", "54", "220", "11", "3", "", "Your name:", "", ""},
-          {"Details", "UserName", "Edit", "25", "65", "220", "15", "3", "KALVENSTOKEUSERNAME", "Jane", "", ""},
-          {"Details", "Subscribe", "CheckBox", "25", "80", "220", "11", "3", "KALVENSTOKESUBSCRIBE", "Send news", "",
+          {"Details", "UserName", "Edit", "25", "65", "220", "15", "3", "KALVENSTOKEUSERNAME", "Jane", "Subscribe", ""},
+          {"Details", "Subscribe", "CheckBox", "25", "80", "220", "11", "3", "KALVENSTOKESUBSCRIBE", "Send news",
+           "PlainBox", ""},
+          {"Details", "PlainBox", "checkbox", "25", "91", "220", "11", "3", "KALVENSTOKEPLAINBOX", "Unticked", "Colour",
            ""},
-          {"Details", "PlainBox", "checkbox", "25", "91", "220", "11", "3", "KALVENSTOKEPLAINBOX", "Unticked", "", ""},
-          {"Details", "Colour", "ComboBox", "25", "117", "220", "55", "3", "KALVENSTOKECOLOUR", "2", "", ""},
-          {"Details", "PaperSize", "RadioButtonGroup", "25", "132", "220", "33", "3", "KALVENSTOKEPAPERSIZE", "A4", "",
+          // The combo box lists its entries in their order (Sorted, 65536).
+          {"Details", "Colour", "ComboBox", "25", "117", "220", "55", "65539", "KALVENSTOKECOLOUR", "2", "PaperSize",
            ""},
-          {"Details", "Last", "edit", "25", "165", "220", "15", "3", "KALVENSTOKELAST", "", "", ""},
+          {"Details", "PaperSize", "RadioButtonGroup", "25", "132", "220", "33", "3", "KALVENSTOKEPAPERSIZE", "A4",
+           "Last", ""},
+          {"Details", "Last", "edit", "25", "165", "220", "15", "3", "KALVENSTOKELAST", "", "Back", ""},
       }));
+  // Tab goes from Next to Cancel, down the input controls (not the static
+  // text) and through Back to Next again.
+  auto next = [&](const std::string& control) {
+    std::vector<Row> rows = RowsStartingWith(controls, {"Details", control});
+    return rows.size() == 1 ? rows[0][10] : "(no row)";
+  };
+  EXPECT_EQ(next("Next"), "Cancel");
+  EXPECT_EQ(next("Cancel"), "UserName");
+  EXPECT_EQ(next("Back"), "Next");
   // Each dialog's controls start at the top again.
   EXPECT_EQ(FindRow(RowsStartingWith(controls, {"More", "Note"}), "More"),
-            (Row{"More", "Note", "Edit", "25", "54", "220", "15", "3", "KALVENSTOKENOTE", "n", "", ""}));
+            (Row{"More", "Note", "Edit", "25", "54", "220", "15", "3", "KALVENSTOKENOTE", "n", "Back", ""}));
 
   EXPECT_EQ(Sorted(ExportTable(package, "ComboBox")), Sorted({{"KALVENSTOKECOLOUR", "1", "1", "One"},
                                                               {"KALVENSTOKECOLOUR", "2", "2", "Two"},
@@ -343,6 +360,23 @@ TEST(CustomDialogScenario, InputControlsStackTheirListsAndKeepTheirValues) {
   EXPECT_EQ(FindRow(ExportTable(package, "Component"), "Values"),
             (Row{"Values", "{9B0C2A51-7D3E-4F60-8A1B-2C3D4E5F6071}", "ProgramFilesFolder", "4", "", "UserName"}));
   EXPECT_EQ(ExportTable(package, "FeatureComponents"), (std::vector<Row>{{"Tool", "Values"}}));
+}
+
+// A custom dialog named like a template page adds its controls to that page
+// but leaves the page's tab order as it was.
+TEST(CustomDialogScenario, ATemplatePageKeepsItsTabOrder) {
+  TempDir dir;
+  Result run = Build(dir, UiDocument("", "", Dialog("Browse Dlg", Control("UserName", "Edit", "Jane"))));
+  ASSERT_EQ(run.status, 0) << run.err;
+  auto tabOrder = [](const std::string& package) {
+    std::vector<Row> links;
+    for (const Row& row : RowsStartingWith(ExportTable(package, "Control"), {"BrowseDlg"}))
+      links.push_back({row[1], row[10]});
+    return links;
+  };
+  std::vector<Row> expected = tabOrder(BuildDir() + "/Base.msi");
+  expected.push_back({"UserName", ""});
+  EXPECT_EQ(tabOrder(dir / "app.msi"), Sorted(expected));
 }
 
 TEST(CustomDialogScenario, TheValuesComponentJoinsTheProductsFeatureElseTheFirstTopLevelOne) {

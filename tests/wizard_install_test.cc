@@ -1,12 +1,14 @@
 // The sample product's wizard walked for real under Wine, as a person
 // would with the keyboard, through scripts/preview-wizard.sh on a virtual
-// display: the license accepted, another install folder chosen, installed,
-// then opened again on the installed product and removed from the
-// maintenance pages. The pictures of the pages stay in the test's folder
-// (kept with KALVENSTOKE_KEEP_TEST_FILES=1). And the same install folder
-// given on the command line of a silent install.
+// display: the license accepted, another install folder chosen, the
+// product's own page filled in, installed and the launch program started
+// from Finish, then opened again on the installed product and removed from
+// the maintenance pages. The pictures of the pages stay in the test's
+// folder (kept with KALVENSTOKE_KEEP_TEST_FILES=1). And the same install
+// folder given on the command line of a silent install.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -22,6 +24,11 @@ namespace {
 
 const char* const kUninstallKey =
     "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{4E13F808-CE6D-4FF5-82F7-1DA5797AD7D5}";
+// Where the custom page's values are kept; ProductName carries the version.
+const char* const kDialogValuesKey = "HKCU\\SOFTWARE\\Kalvenstoke Examples\\Sample Notes 1.0";
+// The file the launch program writes its command line into: the package
+// names it in the user's temporary folder.
+const char* const kFirstRunTrace = "SampleNotesFirstRun.txt";
 
 bool HaveDisplayTools() {
   for (const char* program : {"Xvfb", "xdotool", "import"})
@@ -39,6 +46,15 @@ std::vector<std::string> Pages(const std::string& folder) {
     pages.push_back(line);
   }
   return pages;
+}
+
+// The launch program's trace file wherever the prefix keeps the user's
+// temporary folder, or empty when there is none.
+std::string FindFirstRunTrace(const std::string& prefix) {
+  std::error_code ec;
+  for (const auto& entry : fs::recursive_directory_iterator(prefix + "/drive_c/users", ec))
+    if (entry.path().filename() == kFirstRunTrace) return entry.path().string();
+  return "";
 }
 
 // Runs the preview script on the package in the prefix of dir with these
@@ -60,20 +76,28 @@ TEST(WineInstall, WizardInstallsIntoTheChosenFolderAndRemovesFromMaintenance) {
   TempDir dir;
   std::string package = PackTheSample(dir);
   ASSERT_FALSE(HasFailure());
-  std::cout << "[   wine   ] pictures of the wizard's pages in " << dir.path() << "/install and "
-            << dir.path() << "/remove\n";
+  std::cout << "[   wine   ] pictures of the wizard's pages in " << dir.path() << "/install and " << dir.path()
+            << "/remove\n";
 
   // Next on every page; the license's Next is enabled by its accept box;
-  // the folder page's field starts selected, so typing replaces it.
-  Result install = Walk(dir, package, "install",
-                        {"welcome:key alt+n", "license:key alt+a;key alt+n",
-                         "folder:type C:\\Tools\\Sample Notes;key Tab;key alt+n", "setup-type:key alt+n",
-                         "ready:key alt+i", "finish:key alt+f"});
+  // the folder page's field starts selected, so typing replaces it. The
+  // product's own page starts at Next; Tab goes to Cancel, then down its
+  // fields: the name (selected when reached, so typing replaces it), the
+  // tip box (ticked at first: space unticks it), the colour list (F4 opens
+  // it, the second entry is taken) and the paper sizes (Down moves to the
+  // second).
+  Result install =
+      Walk(dir, package, "install",
+           {"welcome:key alt+n", "license:key alt+a;key alt+n", "folder:type C:\\Tools\\Sample Notes;key Tab;key alt+n",
+            "details:key Tab Tab;type Ada Lovelace;key Tab;key space;key Tab;key F4;key Home;key Down;key Return;"
+            "key Tab;key Down;key alt+n",
+            "setup-type:key alt+n", "ready:key alt+i", "finish:key alt+f"});
   ASSERT_EQ(install.status, 0) << install.err << ReadFile(dir / "install/msiexec.log");
   EXPECT_EQ(Pages(dir / "install"),
             (std::vector<std::string>{"01-welcome.png WelcomeDlg", "02-license.png LicenseAgreementDlg",
-                                      "03-folder.png BrowseDlg", "04-setup-type.png SetupTypeDlg",
-                                      "05-ready.png VerifyReadyDlg", "06-finish.png ExitDialog"}));
+                                      "03-folder.png BrowseDlg", "04-details.png UserDetails",
+                                      "05-setup-type.png SetupTypeDlg", "06-ready.png VerifyReadyDlg",
+                                      "07-finish.png ExitDialog"}));
 
   // The files are in the chosen folder, and nowhere under Program Files.
   // (Each look into the prefix ends its server before the next walk, which
@@ -89,13 +113,30 @@ TEST(WineInstall, WizardInstallsIntoTheChosenFolderAndRemovesFromMaintenance) {
     auto product = wine.QueryKey(kUninstallKey);
     ASSERT_TRUE(product) << kUninstallKey;
     EXPECT_EQ((*product)["InstallLocation"].data, "C:\\Tools\\Sample Notes\\");
+    // What the page's fields held when Next was pressed.
+    auto values = wine.QueryKey(kDialogValuesKey);
+    ASSERT_TRUE(values) << kDialogValuesKey;
+    EXPECT_EQ(*values, (RegistryKey{{"UserName", {"REG_SZ", "Ada Lovelace"}},
+                                    {"DailyTips", {"REG_SZ", ""}},
+                                    {"NoteColour", {"REG_SZ", "blue"}},
+                                    {"PaperSize", {"REG_SZ", "Letter"}}}));
   }
+  // Finish started the launch program, with the package's parameters: the
+  // trace file's Windows path, where the program wrote its command line.
+  std::string trace = FindFirstRunTrace(dir / "wine");
+  ASSERT_NE(trace, "") << "the launch program did not run";
+  std::string windowsTrace = "C:\\" + fs::relative(trace, dir / "wine/drive_c").string();
+  std::replace(windowsTrace.begin(), windowsTrace.end(), '/', '\\');
+  std::string commandLine = ReadFile(trace);
+  EXPECT_TRUE(commandLine.ends_with(" " + windowsTrace)) << commandLine;
+  fs::remove(trace);
 
   // Opened again, the wizard offers repair and removal; Remove takes the
-  // files out of the chosen folder and the product off the machine.
-  Result remove = Walk(dir, package, "remove",
-                       {"maintenance-welcome:key alt+n", "repair-or-remove:key alt+m", "verify-remove:key alt+r",
-                        "finish:key alt+f"});
+  // files out of the chosen folder and the product off the machine. The
+  // Finish button that ends a removal starts nothing.
+  Result remove = Walk(
+      dir, package, "remove",
+      {"maintenance-welcome:key alt+n", "repair-or-remove:key alt+m", "verify-remove:key alt+r", "finish:key alt+f"});
   ASSERT_EQ(remove.status, 0) << remove.err << ReadFile(dir / "remove/msiexec.log");
   EXPECT_EQ(Pages(dir / "remove"),
             (std::vector<std::string>{"01-maintenance-welcome.png MaintenanceWelcomeDlg",
@@ -103,8 +144,13 @@ TEST(WineInstall, WizardInstallsIntoTheChosenFolderAndRemovesFromMaintenance) {
                                       "03-verify-remove.png VerifyRemoveDlg", "04-finish.png ExitDialog"}));
   for (const char* file : {"notes.cmd", "readme.txt", "docs/guide.txt"})
     EXPECT_FALSE(Exists(chosen + "/" + file)) << file;
+  EXPECT_EQ(FindFirstRunTrace(dir / "wine"), "") << "the launch program ran after the removal";
   WinePrefix wine(dir.path());
   EXPECT_FALSE(wine.QueryKey(kUninstallKey)) << "the product is still registered";
+  // (The registry values and the font stay behind here: this Wine reads a
+  // feature whose component has a registry key path as installed from
+  // source, and its removal from the wizard keeps such components. A
+  // silent removal takes them, see SampleProductInstallsAndUninstalls.)
 }
 
 // Without the wizard: INSTALLDIR on msiexec's command line places the
@@ -127,8 +173,8 @@ TEST(WineInstall, InstallFolderFromTheCommandLineIsKeptForRemoval) {
     EXPECT_EQ(ReadFile(chosen + "/" + file), ReadFile(source + "/" + file)) << file;
   EXPECT_FALSE(Exists(wine.ProgramFilesFolder() + "/Sample Notes 1.0"));
 
-  Result remove = wine.Msiexec({"/x", WinePrefix::WindowsPath(package), "/qn", "/l*v",
-                                WinePrefix::WindowsPath(dir / "remove.log")});
+  Result remove = wine.Msiexec(
+      {"/x", WinePrefix::WindowsPath(package), "/qn", "/l*v", WinePrefix::WindowsPath(dir / "remove.log")});
   ASSERT_EQ(remove.status, 0) << ReadFile(dir / "remove.log");
   for (const char* file : {"notes.cmd", "readme.txt", "docs/guide.txt"})
     EXPECT_FALSE(Exists(chosen + "/" + file)) << file;

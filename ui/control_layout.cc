@@ -13,6 +13,7 @@ constexpr int kEditHeight = 15;
 // controls below; the next control follows below the closed box.
 constexpr int kComboBoxHeight = 55;
 constexpr int kComboBoxAdvance = 15;
+constexpr int kVisibleEnabledSorted = 65539;
 
 }  // namespace
 
@@ -66,6 +67,8 @@ ControlPlan PlanControl(const std::string& name, const std::string& type, const 
   }
   plan.writesRow = true;
   plan.advance = plan.kind == ControlKind::ComboBox ? kComboBoxAdvance : plan.height;
+  if (plan.kind == ControlKind::ComboBox) plan.attributes = kVisibleEnabledSorted;
+  plan.tabStop = plan.kind != ControlKind::Text && plan.height > 0;
   // Only the exact spelling marks a static text; "text" is classified as
   // one but keeps a value like every other input control.
   if (type == "Text") return plan;

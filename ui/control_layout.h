@@ -24,6 +24,14 @@ struct ControlPlan {
   std::string property;
   // The property's initial value; empty means none.
   std::string initialValue;
+  // The control bits: Visible and Enabled (3); a combo box also Sorted
+  // (65536), which shows its list in the ComboBox rows' order, the
+  // document's, instead of sorting it by its texts.
+  int attributes = 3;
+  // Whether the control takes the keyboard focus, so that it joins the
+  // dialog's tab order: every input control but a static text, and a radio
+  // button group only with buttons.
+  bool tabStop = false;
 };
 
 // `listItems` counts the LISTITEM elements (radio button groups take 11 a

@@ -6,6 +6,7 @@
 #include "installer/record_helpers.h"
 #include "ui/control_layout.h"
 #include "ui/dialog_rows.h"
+#include "ui/tab_order.h"
 
 namespace {
 
@@ -39,10 +40,15 @@ void CPackageBuilder::AddDialogControls(const std::string& dialogPath) {
   std::string component = Text(dialogPath + "/COMPONENT");
   MsiHandle view = OpenTableView(database(), "Control");
   if (!view) return;
+  std::vector<std::string> tabStops;
   bool keepsValues = false;
   ForEachElement(dialogPath + "/CONTROL", [&](const std::string& controlPath) {
-    keepsValues |= AddDialogControl(view.get(), controlPath, dialog, component);
+    bool keepsValue = false;
+    if (AddDialogControl(view.get(), controlPath, dialog, component, &keepsValue))
+      tabStops.push_back(StripSpaces(Text(controlPath + "/NAME")));
+    keepsValues |= keepsValue;
   });
+  LinkTabOrder(database(), dialog, tabStops);
   // The component's key path is the first of its Registry rows once the
   // dialog's are all written; finding it scans the Registry table, so it is
   // set once per dialog, not once per control.
@@ -50,7 +56,7 @@ void CPackageBuilder::AddDialogControls(const std::string& dialogPath) {
 }
 
 bool CPackageBuilder::AddDialogControl(MSIHANDLE view, const std::string& controlPath, const std::string& dialog,
-                                       const std::string& component) {
+                                       const std::string& component, bool* keepsValue) {
   const std::string name = Text(controlPath + "/NAME");
   std::string type = Text(controlPath + "/TYPE");
   std::string text = Text(controlPath + "/TEXT");
@@ -65,8 +71,9 @@ bool CPackageBuilder::AddDialogControl(MSIHANDLE view, const std::string& contro
     if (kind == ControlKind::RadioButtonGroup) AddRadioButtonItems(controlPath);
     // Keys are identifiers: a NAME with blanks is keyed without them, as
     // its property is.
-    InsertControlRow(view, dialog, StripSpaces(name), type, std::to_string(state_.layoutX), std::to_string(state_.layoutY),
-                     std::to_string(state_.layoutWidth), std::to_string(plan.height), "3", plan.property, text);
+    InsertControlRow(view, dialog, StripSpaces(name), type, std::to_string(state_.layoutX),
+                     std::to_string(state_.layoutY), std::to_string(state_.layoutWidth), std::to_string(plan.height),
+                     std::to_string(plan.attributes), plan.property, text);
     if (!plan.property.empty()) {
       // No value is no Property row: the installer takes an empty property
       // as unset, and a Property row must hold a value.
@@ -77,7 +84,8 @@ bool CPackageBuilder::AddDialogControl(MSIHANDLE view, const std::string& contro
     }
   }
   state_.layoutY += plan.advance;
-  return plan.writesRow && !plan.property.empty();
+  *keepsValue = plan.writesRow && !plan.property.empty();
+  return plan.tabStop;
 }
 
 // The feature named like the product; when the document has none, the

@@ -14,6 +14,10 @@ namespace {
 // and that the installer does not wait for (128).
 constexpr int kLaunchActionType = 194;
 
+// True in the session that installs the product, false in every session on
+// the installed product.
+constexpr char kAfterInstallOnly[] = "NOT Installed";
+
 }  // namespace
 
 void CPackageBuilder::AddLaunchAction(const std::string& path) {
@@ -32,7 +36,9 @@ void CPackageBuilder::AddLaunchAction(const std::string& path) {
   }
 
   if (MsiHandle view = OpenTableView(database(), "ControlEvent"))
-    InsertControlEventRow(view.get(), "ExitDialog", "Finish", "DoAction", name, "1", 1);
+    // ExitDialog also ends a repair or a removal from the maintenance
+    // pages; the program starts only after the product's install.
+    InsertControlEventRow(view.get(), "ExitDialog", "Finish", "DoAction", name, kAfterInstallOnly, 1);
   if (MsiHandle view = OpenTableView(database(), "CustomAction")) InsertCustomActionRow(view.get(), name, parameters);
   if (MsiHandle view = OpenTableView(database(), "Binary")) InsertStreamRow(view.get(), name, folder);
 }

@@ -50,7 +50,10 @@ void CPackageBuilder::AddProgramEntry(const std::string& headerPath) {
     InsertRegistryRow(view.get(), "ProgramEntryIcon", kLocalMachine,
                       "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\[ProductCode]", "DisplayIcon",
                       "[WindowsFolder]Installer\\[ProductCode]\\" + key, kProgramEntryComponent);
-  SetComponentKeyPath(kProgramEntryComponent);
+  // No key path of its own: a component whose key path is a Registry row
+  // makes Wine's wizard take every feature that holds it for one run from
+  // its source, and a removal from the maintenance pages then keeps them
+  // all. Its folder serves as its key path instead.
   std::vector<std::string> features;
   ScanTable(database(), "Feature", [&](MSIHANDLE record) {
     features.push_back(GetRecordString(record, 1));
