@@ -31,9 +31,14 @@ install() {
   shift
   (($#)) || return 0
   echo "Installing: $*"
-  [[ -n "$updated" ]] || $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  if [[ -n "$sudo" ]] && ! command -v sudo >/dev/null; then
+    echo "setup.sh: installing packages needs root or sudo; install sudo as root first (apt-get install sudo)" >&2
+    exit 1
+  fi
+  [[ -n "$updated" ]] || $sudo env DEBIAN_FRONTEND=noninteractive apt-get update
   updated=yes
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $recommends "$@" >/dev/null
+  # apt-get's own progress stays on: Wine and its fonts take minutes.
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y $recommends "$@"
 }
 # The build needs only the packages themselves; Wine is installed with what
 # it recommends, as it is tested.
