@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/arguments.h"
+#include "app/help.h"
 #include "base/paths.h"
 #include "cabinet/directive_reader.h"
 #include "check/package_check.h"
@@ -204,6 +205,11 @@ Options ReadOptions(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  switch (ReadHelpRequest(argc, argv)) {
+    case HelpRequest::kHelp: std::fputs(PackUsage().c_str(), stdout); return 0;
+    case HelpRequest::kVersion: std::fputs(VersionLine("kalvenstoke-pack").c_str(), stdout); return 0;
+    case HelpRequest::kNone: break;
+  }
   const Options options = ReadOptions(argc, argv);
   if (options.path.empty()) {
     std::fprintf(stderr,
