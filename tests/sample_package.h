@@ -9,7 +9,8 @@ namespace scenario {
 
 // Builds a copy of the sample in dir (its paths are relative to the
 // working folder, and the package lands beside the document), staging in
-// dir/staging. Answers the package's path.
-std::string PackTheSample(const TempDir& dir);
+// dir/staging, with build/kalvenstoke-pack or the pipeline program given.
+// Answers the package's path.
+std::string PackTheSample(const TempDir& dir, const std::string& packProgram = "");
 
 }  // namespace scenario
