@@ -31,6 +31,7 @@ std::string KalvenstokeUsage() {
          "The pipeline runs all three steps, then checks the package:\n"
          "       kalvenstoke-pack [--strict] [--no-check] document.xml\n"
          "       kalvenstoke-pack [--strict] --check-package package.msi\n"
+         "       kalvenstoke-pack --check document.xml       validate the document only\n"
          "\n"
          "Errors are one line on standard error; the exit status is 1 on failure.\n"
          "See kalvenstoke(1), kalvenstoke-pack(1), makecab(1).\n";
@@ -39,6 +40,7 @@ std::string KalvenstokeUsage() {
 std::string PackUsage() {
   return "usage: kalvenstoke-pack [--strict] [--no-check] document.xml\n"
          "       kalvenstoke-pack [--strict] --check-package package.msi\n"
+         "       kalvenstoke-pack --check document.xml\n"
          "       kalvenstoke-pack --help | --version\n"
          "\n"
          "Makes a package in one command: the build pass (kalvenstoke /XML), the\n"
@@ -48,7 +50,8 @@ std::string PackUsage() {
          "\n"
          "  --strict          warnings of the package check count as errors\n"
          "  --no-check        leave the package check out\n"
-         "  --check-package   check a finished package, build nothing\n";
+         "  --check-package   check a finished package, build nothing\n"
+         "  --check           check the document against its schema, build nothing\n";
 }
 
 std::string MakecabUsage() {

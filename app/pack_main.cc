@@ -10,7 +10,8 @@
 // with errors is moved aside as <package>.rejected and the previous one put
 // back; on success the package's path is printed.
 //
-// kalvenstoke-pack --check-package app.msi runs the check alone.
+// kalvenstoke-pack --check-package app.msi runs the check alone;
+// kalvenstoke-pack --check app.xml checks a document against the schema.
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,6 +28,7 @@
 #include "base/paths.h"
 #include "cabinet/directive_reader.h"
 #include "check/package_check.h"
+#include "document/schema_check.h"
 
 extern char** environ;
 
@@ -175,10 +177,32 @@ class PreviousPackage {
   bool kept_ = false;
 };
 
+// The document's schema: beside the program in a build tree, in
+// share/kalvenstoke/ of an installed one.
+std::string SchemaPath(const std::string& programs) {
+  const std::string beside = JoinPath(programs, "kalvenstoke.rng");
+  if (access(beside.c_str(), R_OK) == 0) return beside;
+  return JoinPath(programs, "../../share/kalvenstoke/kalvenstoke.rng");
+}
+
+// Prints every problem of the document, one line each; answers 1 when there
+// is one.
+int CheckDocument(const std::string& documentPath, const std::string& programs) {
+  std::vector<std::string> problems;
+  std::string failure;
+  if (!CheckDocumentAgainstSchema(documentPath, SchemaPath(programs), &problems, &failure)) {
+    std::fprintf(stderr, "kalvenstoke-pack: %s\n", failure.c_str());
+    return 1;
+  }
+  for (const std::string& problem : problems) std::fprintf(stderr, "kalvenstoke-pack: %s\n", problem.c_str());
+  return problems.empty() ? 0 : 1;
+}
+
 struct Options {
   bool strict = false;
   bool check = true;
   bool checkOnly = false;
+  bool documentCheckOnly = false;
   std::string path;
 };
 
@@ -195,6 +219,8 @@ Options ReadOptions(int argc, char** argv) {
       options.check = false;
     else if (option == "--check-package")
       options.checkOnly = true;
+    else if (option == "--check")
+      options.documentCheckOnly = true;
     else
       break;
   }
@@ -214,10 +240,12 @@ int main(int argc, char** argv) {
   if (options.path.empty()) {
     std::fprintf(stderr,
                  "usage: kalvenstoke-pack [--strict] [--no-check] document.xml\n"
-                 "       kalvenstoke-pack [--strict] --check-package package.msi\n");
+                 "       kalvenstoke-pack [--strict] --check-package package.msi\n"
+                 "       kalvenstoke-pack --check document.xml\n");
     return 1;
   }
   if (options.checkOnly) return CheckAndReport(options.path, options.strict);
+  if (options.documentCheckOnly) return CheckDocument(options.path, ExecutableFolder());
 
   const std::string documentPath = options.path;
   if (RefuseOptionText(documentPath)) return 1;

@@ -55,6 +55,10 @@ TEST(Install, SampleBuildsWithTheInstalledPrograms) {
   EXPECT_EQ(check.status, 0) << check.err;
   EXPECT_EQ(check.err, "");
   EXPECT_FALSE(ExportTable(package, "File").empty());
+  // The schema, from share/kalvenstoke/.
+  EXPECT_TRUE(Exists(prefix + "/share/kalvenstoke/kalvenstoke.rng"));
+  Result schema = RunProgram({prefix + "/bin/kalvenstoke-pack", "--check", product / "examples/sample/app.xml"});
+  EXPECT_EQ(schema.status, 0) << schema.err;
 }
 
 }  // namespace
