@@ -51,7 +51,9 @@ std::string PackUsage() {
          "  --strict          warnings of the package check count as errors\n"
          "  --no-check        leave the package check out\n"
          "  --check-package   check a finished package, build nothing\n"
-         "  --check           check the document against its schema, build nothing\n";
+         "  --check           check the document against its schema, build nothing\n"
+         "\n"
+         "On a terminal, a progress line follows staging and compression.\n";
 }
 
 std::string MakecabUsage() {

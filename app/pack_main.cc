@@ -12,6 +12,7 @@
 //
 // kalvenstoke-pack --check-package app.msi runs the check alone;
 // kalvenstoke-pack --check app.xml checks a document against the schema.
+// On a terminal, a progress line follows staging and compression.
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,11 +21,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/arguments.h"
 #include "app/help.h"
+#include "app/progress.h"
 #include "base/paths.h"
 #include "cabinet/directive_reader.h"
 #include "check/package_check.h"
@@ -35,8 +38,11 @@ extern char** environ;
 namespace {
 
 // Runs a step with standard input and outputs shared; answers its exit
-// status, 128 + the signal's number when a signal ended it.
-int RunStep(const std::vector<std::string>& argv) {
+// status, 128 + the signal's number when a signal ended it. With a progress
+// line shown, `watch` starts its watch of the step's process and the line
+// is brought up to date while the step runs.
+int RunStep(const std::vector<std::string>& argv, ProgressLine* progress = nullptr,
+            const std::function<void(pid_t)>& watch = {}) {
   std::vector<char*> arguments;
   for (const std::string& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
   arguments.push_back(nullptr);
@@ -46,8 +52,21 @@ int RunStep(const std::vector<std::string>& argv) {
     return 1;
   }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return 1;
+  if (progress && progress->enabled() && watch) {
+    watch(pid);
+    for (;;) {
+      progress->Update();
+      pid_t ended = waitpid(pid, &status, WNOHANG);
+      if (ended == pid) break;
+      if (ended < 0 && errno != EINTR) return 1;
+      usleep(200 * 1000);
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) progress->Update(/*final=*/true);
+    else progress->Clear();  // the step's message gets a line of its own
+  } else {
+    while (waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) return 1;
+    }
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;
@@ -91,9 +110,12 @@ FileIdentity IdentityOf(const std::string& path) {
 }
 
 // The three steps; answers the first failing step's status, or 0.
-int RunSteps(const std::string& programs, const std::string& documentPath, const DerivedPaths& paths) {
+int RunSteps(const std::string& programs, const std::string& documentPath, const DerivedPaths& paths,
+             ProgressLine& progress) {
   // 1. The build pass: the package, the staged copies, the directive file.
-  if (int status = RunStep({JoinPath(programs, "kalvenstoke"), "/XML", documentPath})) return status;
+  if (int status = RunStep({JoinPath(programs, "kalvenstoke"), "/XML", documentPath}, &progress,
+                           [&](pid_t) { progress.StartStaging(paths.directiveFilePath); }))
+    return status;
 
   CabinetDirectives directives;
   DirectiveError error;
@@ -106,7 +128,12 @@ int RunSteps(const std::string& programs, const std::string& documentPath, const
   if (directives.entries.empty()) return 0;
 
   // 2. The cabinet maker.
-  if (int status = RunStep({JoinPath(programs, "makecab"), "/F", paths.directiveFilePath})) return status;
+  std::vector<std::string> stagedCopies;
+  for (const CabinetEntry& entry : directives.entries) stagedCopies.push_back(entry.sourcePath);
+  if (int status = RunStep({JoinPath(programs, "makecab"), "/F", paths.directiveFilePath}, &progress,
+                           [&](pid_t pid) { progress.StartCompression(stagedCopies, pid); }))
+    return status;
+  progress.Clear();
 
   // 3. The cabinet pass, with the cabinet the directive file named.
   const std::string cabinetPath = directives.CabinetPath();
@@ -256,7 +283,9 @@ int main(int argc, char** argv) {
   // be read, say) lists the copies of another run, which are not ours.
   const FileIdentity directivesBefore = IdentityOf(paths.directiveFilePath);
   PreviousPackage previous(paths.packagePath);
-  int status = RunSteps(programs, documentPath, paths);
+  ProgressLine progress(isatty(STDERR_FILENO) == 1);
+  int status = RunSteps(programs, documentPath, paths, progress);
+  progress.Clear();
   if (!(IdentityOf(paths.directiveFilePath) == directivesBefore)) DeleteStagedCopies(paths.directiveFilePath);
   if (status == 0 && options.check && CheckAndReport(paths.packagePath, options.strict) != 0) {
     previous.Reject();
