@@ -1,4 +1,4 @@
-// The sample product of examples/sample, packed for a test.
+// The example products of examples/, packed for a test.
 #pragma once
 
 #include <string>
@@ -12,5 +12,8 @@ namespace scenario {
 // dir/staging, with build/kalvenstoke-pack or the pipeline program given.
 // Answers the package's path.
 std::string PackTheSample(const TempDir& dir, const std::string& packProgram = "");
+
+// The same for examples/<example> (examples/workshop, say).
+std::string PackExample(const TempDir& dir, const std::string& example, const std::string& packProgram = "");
 
 }  // namespace scenario
