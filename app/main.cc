@@ -10,9 +10,14 @@ int main(int argc, char** argv) {
   const std::string argumentText = JoinArguments(argc, argv);
   // Asked before the argument text is read as a document path.
   switch (ReadHelpRequest(argumentText)) {
-    case HelpRequest::kHelp: std::fputs(KalvenstokeUsage().c_str(), stdout); return 0;
-    case HelpRequest::kVersion: std::fputs(VersionLine("kalvenstoke").c_str(), stdout); return 0;
-    case HelpRequest::kNone: break;
+    case HelpRequest::kHelp:
+      std::fputs(KalvenstokeUsage().c_str(), stdout);
+      return 0;
+    case HelpRequest::kVersion:
+      std::fputs(VersionLine("kalvenstoke").c_str(), stdout);
+      return 0;
+    case HelpRequest::kNone:
+      break;
   }
   CKalvenstokeApp app;
   return app.StartUp(argumentText);

@@ -9,9 +9,14 @@
 
 int main(int argc, char** argv) {
   switch (ReadHelpRequest(argc, argv)) {
-    case HelpRequest::kHelp: std::fputs(MakecabUsage().c_str(), stdout); return 0;
-    case HelpRequest::kVersion: std::fputs(VersionLine("makecab").c_str(), stdout); return 0;
-    case HelpRequest::kNone: break;
+    case HelpRequest::kHelp:
+      std::fputs(MakecabUsage().c_str(), stdout);
+      return 0;
+    case HelpRequest::kVersion:
+      std::fputs(VersionLine("makecab").c_str(), stdout);
+      return 0;
+    case HelpRequest::kNone:
+      break;
   }
   if (argc != 3 || (std::strcmp(argv[1], "/F") != 0 && std::strcmp(argv[1], "/f") != 0)) {
     std::fprintf(stderr, "usage: makecab /F directive-file\n");

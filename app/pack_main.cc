@@ -61,8 +61,10 @@ int RunStep(const std::vector<std::string>& argv, ProgressLine* progress = nullp
       if (ended < 0 && errno != EINTR) return 1;
       usleep(200 * 1000);
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) progress->Update(/*final=*/true);
-    else progress->Clear();  // the step's message gets a line of its own
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      progress->Update(/*final=*/true);
+    else
+      progress->Clear();  // the step's message gets a line of its own
   } else {
     while (waitpid(pid, &status, 0) < 0) {
       if (errno != EINTR) return 1;
@@ -259,9 +261,14 @@ Options ReadOptions(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   switch (ReadHelpRequest(argc, argv)) {
-    case HelpRequest::kHelp: std::fputs(PackUsage().c_str(), stdout); return 0;
-    case HelpRequest::kVersion: std::fputs(VersionLine("kalvenstoke-pack").c_str(), stdout); return 0;
-    case HelpRequest::kNone: break;
+    case HelpRequest::kHelp:
+      std::fputs(PackUsage().c_str(), stdout);
+      return 0;
+    case HelpRequest::kVersion:
+      std::fputs(VersionLine("kalvenstoke-pack").c_str(), stdout);
+      return 0;
+    case HelpRequest::kNone:
+      break;
   }
   const Options options = ReadOptions(argc, argv);
   if (options.path.empty()) {

@@ -86,8 +86,10 @@ void ProgressLine::Update(bool final) {
   } else if (stage_ == Stage::kCompression) {
     // What the process read beyond the copies (the directive file) is small;
     // a finished step has read them all.
-    if (!final) readBytes_ = std::max(readBytes_, std::min(BytesReadBy(pid_), totalBytes_));
-    else readBytes_ = totalBytes_;
+    if (!final)
+      readBytes_ = std::max(readBytes_, std::min(BytesReadBy(pid_), totalBytes_));
+    else
+      readBytes_ = totalBytes_;
     std::size_t files = 0;
     unsigned long long through = 0;
     while (files < sizes_.size() && through + sizes_[files] <= readBytes_) through += sizes_[files++];

@@ -1,6 +1,6 @@
 // The installed layout: the build tree's install rules run into a prefix
-// of the test's own, and the sample product is built with the programs
-// found there through their links in bin/.
+// of the test's own, and the sample and the realistic example are built
+// with the programs found there through their links in bin/.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -59,6 +59,12 @@ TEST(Install, SampleBuildsWithTheInstalledPrograms) {
   EXPECT_TRUE(Exists(prefix + "/share/kalvenstoke/kalvenstoke.rng"));
   Result schema = RunProgram({prefix + "/bin/kalvenstoke-pack", "--check", product / "examples/sample/app.xml"});
   EXPECT_EQ(schema.status, 0) << schema.err;
+
+  // The realistic example, likewise.
+  TempDir workshop;
+  const std::string workshopPackage = PackExample(workshop, "workshop", prefix + "/bin/kalvenstoke-pack");
+  Result workshopCheck = RunProgram({prefix + "/bin/kalvenstoke-pack", "--strict", "--check-package", workshopPackage});
+  EXPECT_EQ(workshopCheck.status, 0) << workshopCheck.err;
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ struct Progress : ::testing::Test {
   void SetUp() override {
     fs::create_directories(dir / "examples");
     fs::copy(SourceDir() + "/examples/sample", dir / "examples/sample", fs::copy_options::recursive);
-    for (const char* built : {"app.msi", "app.ddf", "app.cab"}) fs::remove(dir / ("examples/sample/" + std::string(built)));
+    for (const char* built : {"app.msi", "app.ddf", "app.cab"})
+      fs::remove(dir / ("examples/sample/" + std::string(built)));
     fs::create_directories(dir / "staging");
   }
   std::string Command() const { return BuildDir() + "/kalvenstoke-pack examples/sample/app.xml"; }

@@ -18,8 +18,9 @@ std::string PackExample(const TempDir& dir, const std::string& example, const st
   fs::copy(SourceDir() + "/" + folder, dir / folder, fs::copy_options::recursive);
   for (const char* built : {"app.msi", "app.ddf", "app.cab"}) fs::remove(dir / (folder + "/" + built));
   fs::create_directories(dir / "staging");
-  Result pack = RunProgramIn(dir.path(), {packProgram.empty() ? BuildDir() + "/kalvenstoke-pack" : packProgram, folder + "/app.xml"},
-                             {"TMPDIR=" + dir / "staging"});
+  Result pack = RunProgramIn(
+      dir.path(), {packProgram.empty() ? BuildDir() + "/kalvenstoke-pack" : packProgram, folder + "/app.xml"},
+      {"TMPDIR=" + dir / "staging"});
   EXPECT_EQ(pack.status, 0) << pack.err;
   EXPECT_EQ(pack.err, "");
   return dir / (folder + "/app.msi");

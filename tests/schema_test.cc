@@ -49,8 +49,9 @@ TEST(Schema, CheckReportsEveryProblemWithItsLineAndBuildsNothing) {
   Result check = RunProgramIn(product.dir.path(), {BuildDir() + "/kalvenstoke-pack", "--check", "app.xml"});
   EXPECT_EQ(check.status, 1);
   EXPECT_EQ(check.out, "");
-  for (const char* line : {"kalvenstoke-pack: app.xml:4: ", "kalvenstoke-pack: app.xml:8: Did not expect element SHORTCUTS",
-                           "kalvenstoke-pack: app.xml:11: Did not expect element LABEL"})
+  for (const char* line :
+       {"kalvenstoke-pack: app.xml:4: ", "kalvenstoke-pack: app.xml:8: Did not expect element SHORTCUTS",
+        "kalvenstoke-pack: app.xml:11: Did not expect element LABEL"})
     EXPECT_NE(check.err.find(line), std::string::npos) << line << "\n" << check.err;
   EXPECT_EQ(FolderEntries(product.dir.path()), (std::vector<std::string>{"app.xml", "staging"}));
 }

@@ -36,7 +36,7 @@ TEST(Workshop, PackageIsCleanAndHoldsEveryPart) {
   EXPECT_EQ(check.status, 0) << check.err;
   EXPECT_EQ(check.err, "");
 
-  EXPECT_EQ(ExportTable(package, "File").size(), 8u);  // seven in the tree and the font
+  EXPECT_EQ(ExportTable(package, "File").size(), 8u);      // seven in the tree and the font
   EXPECT_EQ(ExportTable(package, "Shortcut").size(), 4u);  // desktop and program group, converter, guide
   EXPECT_EQ(Column(ExportTable(package, "Shortcut"), 1).count("DesktopFolder"), 1u);
   EXPECT_EQ(ExportTable(package, "Icon").size(), 1u);
@@ -106,12 +106,13 @@ TEST(WineInstall, WorkshopInstallsSilentlyAndUninstalls) {
   EXPECT_TRUE(std::any_of(desktops.begin(), desktops.end(),
                           [](const std::string& desktop) { return Exists(desktop + "/Harbour Draw.lnk"); }));
 
-  Result uninstall =
-      wine.Msiexec({"/x", WinePrefix::WindowsPath(package), "/qn", "/l*v", WinePrefix::WindowsPath(dir / "uninstall.log")});
+  Result uninstall = wine.Msiexec(
+      {"/x", WinePrefix::WindowsPath(package), "/qn", "/l*v", WinePrefix::WindowsPath(dir / "uninstall.log")});
   ASSERT_EQ(uninstall.status, 0) << ReadFile(dir / "uninstall.log");
   EXPECT_FALSE(Exists(installed));
   EXPECT_FALSE(wine.QueryKey(kMachineKey));
-  EXPECT_FALSE(wine.QueryKey(std::string("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + kProductCode));
+  EXPECT_FALSE(
+      wine.QueryKey(std::string("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + kProductCode));
 }
 
 }  // namespace
