@@ -67,13 +67,14 @@ TEST(WineInstall, WizardInstallsIntoTheChosenFolderAndRemovesFromMaintenance) {
   // the folder page's field starts selected, so typing replaces it.
   Result install = Walk(dir, package, "install",
                         {"welcome:key alt+n", "license:key alt+a;key alt+n",
-                         "folder:type C:\\Tools\\Sample Notes;key Tab;key alt+n", "setup-type:key alt+n",
-                         "ready:key alt+i", "finish:key alt+f"});
+                         "folder:type C:\\Tools\\Sample Notes;key Tab;key alt+n", "details:key alt+n",
+                         "setup-type:key alt+n", "ready:key alt+i", "finish:key alt+f"});
   ASSERT_EQ(install.status, 0) << install.err << ReadFile(dir / "install/msiexec.log");
   EXPECT_EQ(Pages(dir / "install"),
             (std::vector<std::string>{"01-welcome.png WelcomeDlg", "02-license.png LicenseAgreementDlg",
-                                      "03-folder.png BrowseDlg", "04-setup-type.png SetupTypeDlg",
-                                      "05-ready.png VerifyReadyDlg", "06-finish.png ExitDialog"}));
+                                      "03-folder.png BrowseDlg", "04-details.png UserDetails",
+                                      "05-setup-type.png SetupTypeDlg", "06-ready.png VerifyReadyDlg",
+                                      "07-finish.png ExitDialog"}));
 
   // The files are in the chosen folder, and nowhere under Program Files.
   // (Each look into the prefix ends its server before the next walk, which
