@@ -1,12 +1,23 @@
 // makecab /F directive-file: packs the files a cabinet directive file lists
-// into the one cabinet it names.
+// into the one cabinet it names. makecab --help | -h | --version
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "app/help.h"
 #include "cabinet/cabinet_maker.h"
 
 int main(int argc, char** argv) {
+  switch (ReadHelpRequest(argc, argv)) {
+    case HelpRequest::kHelp:
+      std::fputs(MakecabUsage().c_str(), stdout);
+      return 0;
+    case HelpRequest::kVersion:
+      std::fputs(VersionLine("makecab").c_str(), stdout);
+      return 0;
+    case HelpRequest::kNone:
+      break;
+  }
   if (argc != 3 || (std::strcmp(argv[1], "/F") != 0 && std::strcmp(argv[1], "/f") != 0)) {
     std::fprintf(stderr, "usage: makecab /F directive-file\n");
     return 1;

@@ -10,7 +10,9 @@
 // with errors is moved aside as <package>.rejected and the previous one put
 // back; on success the package's path is printed.
 //
-// kalvenstoke-pack --check-package app.msi runs the check alone.
+// kalvenstoke-pack --check-package app.msi runs the check alone;
+// kalvenstoke-pack --check app.xml checks a document against the schema.
+// On a terminal, a progress line follows staging and compression.
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,21 +21,28 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/arguments.h"
+#include "app/help.h"
+#include "app/progress.h"
 #include "base/paths.h"
 #include "cabinet/directive_reader.h"
 #include "check/package_check.h"
+#include "document/schema_check.h"
 
 extern char** environ;
 
 namespace {
 
 // Runs a step with standard input and outputs shared; answers its exit
-// status, 128 + the signal's number when a signal ended it.
-int RunStep(const std::vector<std::string>& argv) {
+// status, 128 + the signal's number when a signal ended it. With a progress
+// line shown, `watch` starts its watch of the step's process and the line
+// is brought up to date while the step runs.
+int RunStep(const std::vector<std::string>& argv, ProgressLine* progress = nullptr,
+            const std::function<void(pid_t)>& watch = {}) {
   std::vector<char*> arguments;
   for (const std::string& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
   arguments.push_back(nullptr);
@@ -43,8 +52,23 @@ int RunStep(const std::vector<std::string>& argv) {
     return 1;
   }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return 1;
+  if (progress && progress->enabled() && watch) {
+    watch(pid);
+    for (;;) {
+      progress->Update();
+      pid_t ended = waitpid(pid, &status, WNOHANG);
+      if (ended == pid) break;
+      if (ended < 0 && errno != EINTR) return 1;
+      usleep(200 * 1000);
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      progress->Update(/*final=*/true);
+    else
+      progress->Clear();  // the step's message gets a line of its own
+  } else {
+    while (waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) return 1;
+    }
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;
@@ -88,9 +112,12 @@ FileIdentity IdentityOf(const std::string& path) {
 }
 
 // The three steps; answers the first failing step's status, or 0.
-int RunSteps(const std::string& programs, const std::string& documentPath, const DerivedPaths& paths) {
+int RunSteps(const std::string& programs, const std::string& documentPath, const DerivedPaths& paths,
+             ProgressLine& progress) {
   // 1. The build pass: the package, the staged copies, the directive file.
-  if (int status = RunStep({JoinPath(programs, "kalvenstoke"), "/XML", documentPath})) return status;
+  if (int status = RunStep({JoinPath(programs, "kalvenstoke"), "/XML", documentPath}, &progress,
+                           [&](pid_t) { progress.StartStaging(paths.directiveFilePath); }))
+    return status;
 
   CabinetDirectives directives;
   DirectiveError error;
@@ -103,7 +130,12 @@ int RunSteps(const std::string& programs, const std::string& documentPath, const
   if (directives.entries.empty()) return 0;
 
   // 2. The cabinet maker.
-  if (int status = RunStep({JoinPath(programs, "makecab"), "/F", paths.directiveFilePath})) return status;
+  std::vector<std::string> stagedCopies;
+  for (const CabinetEntry& entry : directives.entries) stagedCopies.push_back(entry.sourcePath);
+  if (int status = RunStep({JoinPath(programs, "makecab"), "/F", paths.directiveFilePath}, &progress,
+                           [&](pid_t pid) { progress.StartCompression(stagedCopies, pid); }))
+    return status;
+  progress.Clear();
 
   // 3. The cabinet pass, with the cabinet the directive file named.
   const std::string cabinetPath = directives.CabinetPath();
@@ -174,10 +206,32 @@ class PreviousPackage {
   bool kept_ = false;
 };
 
+// The document's schema: beside the program in a build tree, in
+// share/kalvenstoke/ of an installed one.
+std::string SchemaPath(const std::string& programs) {
+  const std::string beside = JoinPath(programs, "kalvenstoke.rng");
+  if (access(beside.c_str(), R_OK) == 0) return beside;
+  return JoinPath(programs, "../../share/kalvenstoke/kalvenstoke.rng");
+}
+
+// Prints every problem of the document, one line each; answers 1 when there
+// is one.
+int CheckDocument(const std::string& documentPath, const std::string& programs) {
+  std::vector<std::string> problems;
+  std::string failure;
+  if (!CheckDocumentAgainstSchema(documentPath, SchemaPath(programs), &problems, &failure)) {
+    std::fprintf(stderr, "kalvenstoke-pack: %s\n", failure.c_str());
+    return 1;
+  }
+  for (const std::string& problem : problems) std::fprintf(stderr, "kalvenstoke-pack: %s\n", problem.c_str());
+  return problems.empty() ? 0 : 1;
+}
+
 struct Options {
   bool strict = false;
   bool check = true;
   bool checkOnly = false;
+  bool documentCheckOnly = false;
   std::string path;
 };
 
@@ -194,6 +248,8 @@ Options ReadOptions(int argc, char** argv) {
       options.check = false;
     else if (option == "--check-package")
       options.checkOnly = true;
+    else if (option == "--check")
+      options.documentCheckOnly = true;
     else
       break;
   }
@@ -204,14 +260,26 @@ Options ReadOptions(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  switch (ReadHelpRequest(argc, argv)) {
+    case HelpRequest::kHelp:
+      std::fputs(PackUsage().c_str(), stdout);
+      return 0;
+    case HelpRequest::kVersion:
+      std::fputs(VersionLine("kalvenstoke-pack").c_str(), stdout);
+      return 0;
+    case HelpRequest::kNone:
+      break;
+  }
   const Options options = ReadOptions(argc, argv);
   if (options.path.empty()) {
     std::fprintf(stderr,
                  "usage: kalvenstoke-pack [--strict] [--no-check] document.xml\n"
-                 "       kalvenstoke-pack [--strict] --check-package package.msi\n");
+                 "       kalvenstoke-pack [--strict] --check-package package.msi\n"
+                 "       kalvenstoke-pack --check document.xml\n");
     return 1;
   }
   if (options.checkOnly) return CheckAndReport(options.path, options.strict);
+  if (options.documentCheckOnly) return CheckDocument(options.path, ExecutableFolder());
 
   const std::string documentPath = options.path;
   if (RefuseOptionText(documentPath)) return 1;
@@ -222,7 +290,9 @@ int main(int argc, char** argv) {
   // be read, say) lists the copies of another run, which are not ours.
   const FileIdentity directivesBefore = IdentityOf(paths.directiveFilePath);
   PreviousPackage previous(paths.packagePath);
-  int status = RunSteps(programs, documentPath, paths);
+  ProgressLine progress(isatty(STDERR_FILENO) == 1);
+  int status = RunSteps(programs, documentPath, paths, progress);
+  progress.Clear();
   if (!(IdentityOf(paths.directiveFilePath) == directivesBefore)) DeleteStagedCopies(paths.directiveFilePath);
   if (status == 0 && options.check && CheckAndReport(paths.packagePath, options.strict) != 0) {
     previous.Reject();

@@ -14,16 +14,6 @@
 
 namespace {
 
-// The keys of the rows already in a table.
-RegistryKeySet TakenKeys(MSIHANDLE database, const std::string& table) {
-  RegistryKeySet keys;
-  ScanTable(database, table, [&](MSIHANDLE record) {
-    keys.Add(GetRecordString(record, 1));
-    return false;
-  });
-  return keys;
-}
-
 std::string DisplayName(const std::string& valueName) { return valueName.empty() ? "@" : "\"" + valueName + "\""; }
 
 }  // namespace

@@ -5,6 +5,14 @@
 // ("Version_2").
 #pragma once
 
+#include <string>
+
 #include "base/key_set.h"
+#include "installer/msi_api.h"
 
 using RegistryKeySet = KeySet;
+
+// The keys of the rows already in a table (Registry, RemoveRegistry): the
+// registration script's values and the dialogs' values share the Registry
+// table's keys.
+RegistryKeySet TakenKeys(MSIHANDLE database, const std::string& table);

@@ -5,6 +5,7 @@
 #include "builder/package_builder.h"
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
+#include "registry/registry_keys.h"
 
 void InsertRegistryRow(MSIHANDLE view, int root, const std::string& keyPath, const std::string& valueName,
                        const std::string& valueText, const std::string& componentName) {
@@ -27,8 +28,12 @@ void CPackageBuilder::InsertProductRegistryValue(const std::string& valueName, c
                                                  const std::string& componentName) {
   MsiHandle view = OpenTableView(database(), "Registry");
   if (!view) return;
+  // A value of the registration script may hold the row key that the
+  // value name gives (both "Units", say): this one then takes a suffix
+  // instead of being lost.
+  const std::string registryKey = TakenKeys(database(), "Registry").Take(StripSpaces(valueName));
   // The installer resolves the key path from the Manufacturer and
   // ProductName properties at install time.
-  InsertRegistryRow(view.get(), 1, "SOFTWARE\\[Manufacturer]\\[ProductName]", StripSpaces(valueName),
+  InsertRegistryRow(view.get(), registryKey, 1, "SOFTWARE\\[Manufacturer]\\[ProductName]", StripSpaces(valueName),
                     ExpandFileReferences(valueText, state_.fileKeyTable), StripSpaces(componentName));
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what Kalvenstoke needs on a Debian machine, then configures and
 # builds it in build/. With --for-tests it also installs GoogleTest, the
-# readers and the installer that the test suite uses (cabextract, gcab, Wine),
+# readers and the installer that the test suite uses (cabextract, gcab, Wine,
+# xmllint for the schema),
 # and the virtual display, keyboard and screen-picture tools with which the
 # wizard test and scripts/preview-wizard.sh walk a package's wizard (Xvfb,
 # xdotool, xwininfo, ImageMagick, Wine's own fonts), and builds the tests;
@@ -13,7 +14,7 @@ build_packages=(g++ cmake make pkg-config libmsi-dev libgcab-dev libxml2-dev lib
 test_packages=()
 tests=AUTO
 if [[ "${1:-}" == "--for-tests" ]]; then
-  test_packages=(libgtest-dev cabextract gcab wine wine64 xvfb xdotool x11-utils imagemagick fonts-wine)
+  test_packages=(libgtest-dev libxml2-utils cabextract gcab wine wine64 xvfb xdotool x11-utils imagemagick fonts-wine)
   tests=ON
 fi
 
@@ -31,9 +32,14 @@ install() {
   shift
   (($#)) || return 0
   echo "Installing: $*"
-  [[ -n "$updated" ]] || $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  if [[ -n "$sudo" ]] && ! command -v sudo >/dev/null; then
+    echo "setup.sh: installing packages needs root or sudo; install sudo as root first (apt-get install sudo)" >&2
+    exit 1
+  fi
+  [[ -n "$updated" ]] || $sudo env DEBIAN_FRONTEND=noninteractive apt-get update
   updated=yes
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $recommends "$@" >/dev/null
+  # apt-get's own progress stays on: Wine and its fonts take minutes.
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y $recommends "$@"
 }
 # The build needs only the packages themselves; Wine is installed with what
 # it recommends, as it is tested.

@@ -105,7 +105,7 @@ TEST(FailedRun, UnreadableDocumentTouchesNothing) {
       // Words after the path become part of it.
       {{"/XML", dir / "app.xml", "--verbose"}, loading + ": " + dir / "app.xml --verbose: No such file or directory"},
       {{"/XML", "--help"}, loading + ": --help: No such file or directory"},
-      {{"--help"}, loading + ": no document path was given"},
+      {{"--verbose"}, loading + ": no document path was given"},  // only --help, -h and --version are questions
       {{}, loading + ": no document path was given"},
       {{"/CAB", dir / "app.cab"}, loading + ": no document path was given"},
       {{"/XML", dir / "fifo.xml"}, loading + ": " + dir / "fifo.xml: is not a regular file"},

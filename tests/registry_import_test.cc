@@ -365,7 +365,8 @@ TEST(RegistryRows, ProductValueFileReferencesAndTakenKeys) {
     // name takes the next free one.
     builder.InsertProductRegistryValue("User Name", "[KalvenstokeUser Name] [#app.exe]", "Dialog Part");
     builder.ImportRegistrationScript("/KALVENSTOKE/SUPPORTFILES/REGFILE");
-    // A product value whose key is taken is refused; the first row stays.
+    // A product value whose key is taken (a dialog's value after the
+    // script's) takes the next free one too; the first row stays.
     builder.InsertProductRegistryValue("Command", "later", "Dialog Part");
     builder.CommitAndClose();
     EXPECT_FALSE(builder.failed());
@@ -378,6 +379,7 @@ TEST(RegistryRows, ProductValueFileReferencesAndTakenKeys) {
       {"Helper", "2", R"(Software\Acme)", "Helper", "--quiet", "MainFiles"},
       {"Title", "2", R"(Software\Acme)", "Title", "[ProductName]", "MainFiles"},
       {"UserName_2", "2", R"(Software\Acme)", "UserName", "from the script", "MainFiles"},
+      {"Command_2", "1", product, "Command", "later", "DialogPart"},
   };
   ExpectRowsInAnyOrder(rows, expected);
 }

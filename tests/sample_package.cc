@@ -8,16 +8,22 @@ namespace scenario {
 
 namespace fs = std::filesystem;
 
-std::string PackTheSample(const TempDir& dir) {
+std::string PackTheSample(const TempDir& dir, const std::string& packProgram) {
+  return PackExample(dir, "sample", packProgram);
+}
+
+std::string PackExample(const TempDir& dir, const std::string& example, const std::string& packProgram) {
+  const std::string folder = "examples/" + example;
   fs::create_directories(dir / "examples");
-  fs::copy(SourceDir() + "/examples/sample", dir / "examples/sample", fs::copy_options::recursive);
-  for (const char* built : {"app.msi", "app.ddf", "app.cab"}) fs::remove(dir / ("examples/sample/" + std::string(built)));
+  fs::copy(SourceDir() + "/" + folder, dir / folder, fs::copy_options::recursive);
+  for (const char* built : {"app.msi", "app.ddf", "app.cab"}) fs::remove(dir / (folder + "/" + built));
   fs::create_directories(dir / "staging");
-  Result pack = RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke-pack", "examples/sample/app.xml"},
-                             {"TMPDIR=" + dir / "staging"});
+  Result pack = RunProgramIn(
+      dir.path(), {packProgram.empty() ? BuildDir() + "/kalvenstoke-pack" : packProgram, folder + "/app.xml"},
+      {"TMPDIR=" + dir / "staging"});
   EXPECT_EQ(pack.status, 0) << pack.err;
   EXPECT_EQ(pack.err, "");
-  return dir / "examples/sample/app.msi";
+  return dir / (folder + "/app.msi");
 }
 
 }  // namespace scenario

@@ -1,4 +1,4 @@
-// The sample product of examples/sample, packed for a test.
+// The example products of examples/, packed for a test.
 #pragma once
 
 #include <string>
@@ -9,7 +9,11 @@ namespace scenario {
 
 // Builds a copy of the sample in dir (its paths are relative to the
 // working folder, and the package lands beside the document), staging in
-// dir/staging. Answers the package's path.
-std::string PackTheSample(const TempDir& dir);
+// dir/staging, with build/kalvenstoke-pack or the pipeline program given.
+// Answers the package's path.
+std::string PackTheSample(const TempDir& dir, const std::string& packProgram = "");
+
+// The same for examples/<example> (examples/workshop, say).
+std::string PackExample(const TempDir& dir, const std::string& example, const std::string& packProgram = "");
 
 }  // namespace scenario

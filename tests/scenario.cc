@@ -1,6 +1,7 @@
 #include "tests/scenario.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "document/schema_check.h"
 
 extern char** environ;
 
@@ -98,10 +101,32 @@ Result RunProgramIn(const std::string& folder, const std::vector<std::string>& a
   return RunProgram(inFolder, environment);
 }
 
+void ExpectDocumentMatchesSchema(const std::string& documentPath) {
+  std::vector<std::string> problems;
+  std::string failure;
+  ASSERT_TRUE(CheckDocumentAgainstSchema(documentPath, SourceDir() + "/schema/kalvenstoke.rng", &problems, &failure))
+      << failure;
+  for (const std::string& problem : problems) ADD_FAILURE() << "schema: " << problem;
+}
+
+namespace {
+
+// A build pass ("/XML doc" alone) that succeeded read a document the schema
+// must accept.
+void CheckAcceptedDocument(const std::vector<std::string>& arguments, const Result& run, const std::string& folder) {
+  if (run.status != 0 || arguments.size() != 2 || arguments[0] != "/XML") return;
+  std::filesystem::path document(arguments[1]);
+  ExpectDocumentMatchesSchema(document.is_absolute() ? document.string() : (folder / document).string());
+}
+
+}  // namespace
+
 Result RunKalvenstoke(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
   std::vector<std::string> argv{BuildDir() + "/kalvenstoke"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return RunProgram(argv, environment);
+  Result run = RunProgram(argv, environment);
+  CheckAcceptedDocument(arguments, run, std::filesystem::current_path().string());
+  return run;
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
@@ -162,13 +187,17 @@ Row FindRow(const std::vector<Row>& rows, const std::string& key) {
 ProductFolder::ProductFolder() { std::filesystem::create_directories(staging()); }
 
 Result ProductFolder::BuildPass(const std::string& document) const {
-  return RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke", "/XML", document.empty() ? this->document() : document},
-                      Environment());
+  const std::string path = document.empty() ? this->document() : document;
+  Result run = RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke", "/XML", path}, Environment());
+  CheckAcceptedDocument({"/XML", path}, run, dir.path());
+  return run;
 }
 
 Result ProductFolder::Pack(const std::string& document) const {
-  return RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke-pack", document.empty() ? this->document() : document},
-                      Environment());
+  const std::string path = document.empty() ? this->document() : document;
+  Result run = RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke-pack", path}, Environment());
+  CheckAcceptedDocument({"/XML", path}, run, dir.path());
+  return run;
 }
 
 }  // namespace scenario

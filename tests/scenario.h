@@ -56,6 +56,12 @@ std::vector<std::string> FolderEntries(const std::string& folder);
 using Row = std::vector<std::string>;
 std::vector<Row> ExportTable(const std::string& package, const std::string& table);
 
+// Fails the test unless the document validates against the schema
+// (schema/kalvenstoke.rng), naming each problem. The runs below check every
+// document that a build accepted with it, so that the schema keeps up with
+// what the programs read.
+void ExpectDocumentMatchesSchema(const std::string& documentPath);
+
 // A folder of a test's own for whole runs of the programs: the document
 // app.xml, its package, and a staging folder handed to the programs as
 // their TMPDIR, so that no test meets another's staged copies.

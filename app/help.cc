@@ -1,0 +1,68 @@
+// The three programs' usage texts and version line.
+#include "app/help.h"
+
+#ifndef KALVENSTOKE_VERSION
+#define KALVENSTOKE_VERSION "unknown"
+#endif
+
+HelpRequest ReadHelpRequest(const std::string& argumentText) {
+  if (argumentText == "--help" || argumentText == "-h") return HelpRequest::kHelp;
+  if (argumentText == "--version") return HelpRequest::kVersion;
+  return HelpRequest::kNone;
+}
+
+HelpRequest ReadHelpRequest(int argc, char** argv) {
+  return argc == 2 ? ReadHelpRequest(std::string(argv[1])) : HelpRequest::kNone;
+}
+
+std::string KalvenstokeUsage() {
+  return "usage: kalvenstoke /XML document.xml              the build pass\n"
+         "       kalvenstoke /XML document.xml /CAB app.cab  the cabinet pass\n"
+         "       kalvenstoke --help | --version\n"
+         "\n"
+         "The build pass makes the package (document.msi beside the document) from the\n"
+         "template Base.msi beside the program, stages a copy of every install file in\n"
+         "$TMPDIR (else /tmp) and writes the cabinet directive file document.ddf.\n"
+         "The cabinet pass embeds the package's own cabinet in the package.\n"
+         "\n"
+         "In between, the cabinet maker packs the staged copies:\n"
+         "       makecab /F document.ddf\n"
+         "\n"
+         "The pipeline runs all three steps, then checks the package:\n"
+         "       kalvenstoke-pack [--strict] [--no-check] document.xml\n"
+         "       kalvenstoke-pack [--strict] --check-package package.msi\n"
+         "       kalvenstoke-pack --check document.xml       validate the document only\n"
+         "\n"
+         "Errors are one line on standard error; the exit status is 1 on failure.\n"
+         "See kalvenstoke(1), kalvenstoke-pack(1), makecab(1).\n";
+}
+
+std::string PackUsage() {
+  return "usage: kalvenstoke-pack [--strict] [--no-check] document.xml\n"
+         "       kalvenstoke-pack [--strict] --check-package package.msi\n"
+         "       kalvenstoke-pack --check document.xml\n"
+         "       kalvenstoke-pack --help | --version\n"
+         "\n"
+         "Makes a package in one command: the build pass (kalvenstoke /XML), the\n"
+         "cabinet maker (makecab /F) and the cabinet pass (kalvenstoke /XML /CAB), then\n"
+         "checks the package and prints its path. A package that fails the check is\n"
+         "kept as package.msi.rejected and the previous package is put back.\n"
+         "\n"
+         "  --strict          warnings of the package check count as errors\n"
+         "  --no-check        leave the package check out\n"
+         "  --check-package   check a finished package, build nothing\n"
+         "  --check           check the document against its schema, build nothing\n"
+         "\n"
+         "On a terminal, a progress line follows staging and compression.\n";
+}
+
+std::string MakecabUsage() {
+  return "usage: makecab /F directive-file\n"
+         "       makecab --help | --version\n"
+         "\n"
+         "Packs the files that a cabinet directive file lists (as the build pass writes\n"
+         "it) into the one cabinet it names, MSZIP-compressed or stored. Every file\n"
+         "carries one fixed time: SOURCE_DATE_EPOCH when set, else 1980-01-01.\n";
+}
+
+std::string VersionLine(const std::string& program) { return program + " " KALVENSTOKE_VERSION "\n"; }

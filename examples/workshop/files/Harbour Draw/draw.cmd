@@ -1,0 +1,3 @@
+@echo off
+echo Harbour Draw 2.4
+pause
