@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what Kalvenstoke needs on a Debian machine, then configures and
-# builds it in build/. With --for-tests it also installs GoogleTest, the
+# builds it in build/. With --for-tests it also installs GoogleTest, clang (the fuzz targets), the
 # readers and the installer that the test suite uses (cabextract, gcab, Wine),
 # and the virtual display, keyboard and screen-picture tools with which the
 # wizard test and scripts/preview-wizard.sh walk a package's wizard (Xvfb,
@@ -13,7 +13,7 @@ build_packages=(g++ cmake make pkg-config libmsi-dev libgcab-dev libxml2-dev lib
 test_packages=()
 tests=AUTO
 if [[ "${1:-}" == "--for-tests" ]]; then
-  test_packages=(libgtest-dev cabextract gcab wine wine64 xvfb xdotool x11-utils imagemagick fonts-wine)
+  test_packages=(libgtest-dev clang cabextract gcab wine wine64 xvfb xdotool x11-utils imagemagick fonts-wine)
   tests=ON
 fi
 
