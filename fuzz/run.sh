@@ -28,4 +28,4 @@ export LSAN_OPTIONS=suppressions=$source_dir/scripts/lsan.supp:print_suppression
 export G_SLICE=always-malloc
 exec "$build_dir/fuzz_$target" -max_len=$max_len -timeout=$timeout -max_total_time="$seconds" \
   -print_final_stats=1 -artifact_prefix="$run_dir/" "$@" "$run_dir/corpus" "$source_dir/fuzz/corpus/$target" \
-  >"$run_dir/log.txt" 2>&1
+  >>"$run_dir/log.txt" 2>&1

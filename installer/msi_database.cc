@@ -167,8 +167,11 @@ UINT MsiDatabaseGetPrimaryKeysA(MSIHANDLE database, const char* table, MSIHANDLE
   auto* object = Find<DatabaseObject>(database);
   if (!object) return ERROR_INVALID_HANDLE;
   GErrorHolder error;
-  GRef<LibmsiRecord> keys(libmsi_database_get_primary_keys(object->db.get(), table, error.out()));
-  if (!keys) return ERROR_INVALID_TABLE;
+  LibmsiRecord* answered = libmsi_database_get_primary_keys(object->db.get(), table, error.out());
+  // On failure libmsi hands back whatever its record pointer held (it is
+  // never set): only the error tells, and the pointer is not touched.
+  if (error || !answered) return ERROR_INVALID_TABLE;
+  GRef<LibmsiRecord> keys(answered);
   auto result = std::make_unique<RecordObject>();
   guint count = libmsi_record_get_field_count(keys.get());
   result->fields.resize(count + 1);
