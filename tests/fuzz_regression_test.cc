@@ -38,7 +38,9 @@ TEST(FuzzRegression, PackageCheckAnswersEveryInput) {
     WriteFile(dir / "package.msi", ReadFile(path));
     std::vector<Finding> findings;
     std::string failure;
-    if (!CheckPackage(dir / "package.msi", &findings, &failure)) EXPECT_FALSE(failure.empty()) << path;
+    if (!CheckPackage(dir / "package.msi", &findings, &failure)) {
+      EXPECT_FALSE(failure.empty()) << path;
+    }
   }
 }
 
