@@ -25,6 +25,7 @@
 #include "base/stop_point.h"
 #include "installer/commit_failure.h"
 #include "installer/handle_table.h"
+#include "installer/storage_check.h"
 #include "installer/unstorable_text.h"
 
 using namespace installer;
@@ -127,6 +128,7 @@ UINT MsiOpenDatabaseA(const char* path, const char* persist, MSIHANDLE* database
   unsigned long long size = 0;
   std::string reason;
   if (!CheckReadableFile(path, &size, &reason)) return ERROR_OPEN_FAILED;
+  if (!StorageStreamsReadable(path, &reason)) return ERROR_OPEN_FAILED;
 
   auto object = std::make_unique<DatabaseObject>();
   object->path = path;

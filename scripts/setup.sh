@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build_packages=(g++ cmake make pkg-config libmsi-dev libgcab-dev libxml2-dev libglib2.0-dev msitools)
+build_packages=(g++ cmake make pkg-config libmsi-dev libgsf-1-dev libgcab-dev libxml2-dev libglib2.0-dev msitools)
 test_packages=()
 tests=AUTO
 if [[ "${1:-}" == "--for-tests" ]]; then
