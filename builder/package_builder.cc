@@ -67,6 +67,7 @@ bool CPackageBuilder::Open(const std::string& documentPath, bool createPackage) 
   if (MsiOpenDatabaseA(source.c_str(), persist, database_.out()) != ERROR_SUCCESS) {
     database_.reset();
     std::string detail = packagePath;
+    if (std::string failure = OpenFailure(); !failure.empty()) detail += ": " + failure;
     if (!CheckReadableFile(source, &size, &reason))
       detail = createPackage ? source + ": the template cannot be read: " + reason : source + ": " + reason;
     ShowMessage("An error has occurred opening MSI file", detail);
