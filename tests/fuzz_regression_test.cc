@@ -31,7 +31,8 @@ TEST(FuzzRegression, ReadersAnswerEveryInput) {
   }
 }
 
-// A package whose table keys libmsi cannot read once crashed the check.
+// Packages that once crashed libmsi under the check: table keys it could
+// not read, a stream without a name, a gap in a table's column numbers.
 TEST(FuzzRegression, PackageCheckAnswersEveryInput) {
   TempDir dir;
   for (const std::string& path : Inputs("package_check")) {
