@@ -213,6 +213,7 @@ TEST(Fault, EightPipelinesShareOneStagingFolder) {
 TEST(WineInstall, OneOfEightConcurrentPackagesInstalls) {
   REQUIRE_WINE();
   EightPipelines eight;
+  // The top folder installs under its name and the version.
   const auto& product = eight.products.back();
   ASSERT_EQ(eight.results.back().status, 0) << eight.results.back().err;
   WinePrefix wine(eight.dir.path());
@@ -221,7 +222,7 @@ TEST(WineInstall, OneOfEightConcurrentPackagesInstalls) {
   Result install = wine.Msiexec({"/i", WinePrefix::WindowsPath(product.folder + "/app.msi"), "/qn"});
   ASSERT_EQ(install.status, 0) << install.err;
   for (const auto& [name, bytes] : product.files)
-    EXPECT_TRUE(ReadFile(wine.ProgramFilesFolder() + "/TopH/" + name) == bytes) << name;
+    EXPECT_TRUE(ReadFile(wine.ProgramFilesFolder() + "/TopH 1.0/" + name) == bytes) << name;
 }
 
 }  // namespace
