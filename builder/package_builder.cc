@@ -84,6 +84,7 @@ void CPackageBuilder::CommitAndClose() {
   if (std::string reason = UnstorableReason(database()); !reason.empty()) {
     std::string text = UnstorableText(database());
     std::string element = DescribeElementHolding(document_, text);
+    if (element.empty() && !state_.unstorableSource.empty()) element = state_.unstorableSource;
     ReportFailure(paths_.packagePath + ": " + (element.empty() ? "a text" : "the text of " + element) +
                   " was left out, since " + reason + ": \"" + Abbreviated(text) + "\"");
   }

@@ -156,10 +156,11 @@ TEST(BadInput, EachIsNamedAndLeavesThePreviousPackage) {
          WriteFile(dir / "in/bad.reg",
                    Utf16(kScriptHead + "\"Bad\"=\"") + std::string("\x00\xd8\x41\x00\x00\xdc", 6) + Utf16("\"\r\n").substr(2));
        },
-       "a text was left out, since the package's code page (Windows-1252) cannot hold it"},
+       "app.msi: the text of in/bad.reg was left out, since the package's code page (Windows-1252) cannot hold it"},
       {"a license file of 20 MB", Product(Support("LICENSEFILE", "license.txt")),
        [](const TempDir& dir) { WriteFile(dir / "in/license.txt", Repeat(std::string(99, 'w') + "\n", 200'000)); },
-       "more than the 65535 that a text of a package can hold"},
+       "app.msi: the text of in/license.txt was left out, since it is 20800069 characters long, more than the 65535 "
+       "that a text of a package can hold"},
       {"a custom dialog of 1,000 controls", Product("",
                "<UI><DIALOG><NAME>Many</NAME><COMPONENT>Main</COMPONENT>" + [] {
                  std::string controls;
