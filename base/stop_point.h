@@ -4,7 +4,8 @@
 // and goes on when continued. Unset, the points do nothing.
 //
 // The points: "open" (the document loaded and the package opened, before
-// the first step), "staged" (a file's copy staged and listed), "commit" (the
+// the first step), "copying" (a file's source opened for its staged copy,
+// nothing copied yet), "staged" (a file's copy staged and listed), "commit" (the
 // package written and flushed beside its path, before the rename).
 #pragma once
 

@@ -67,6 +67,7 @@ bool CPackageBuilder::Open(const std::string& documentPath, bool createPackage) 
   if (MsiOpenDatabaseA(source.c_str(), persist, database_.out()) != ERROR_SUCCESS) {
     database_.reset();
     std::string detail = packagePath;
+    if (std::string failure = OpenFailure(); !failure.empty()) detail += ": " + failure;
     if (!CheckReadableFile(source, &size, &reason))
       detail = createPackage ? source + ": the template cannot be read: " + reason : source + ": " + reason;
     ShowMessage("An error has occurred opening MSI file", detail);
@@ -83,6 +84,7 @@ void CPackageBuilder::CommitAndClose() {
   if (std::string reason = UnstorableReason(database()); !reason.empty()) {
     std::string text = UnstorableText(database());
     std::string element = DescribeElementHolding(document_, text);
+    if (element.empty() && !state_.unstorableSource.empty()) element = state_.unstorableSource;
     ReportFailure(paths_.packagePath + ": " + (element.empty() ? "a text" : "the text of " + element) +
                   " was left out, since " + reason + ": \"" + Abbreviated(text) + "\"");
   }

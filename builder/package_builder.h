@@ -73,6 +73,11 @@ struct PassState {
   int layoutY = 0;
   int layoutWidth = 0;
 
+  // --- files whose text reaches the package ------------------------------
+  // The input file (registration script, license) whose text was the first
+  // that the package could not hold, for the failure line that names it.
+  std::string unstorableSource;
+
   // --- content/: the walk's Directory keys and what it walked ------------
   // Taken keys: the template's Directory rows and the tree's.
   KeySet directoryKeys;

@@ -143,6 +143,12 @@ class DirectiveReader {
     if (at < line.size()) return Fail("unexpected text after the file's name: " + Quote(line.substr(at)));
     if (!named) name = AfterLastSeparator(sourcePath);
     if (name.empty()) return Fail(Quote(sourcePath) + (named ? " is given an empty name" : " names no file"));
+    // Readers of the format keep a name in 256 bytes with its closing zero:
+    // a longer one makes a cabinet that nothing can open.
+    if (name.size() > kMaxNameInCabinet)
+      return Fail("the name in the cabinet " + Quote(name.substr(0, 40) + "...") + " is " +
+                  std::to_string(name.size()) + " bytes long, more than the " + std::to_string(kMaxNameInCabinet) +
+                  " that a cabinet holds of a name");
 
     auto [taken, fresh] = namesInCabinet_.emplace(name, lineNumber_);
     if (!fresh) return Fail(Quote(name) + " is already in the cabinet, from line " + std::to_string(taken->second));

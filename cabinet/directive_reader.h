@@ -73,6 +73,8 @@ struct DirectiveError {
 
 // The most files one cabinet can list.
 constexpr std::size_t kMaxCabinetFiles = 65535;
+// The longest name, in bytes, of a file in a cabinet.
+constexpr std::size_t kMaxNameInCabinet = 255;
 
 // Reads directive text. Answers false with `error` set at the first fault;
 // the reading still goes on to the end for the cabinet's name and folder,

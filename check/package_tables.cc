@@ -1,6 +1,9 @@
 // Reading a package's tables through the installer's database functions.
 #include "check/package_tables.h"
 
+#include <map>
+#include <set>
+
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
 
@@ -85,6 +88,20 @@ bool PackageTables::Load(MSIHANDLE database, std::string* failure) {
   if (names.empty()) {
     *failure = "the package lists no tables";
     return false;
+  }
+  // libmsi reads a table through its _Columns rows and crashes on a table
+  // whose columns are not numbered 1, 2, ... without a gap.
+  std::map<std::string, std::set<int>> numbers;
+  ScanTable(database, "_Columns", [&](MSIHANDLE record) {
+    numbers[GetRecordString(record, 1)].insert(MsiRecordGetInteger(record, 2));
+    return false;
+  });
+  for (const std::string& name : names) {
+    const std::set<int>& columns = numbers[name];
+    if (columns.empty() || *columns.begin() != 1 || *columns.rbegin() != static_cast<int>(columns.size())) {
+      *failure = "the columns of the table " + name + " are not numbered from 1 without a gap";
+      return false;
+    }
   }
   for (const std::string& name : names) {
     PackageTable table;

@@ -45,8 +45,22 @@ std::string FillStagedCopy(const std::string& sourcePath, const std::string& pat
   std::string reason;
   FileDescriptor source = OpenReadableFile(sourcePath, &size, &reason);
   if (source.get() < 0) return "cannot stage " + sourcePath + ": " + reason;
+  // A source that another process writes, truncates or removes during the
+  // copy would leave a copy of no version of the file: the copy must hold
+  // exactly the bytes the file had when it was opened and still has.
+  struct stat before;
+  if (fstat(source.get(), &before) != 0) return "cannot stage " + sourcePath + ": " + std::strerror(errno);
+  StopForTest("copying");
   if (!CopyFileData(source.get(), copy.get(), &reason))
     return "cannot stage " + sourcePath + " as " + path + ": " + reason;
+  struct stat after, copied;
+  if (fstat(source.get(), &after) != 0 || fstat(copy.get(), &copied) != 0)
+    return "cannot stage " + sourcePath + ": " + std::strerror(errno);
+  if (after.st_nlink == 0) return "cannot stage " + sourcePath + ": it was removed while it was copied";
+  if (after.st_size != before.st_size || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+      after.st_mtim.tv_nsec != before.st_mtim.tv_nsec || copied.st_size != before.st_size)
+    return "cannot stage " + sourcePath + ": it changed while it was copied (" + std::to_string(copied.st_size) +
+           " of " + std::to_string(before.st_size) + " bytes read)";
   // Plain normal attributes: the copy is a regular file from its creation;
   // its owner must be able to read and write it, whatever the umask.
   struct stat status;

@@ -101,12 +101,15 @@ void CPackageBuilder::TargetFilesOfShortcuts() {
       plain.emplace_back(GetRecordString(record, 1), target);
     return false;
   });
-  for (const auto& [shortcut, fileKey] : plain)
+  // No structured binding here: clang before 16 cannot capture one in a lambda.
+  for (const auto& entry : plain) {
+    const std::string& fileKey = entry.second;
     FindOrAdd(
-        database(), "select * from `Shortcut` where `Shortcut` = ?", {shortcut},
+        database(), "select * from `Shortcut` where `Shortcut` = ?", {entry.first},
         [&](MSIHANDLE view, MSIHANDLE record) {
           MsiRecordSetStringA(record, 5, ("[#" + fileKey + "]").c_str());
           MsiViewModify(view, MSIMODIFY_UPDATE, record);
         },
         nullptr);
+  }
 }

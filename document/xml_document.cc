@@ -111,6 +111,11 @@ void OnError(void* context, xmlErrorPtr error) {
   if (state.hugeText)
     message = "a text is longer than the " + std::to_string(XML_MAX_TEXT_LENGTH) +
               " bytes that the parser reads of one text";
+  // The parser's own words advise an option that this program does not
+  // offer: the limit is what keeps the steps that walk nested elements safe.
+  if (message.starts_with("Excessive depth in document"))
+    message = "elements nest deeper than the " + std::to_string(xmlParserMaxDepth) +
+              " levels that the parser reads";
   state.firstError = (error->file ? std::string(error->file) : state.path) + ":" + std::to_string(error->line) + ":" +
                      std::to_string(error->int2) + ": " + message;
 }

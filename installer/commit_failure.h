@@ -8,3 +8,7 @@
 
 // The reason of the database's last failed commit, or empty.
 std::string CommitFailure(MSIHANDLE database);
+
+// The reason of the last MsiOpenDatabaseA that failed before the library
+// was asked ("it cannot be written: Read-only file system"), or empty.
+std::string OpenFailure();

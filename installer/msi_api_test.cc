@@ -257,6 +257,11 @@ TEST(MsiDatabase, ReadsColumnsKeysStreamsAndSummaryTextsBack) {
     ASSERT_EQ(MsiRecordGetFieldCount(keys.get()), 2u);
     EXPECT_EQ(GetRecordString(keys.get(), 1), "Dialog_");
     EXPECT_EQ(GetRecordString(keys.get(), 2), "Control");
+    // libmsi answers an unset pointer for a table it cannot read (a fuzzed
+    // package crashed the check so): the failure is answered, no record.
+    MsiHandle none;
+    EXPECT_EQ(MsiDatabaseGetPrimaryKeysA(database, "NoSuchTable", none.out()), ERROR_INVALID_TABLE);
+    EXPECT_EQ(none.get(), 0u);
   }
   {
     // Read in two pieces: the second ends at the stream's end.

@@ -25,6 +25,7 @@
 #include "base/stop_point.h"
 #include "installer/commit_failure.h"
 #include "installer/handle_table.h"
+#include "installer/storage_check.h"
 #include "installer/unstorable_text.h"
 
 using namespace installer;
@@ -33,11 +34,26 @@ namespace {
 
 // Whether the output may be replaced: absent, or a regular file we may write
 // (a package we could not replace is as good as locked).
-bool OutputReplaceable(const std::string& output) {
+bool OutputReplaceable(const std::string& output, std::string* reason) {
   struct stat info;
-  if (stat(output.c_str(), &info) != 0) return errno == ENOENT;
-  return S_ISREG(info.st_mode) && access(output.c_str(), W_OK) == 0;
+  if (stat(output.c_str(), &info) != 0) {
+    if (errno == ENOENT) return true;
+    *reason = std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    *reason = "it is not a regular file";
+    return false;
+  }
+  if (access(output.c_str(), W_OK) != 0) {
+    *reason = std::string("it cannot be written: ") + std::strerror(errno);
+    return false;
+  }
+  return true;
 }
+
+// Why the last open failed, for the message that names it.
+std::string lastOpenFailure;
 
 // The files in the work folder before a commit: the scratch file that the
 // commit will write into. They are held open for WhyWritesFail.
@@ -135,9 +151,11 @@ UINT MsiOpenDatabaseA(const char* path, const char* persist, MSIHANDLE* database
   QuietLibraryLogging();
   if (!path || !database) return ERROR_INVALID_PARAMETER;
   *database = 0;
+  lastOpenFailure.clear();
   unsigned long long size = 0;
-  std::string reason;
+  std::string& reason = lastOpenFailure;
   if (!CheckReadableFile(path, &size, &reason)) return ERROR_OPEN_FAILED;
+  if (!StorageStreamsReadable(path, &reason)) return ERROR_OPEN_FAILED;
 
   auto object = std::make_unique<DatabaseObject>();
   object->path = path;
@@ -147,8 +165,11 @@ UINT MsiOpenDatabaseA(const char* path, const char* persist, MSIHANDLE* database
     // Transacted, the database is its own output; any other persist value
     // names the output, a new database made from the one read.
     object->outputPath = persist == MSIDBOPEN_TRANSACT ? path : persist;
-    if (object->outputPath.empty() || !OutputReplaceable(object->outputPath)) return ERROR_OPEN_FAILED;
-    if (!object->workFolder.Create(object->outputPath, &reason)) return ERROR_OPEN_FAILED;
+    if (object->outputPath.empty() || !OutputReplaceable(object->outputPath, &reason)) return ERROR_OPEN_FAILED;
+    if (!object->workFolder.Create(object->outputPath, &reason)) {
+      reason = "no work folder can be made beside it: " + reason;
+      return ERROR_OPEN_FAILED;
+    }
     object->persistPath = object->workFolder.path() + "/" + AfterLastSeparator(object->outputPath);
     flags = LIBMSI_DB_FLAGS_TRANSACT;
     persistPath = object->persistPath.c_str();
@@ -179,8 +200,11 @@ UINT MsiDatabaseGetPrimaryKeysA(MSIHANDLE database, const char* table, MSIHANDLE
   auto* object = Find<DatabaseObject>(database);
   if (!object) return ERROR_INVALID_HANDLE;
   GErrorHolder error;
-  GRef<LibmsiRecord> keys(libmsi_database_get_primary_keys(object->db.get(), table, error.out()));
-  if (!keys) return ERROR_INVALID_TABLE;
+  LibmsiRecord* answered = libmsi_database_get_primary_keys(object->db.get(), table, error.out());
+  // On failure libmsi hands back whatever its record pointer held (it is
+  // never set): only the error tells, and the pointer is not touched.
+  if (error || !answered) return ERROR_INVALID_TABLE;
+  GRef<LibmsiRecord> keys(answered);
   auto result = std::make_unique<RecordObject>();
   guint count = libmsi_record_get_field_count(keys.get());
   result->fields.resize(count + 1);
@@ -201,6 +225,8 @@ std::string UnstorableText(MSIHANDLE database) {
   auto* object = Find<DatabaseObject>(database);
   return object ? object->state->unstorableText : std::string();
 }
+
+std::string OpenFailure() { return lastOpenFailure; }
 
 std::string CommitFailure(MSIHANDLE database) {
   auto* object = Find<DatabaseObject>(database);

@@ -7,6 +7,7 @@
 #include "builder/package_builder.h"
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
+#include "installer/unstorable_text.h"
 #include "registry/registration_script.h"
 #include "registry/registry_keys.h"
 #include "registry/registry_rows.h"
@@ -51,6 +52,7 @@ void CPackageBuilder::ImportRegistrationScript(const std::string& path) {
       return ReportFailure(scriptPath + ": the registration script is no registry editor export (its first line is not \"" +
                            std::string(kEditorHeader) + "\" or \"" + std::string(kRegedit4Header) + "\")");
 
+    bool storableBefore = UnstorableReason(database()).empty();
     for (const ScriptValue& value : script.values) {
       if (!value.keptAsBinary.empty())
         ShowMessage(scriptPath + ": the value " + DisplayName(value.name) + " of " + value.keyPath + " has the type " +
@@ -67,5 +69,6 @@ void CPackageBuilder::ImportRegistrationScript(const std::string& path) {
       InsertRemoveRegistryRow(removalView.get(), removalKeys.Take(RemoveRegistryKeyFor(deletion.keyPath, valueName)),
                               deletion.root, deletion.keyPath, valueName, component);
     }
+    if (storableBefore && !UnstorableReason(database()).empty()) state_.unstorableSource = scriptPath;
   });
 }

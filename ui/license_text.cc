@@ -6,6 +6,7 @@
 #include "base/readable_file.h"
 #include "builder/package_builder.h"
 #include "installer/record_helpers.h"
+#include "installer/unstorable_text.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ void CPackageBuilder::SetLicenseText(const std::string& path) {
   }
   std::string text = LicenseControlText(bytes);
 
+  bool storableBefore = UnstorableReason(database()).empty();
   MsiHandle view = OpenTableView(database(), "Control");
   if (!view || MsiViewExecute(view.get(), 0) != ERROR_SUCCESS) return;
   MsiHandle row;
@@ -77,4 +79,5 @@ void CPackageBuilder::SetLicenseText(const std::string& path) {
   }
   row.reset();
   MsiViewClose(view.get());
+  if (storableBefore && !UnstorableReason(database()).empty()) state_.unstorableSource = licensePath;
 }

@@ -1,0 +1,48 @@
+// The fuzz targets' seeds and the inputs their runs found (fuzz/corpus/),
+// read again by the ordinary build: each reader answers, none crashes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/arguments.h"
+#include "cabinet/directive_reader.h"
+#include "check/package_check.h"
+#include "registry/registration_script.h"
+#include "tests/scenario.h"
+
+using namespace scenario;
+
+namespace {
+
+std::vector<std::string> Inputs(const std::string& target) {
+  std::vector<std::string> paths;
+  for (const auto& entry : std::filesystem::directory_iterator(SourceDir() + "/fuzz/corpus/" + target))
+    paths.push_back(entry.path());
+  return paths;
+}
+
+TEST(FuzzRegression, ReadersAnswerEveryInput) {
+  for (const std::string& path : Inputs("arguments")) ParseArguments(ReadFile(path));
+  for (const std::string& path : Inputs("registration_script")) ReadRegistrationScript(ReadFile(path));
+  for (const std::string& path : Inputs("directive_reader")) {
+    CabinetDirectives directives;
+    DirectiveError error;
+    ReadDirectives(ReadFile(path), &directives, &error);
+  }
+}
+
+// Packages that once crashed libmsi under the check: table keys it could
+// not read, a stream without a name, a gap in a table's column numbers.
+TEST(FuzzRegression, PackageCheckAnswersEveryInput) {
+  TempDir dir;
+  for (const std::string& path : Inputs("package_check")) {
+    WriteFile(dir / "package.msi", ReadFile(path));
+    std::vector<Finding> findings;
+    std::string failure;
+    if (!CheckPackage(dir / "package.msi", &findings, &failure)) {
+      EXPECT_FALSE(failure.empty()) << path;
+    }
+  }
+}
+
+}  // namespace
