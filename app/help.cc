@@ -29,7 +29,7 @@ std::string KalvenstokeUsage() {
          "       makecab /F document.ddf\n"
          "\n"
          "The pipeline runs all three steps, then checks the package:\n"
-         "       kalvenstoke-pack [--strict] [--no-check] document.xml\n"
+         "       kalvenstoke-pack [-v] [--strict] [--no-check] document.xml\n"
          "       kalvenstoke-pack [--strict] --check-package package.msi\n"
          "       kalvenstoke-pack --check document.xml       validate the document only\n"
          "\n"
@@ -38,7 +38,7 @@ std::string KalvenstokeUsage() {
 }
 
 std::string PackUsage() {
-  return "usage: kalvenstoke-pack [--strict] [--no-check] document.xml\n"
+  return "usage: kalvenstoke-pack [-v] [--strict] [--no-check] document.xml\n"
          "       kalvenstoke-pack [--strict] --check-package package.msi\n"
          "       kalvenstoke-pack --check document.xml\n"
          "       kalvenstoke-pack --help | --version\n"
@@ -48,6 +48,8 @@ std::string PackUsage() {
          "checks the package and prints its path. A package that fails the check is\n"
          "kept as package.msi.rejected and the previous package is put back.\n"
          "\n"
+         "  -v, --verbose     one line per step on standard error: what it ran, its\n"
+         "                    exit status and how long it took\n"
          "  --strict          warnings of the package check count as errors\n"
          "  --no-check        leave the package check out\n"
          "  --check-package   check a finished package, build nothing\n"

@@ -56,6 +56,7 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   builder.SetSummaryProperty(5, "/KALVENSTOKE/HEADER/KEYWORDS");
   builder.SetSummaryProperty(6, "/KALVENSTOKE/HEADER/COMMENTS");
   builder.SetPackageCode("/KALVENSTOKE/HEADER/PACKAGECODE");
+  builder.SetSummaryTimes();
   builder.AddCustomDialogs("/KALVENSTOKE/UI");
   builder.LinkDialogSequence("/KALVENSTOKE/UI/DIALOGSEQUENCE");
   builder.MarkPlatform();

@@ -12,14 +12,24 @@
 //
 // kalvenstoke-pack --check-package app.msi runs the check alone;
 // kalvenstoke-pack --check app.xml checks a document against the schema.
-// On a terminal, a progress line follows staging and compression.
+// On a terminal, a progress line follows staging and compression; with -v
+// each step says on standard error what it ran and how long it took.
+//
+// The steps stage into a folder of the run's own, made fresh under the
+// temporary folder and handed to them as their TMPDIR, and removed after
+// the run: staged names, which are the File table's keys, then start at the
+// first one whatever other runs left in the temporary folder, and the same
+// inputs give the same package.
+#include <ftw.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -37,6 +47,18 @@ extern char** environ;
 
 namespace {
 
+// With -v, one line per step on standard error.
+bool verbose = false;
+
+std::string CommandText(const std::vector<std::string>& argv) {
+  std::string text;
+  for (const std::string& argument : argv) {
+    if (!text.empty()) text += ' ';
+    text += argument.find(' ') == std::string::npos ? argument : "\"" + argument + "\"";
+  }
+  return text;
+}
+
 // Runs a step with standard input and outputs shared; answers its exit
 // status, 128 + the signal's number when a signal ended it. With a progress
 // line shown, `watch` starts its watch of the step's process and the line
@@ -46,6 +68,7 @@ int RunStep(const std::vector<std::string>& argv, ProgressLine* progress = nullp
   std::vector<char*> arguments;
   for (const std::string& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
   arguments.push_back(nullptr);
+  const auto started = std::chrono::steady_clock::now();
   pid_t pid;
   if (int failed = posix_spawn(&pid, arguments[0], nullptr, nullptr, arguments.data(), environ)) {
     std::fprintf(stderr, "kalvenstoke-pack: cannot start %s: %s\n", argv[0].c_str(), std::strerror(failed));
@@ -70,9 +93,44 @@ int RunStep(const std::vector<std::string>& argv, ProgressLine* progress = nullp
       if (errno != EINTR) return 1;
     }
   }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;
+  const int result = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;
+  if (verbose) {
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    std::fprintf(stderr, "kalvenstoke-pack: ran %s: exit status %d, %.2f s\n", CommandText(argv).c_str(), result,
+                 took.count());
+  }
+  return result;
 }
+
+// The run's own staging folder, handed to the steps as their TMPDIR and
+// removed with whatever is left in it when the run ends.
+class PrivateStagingFolder {
+ public:
+  PrivateStagingFolder() {
+    std::string pattern = JoinPath(SystemTemporaryFolder(), "kalvenstoke-pack-XXXXXX");
+    if (mkdtemp(pattern.data())) {
+      path_ = pattern;
+    } else {
+      failure_ = pattern + ": cannot make the staging folder: " + std::strerror(errno);
+    }
+  }
+  ~PrivateStagingFolder() {
+    if (path_.empty()) return;
+    auto remove = [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); };
+    if (nftw(path_.c_str(), remove, 16, FTW_DEPTH | FTW_PHYS) != 0)
+      std::fprintf(stderr, "kalvenstoke-pack: %s: cannot remove the staging folder: %s\n", path_.c_str(),
+                   std::strerror(errno));
+  }
+  PrivateStagingFolder(const PrivateStagingFolder&) = delete;
+  PrivateStagingFolder& operator=(const PrivateStagingFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  const std::string& failure() const { return failure_; }
+
+ private:
+  std::string path_;
+  std::string failure_;
+};
 
 // The program reads its arguments as one text in which "/XML " and "/CAB "
 // (in either case) start the paths: a path that holds one of them would be
@@ -250,6 +308,8 @@ Options ReadOptions(int argc, char** argv) {
       options.checkOnly = true;
     else if (option == "--check")
       options.documentCheckOnly = true;
+    else if (option == "-v" || option == "--verbose")
+      verbose = true;
     else
       break;
   }
@@ -273,7 +333,7 @@ int main(int argc, char** argv) {
   const Options options = ReadOptions(argc, argv);
   if (options.path.empty()) {
     std::fprintf(stderr,
-                 "usage: kalvenstoke-pack [--strict] [--no-check] document.xml\n"
+                 "usage: kalvenstoke-pack [-v] [--strict] [--no-check] document.xml\n"
                  "       kalvenstoke-pack [--strict] --check-package package.msi\n"
                  "       kalvenstoke-pack --check document.xml\n");
     return 1;
@@ -289,14 +349,30 @@ int main(int argc, char** argv) {
   // A directive file that this run did not write (the document could not
   // be read, say) lists the copies of another run, which are not ours.
   const FileIdentity directivesBefore = IdentityOf(paths.directiveFilePath);
+  PrivateStagingFolder staging;
+  if (staging.path().empty()) {
+    std::fprintf(stderr, "kalvenstoke-pack: %s\n", staging.failure().c_str());
+    return 1;
+  }
+  setenv("TMPDIR", staging.path().c_str(), 1);
+  if (verbose) std::fprintf(stderr, "kalvenstoke-pack: staging in %s\n", staging.path().c_str());
   PreviousPackage previous(paths.packagePath);
   ProgressLine progress(isatty(STDERR_FILENO) == 1);
   int status = RunSteps(programs, documentPath, paths, progress);
   progress.Clear();
   if (!(IdentityOf(paths.directiveFilePath) == directivesBefore)) DeleteStagedCopies(paths.directiveFilePath);
-  if (status == 0 && options.check && CheckAndReport(paths.packagePath, options.strict) != 0) {
-    previous.Reject();
-    status = 1;
+  if (status == 0 && options.check) {
+    const auto started = std::chrono::steady_clock::now();
+    const int checked = CheckAndReport(paths.packagePath, options.strict);
+    if (verbose) {
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+      std::fprintf(stderr, "kalvenstoke-pack: checked %s: %s, %.2f s\n", paths.packagePath.c_str(),
+                   checked == 0 ? "passed" : "failed", took.count());
+    }
+    if (checked != 0) {
+      previous.Reject();
+      status = 1;
+    }
   }
   if (status == 0) std::printf("%s\n", paths.packagePath.c_str());
   return status;

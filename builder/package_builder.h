@@ -148,6 +148,11 @@ class CPackageBuilder {
   // when the document gives none, one made for this build.
   void SetPackageCode(const std::string& path);
 
+  // --- builder/: reproducible packages ------------------------------------
+  // The summary's times (created, last saved, last printed): the build's
+  // time, SOURCE_DATE_EPOCH when it is set.
+  void SetSummaryTimes();
+
   // --- builder/: upgrades --------------------------------------------------
   // Refuses a VERSION the installer cannot read; with an UPGRADECODE, the
   // Upgrade rows that replace older versions and detect newer ones, and

@@ -1,0 +1,25 @@
+// The summary information's times: when the package was made, last saved
+// and last printed, all the build's one time, so that a build repeated with
+// the same SOURCE_DATE_EPOCH gives the same bytes.
+#include "builder/package_builder.h"
+
+#include "base/build_time.h"
+#include "installer/msi_handle.h"
+
+namespace {
+
+constexpr UINT kLastPrintedProperty = 11;
+constexpr UINT kCreatedProperty = 12;
+constexpr UINT kLastSavedProperty = 13;
+
+}  // namespace
+
+void CPackageBuilder::SetSummaryTimes() {
+  MsiHandle summary;
+  if (MsiGetSummaryInformationA(database(), paths_.packagePath.c_str(), 10, summary.out()) != ERROR_SUCCESS) return;
+  const std::uint64_t now = BuildFileTime();
+  FILETIME time{static_cast<DWORD>(now), static_cast<DWORD>(now >> 32)};
+  for (UINT id : {kLastPrintedProperty, kCreatedProperty, kLastSavedProperty})
+    MsiSummaryInfoSetPropertyA(summary.get(), id, VT_FILETIME, 0, &time, nullptr);
+  MsiSummaryInfoPersist(summary.get());
+}
