@@ -9,8 +9,10 @@ int CKalvenstokeApp::StartUp(const std::string& argumentText) {
   Arguments arguments = ParseArguments(argumentText);
   bool cabinetPass = !arguments.cabinetPath.empty();
   if (!builder.Open(arguments.documentPath, /*createPackage=*/!cabinetPass)) return 1;
-  if (cabinetPass) RunCabinetPass(builder, arguments.cabinetPath);
-  else RunBuildPass(builder);
+  if (cabinetPass)
+    RunCabinetPass(builder, arguments.cabinetPath);
+  else
+    RunBuildPass(builder);
   return builder.failed() ? 1 : 0;
 }
 

@@ -44,15 +44,23 @@ TEST(SystemTemporaryFolder, DropsTheTrailingSlash) {
   EXPECT_EQ(SystemTemporaryFolder(), "/tmp");
   setenv("TMPDIR", "", 1);
   EXPECT_EQ(SystemTemporaryFolder(), "/tmp");
-  if (saved) setenv("TMPDIR", keep.c_str(), 1);
-  else unsetenv("TMPDIR");
+  if (saved)
+    setenv("TMPDIR", keep.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
 }
 
 TEST(FolderOf, TableOfPaths) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/proj/app.msi", "/proj"}, {"C:\\p\\app.cab", "C:\\p"}, {"/p/q\\app.cab", "/p/q"},
-      {"/app.msi", "/"},          {"\\app.msi", "\\"},          {"/", "/"},
-      {"app.msi", "."},           {"", "."},                  {"dir/", "dir"},
+      {"/proj/app.msi", "/proj"},
+      {"C:\\p\\app.cab", "C:\\p"},
+      {"/p/q\\app.cab", "/p/q"},
+      {"/app.msi", "/"},
+      {"\\app.msi", "\\"},
+      {"/", "/"},
+      {"app.msi", "."},
+      {"", "."},
+      {"dir/", "dir"},
   };
   for (const auto& [path, folder] : cases) EXPECT_EQ(FolderOf(path), folder) << path;
 }
@@ -74,11 +82,8 @@ TEST(Paths, FolderAndNameJoinToTheSameFile) {
     const char* folder;
     const char* joined;
   } cases[] = {
-      {"/b.cab", "/", "/b.cab"},
-      {"/p/b.cab", "/p", "/p/b.cab"},
-      {"p/b.cab", "p", "p/b.cab"},
-      {"b.cab", ".", "./b.cab"},
-      {"//b.cab", "/", "/b.cab"},
+      {"/b.cab", "/", "/b.cab"}, {"/p/b.cab", "/p", "/p/b.cab"}, {"p/b.cab", "p", "p/b.cab"},
+      {"b.cab", ".", "./b.cab"}, {"//b.cab", "/", "/b.cab"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FolderOf(c.path), c.folder) << c.path;

@@ -8,8 +8,8 @@
 #include "base/paths.h"
 #include "base/readable_file.h"
 #include "base/stop_point.h"
-#include "installer/commit_failure.h"
 #include "base/text.h"
+#include "installer/commit_failure.h"
 #include "installer/unstorable_text.h"
 
 namespace {

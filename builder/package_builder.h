@@ -46,8 +46,8 @@ struct WalkedDirectory {
 struct WalkedFile {
   std::string elementPath;  // the FILE element
   std::string name;
-  std::string component;    // the component's key
-  std::size_t directory;    // index in PassState::walkedDirectories
+  std::string component;  // the component's key
+  std::size_t directory;  // index in PassState::walkedDirectories
 };
 
 // What the steps of a pass hand to each other. The builder owns it; a step
@@ -158,7 +158,6 @@ class CPackageBuilder {
   // Upgrade rows that replace older versions and detect newer ones, and
   // their properties among the secure ones.
   void AddUpgrades(const std::string& headerPath);
-
 
   // --- builder/: the package's code page and language --------------------
   // Chooses the code page of every text (HEADER/CODEPAGE, else the first

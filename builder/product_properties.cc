@@ -1,12 +1,12 @@
 // The product's identity: Property rows and summary information.
-#include "builder/package_builder.h"
+#include "installer/product_properties.h"
 
 #include <chrono>
 #include <cstdlib>
 
+#include "builder/package_builder.h"
 #include "installer/msi_handle.h"
 #include "installer/name_based_guid.h"
-#include "installer/product_properties.h"
 #include "installer/record_helpers.h"
 
 namespace {

@@ -1,9 +1,8 @@
 // The summary information's times: when the package was made, last saved
 // and last printed, all the build's one time, so that a build repeated with
 // the same SOURCE_DATE_EPOCH gives the same bytes.
-#include "builder/package_builder.h"
-
 #include "base/build_time.h"
+#include "builder/package_builder.h"
 #include "installer/msi_handle.h"
 
 namespace {

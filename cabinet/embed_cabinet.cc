@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <set>
 
-#include "builder/package_builder.h"
 #include "base/paths.h"
 #include "base/text.h"
+#include "builder/package_builder.h"
 #include "cabinet/cabinet_contents.h"
 #include "installer/record_helpers.h"
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "base/text.h"
-
 #include "builder/package_builder.h"
 #include "content/component_ids.h"
 #include "content/content_rows.h"
@@ -50,9 +49,9 @@ void CPackageBuilder::AddComponents(const std::string& path) {
     // files and values between two rows.
     if (auto [other, isNew] = elements.try_emplace(LowerCase(StripSpaces(name)), itemPath);
         !isNew && !StripSpaces(name).empty())
-      return ReportElementFailure(itemPath + "/NAME", name,
-                                  "the COMPONENT of " + other->second +
-                                      " has the same NAME, for names compare without blanks and case");
+      return ReportElementFailure(
+          itemPath + "/NAME", name,
+          "the COMPONENT of " + other->second + " has the same NAME, for names compare without blanks and case");
     if (StripSpaces(name) == kFontComponent) RemoveTemplateFontComponent();
     std::string directoryKey = ComponentDirectoryKey(directory, StripSpaces(name));
     if (IsStandardFolder(directoryKey) && directoryKey != "ProgramGroup") AddStandardFolderRow(directoryKey);
@@ -111,8 +110,8 @@ void CPackageBuilder::RemoveTemplateFontComponent() {
 void CPackageBuilder::AdoptTemplateFontComponent() {
   std::string firstFont = FindComponentFileKey(kFontComponent);
   if (firstFont.empty()) return;
-  std::string guid = FontComponentGuid(Text("/KALVENSTOKE/HEADER/UPGRADECODE"),
-                                       Text("/KALVENSTOKE/HEADER/PRODUCTCODE"), kFontComponent);
+  std::string guid = FontComponentGuid(Text("/KALVENSTOKE/HEADER/UPGRADECODE"), Text("/KALVENSTOKE/HEADER/PRODUCTCODE"),
+                                       kFontComponent);
   FindOrAdd(
       database(), "select * from `Component` where `Component` = ?", {kFontComponent},
       [&](MSIHANDLE view, MSIHANDLE record) {
@@ -209,8 +208,8 @@ bool CPackageBuilder::DirectoryExists(const std::string& key) {
   bool found = false;
   if (key.empty()) return false;
   FindOrAdd(
-      database(), "select * from `Directory` where `Directory` = ?", {key},
-      [&](MSIHANDLE, MSIHANDLE) { found = true; }, nullptr);
+      database(), "select * from `Directory` where `Directory` = ?", {key}, [&](MSIHANDLE, MSIHANDLE) { found = true; },
+      nullptr);
   return found;
 }
 

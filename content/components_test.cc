@@ -70,9 +70,8 @@ TEST(AddComponents, CreateFolderNamesADirectoryThatExists) {
   EXPECT_FALSE(package.builder.failed());
   auto createFolders = package.Table("CreateFolder");
   std::sort(createFolders.begin(), createFolders.end());
-  EXPECT_EQ(createFolders, (std::vector<Row>{{"AppDataFolder", "Notes"},
-                                             {"MYDOCS", "MyDocs"},
-                                             {"ProgramFilesFolder", "Settings"}}));
+  EXPECT_EQ(createFolders,
+            (std::vector<Row>{{"AppDataFolder", "Notes"}, {"MYDOCS", "MyDocs"}, {"ProgramFilesFolder", "Settings"}}));
   EXPECT_EQ(FindRow(package.Table("Directory"), "AppDataFolder"), (Row{"AppDataFolder", "TARGETDIR", "."}));
 }
 
@@ -132,14 +131,13 @@ TEST(FindComponentFileKey, IndexAnswersTheRowOfTheScan) {
   MSIHANDLE db = package.builder.database();
   // The first rows inserted for each name: Main, main and MAIN are files 1,
   // 18 and 35; Tools and tools 12 and 29.
-  const std::pair<const char*, const char*> firstFiles[] = {{"Main", "_0000001.___"}, {"mAiN", "_0000001.___"},
-                                                            {"Tools", "_0000012.___"}, {"Late", ""}};
+  const std::pair<const char*, const char*> firstFiles[] = {
+      {"Main", "_0000001.___"}, {"mAiN", "_0000001.___"}, {"Tools", "_0000012.___"}, {"Late", ""}};
   const std::pair<const char*, const char*> firstValues[] = {{"main", "b"}, {"TOOLS", "c"}, {"Other", ""}};
   {
     CPackageBuilder::IndexedLookups lookups(package.builder);
     for (const auto& [name, key] : firstFiles) EXPECT_EQ(package.builder.FindComponentFileKey(name), key) << name;
-    for (const auto& [name, key] : firstValues)
-      EXPECT_EQ(package.builder.FindComponentRegistryKey(name), key) << name;
+    for (const auto& [name, key] : firstValues) EXPECT_EQ(package.builder.FindComponentRegistryKey(name), key) << name;
     for (const char* name : sought) {
       EXPECT_EQ(package.builder.FindComponentFileKey(name), FindRowCaseBlind(db, "File", 2, StripSpaces(name), 1))
           << name;

@@ -8,12 +8,12 @@ namespace {
 // The installer's system folder properties, which it sets at install time,
 // and the product's program group.
 const char* const kStandardFolders[] = {
-    "AdminToolsFolder",     "AppDataFolder",      "CommonAppDataFolder", "CommonFiles64Folder", "CommonFilesFolder",
-    "DesktopFolder",        "FavoritesFolder",    "FontsFolder",         "LocalAppDataFolder",  "MyPicturesFolder",
-    "NetHoodFolder",        "PersonalFolder",     "PrintHoodFolder",     "ProgramFiles64Folder", "ProgramFilesFolder",
-    "ProgramMenuFolder",    "RecentFolder",       "SendToFolder",        "StartMenuFolder",     "StartupFolder",
-    "System16Folder",       "System64Folder",     "SystemFolder",        "TempFolder",          "TemplateFolder",
-    "WindowsFolder",        "WindowsVolume",      "ProgramGroup",
+    "AdminToolsFolder",  "AppDataFolder",   "CommonAppDataFolder", "CommonFiles64Folder",  "CommonFilesFolder",
+    "DesktopFolder",     "FavoritesFolder", "FontsFolder",         "LocalAppDataFolder",   "MyPicturesFolder",
+    "NetHoodFolder",     "PersonalFolder",  "PrintHoodFolder",     "ProgramFiles64Folder", "ProgramFilesFolder",
+    "ProgramMenuFolder", "RecentFolder",    "SendToFolder",        "StartMenuFolder",      "StartupFolder",
+    "System16Folder",    "System64Folder",  "SystemFolder",        "TempFolder",           "TemplateFolder",
+    "WindowsFolder",     "WindowsVolume",   "ProgramGroup",
 };
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }

@@ -70,8 +70,8 @@ TEST(MakeDirectoryKey, TextsOutsideTheIdentifierCharacters) {
 
 TEST(IsIdentifier, TableOfTexts) {
   const std::pair<const char*, bool> cases[] = {
-      {"A", true},      {"_", true},   {"a.b_C9", true}, {"", false},       {"9a", false},
-      {".a", false},    {"a-b", false}, {"a b", false},   {"M\xc3\xbc", false},
+      {"A", true},   {"_", true},    {"a.b_C9", true}, {"", false},          {"9a", false},
+      {".a", false}, {"a-b", false}, {"a b", false},   {"M\xc3\xbc", false},
   };
   for (const auto& [text, identifier] : cases) EXPECT_EQ(IsIdentifier(text), identifier) << text;
 }

@@ -61,7 +61,8 @@ void CPackageBuilder::AddDirectoryTree(const std::string& path, const std::strin
     nameSuffix = " " + Text("/KALVENSTOKE/HEADER/VERSION");
   }
   // Its short name is one of its parent's folder, whose element holds it.
-  std::string shortName = ShortNameInFolder(path.substr(0, path.rfind('/')), Text(path + "/SHORTNAME"), name + nameSuffix);
+  std::string shortName =
+      ShortNameInFolder(path.substr(0, path.rfind('/')), Text(path + "/SHORTNAME"), name + nameSuffix);
   state_.sourceFolderStack.push_back(stackEntry);
 
   // The key comes before the files, which belong to the folder by it.
@@ -107,9 +108,9 @@ void CPackageBuilder::AddDirectoryFiles(MSIHANDLE fileView, const std::string& d
     if (std::string character = ForbiddenNameCharacter(name); !character.empty())
       return ReportElementFailure(elementPath + "/NAME", name, "a file name cannot hold " + character);
     if (auto [other, isNew] = names.try_emplace(LowerCase(name), elementPath); !isNew)
-      return ReportElementFailure(elementPath + "/NAME", name,
-                                  "Windows holds one file for it and the file of " + other->second +
-                                      ", for file names compare without case");
+      return ReportElementFailure(
+          elementPath + "/NAME", name,
+          "Windows holds one file for it and the file of " + other->second + ", for file names compare without case");
     std::string shortName = ShortNameInFolder(directoryPath, Text(elementPath + "/SHORTNAME"), name);
     std::string size = Text(elementPath + "/SIZE");
     std::string description = Text(elementPath + "/DESCRIPTION");

@@ -23,9 +23,9 @@
 #include "base/file_descriptor.h"
 #include "base/paths.h"
 #include "base/readable_file.h"
+#include "base/stop_point.h"
 #include "builder/package_builder.h"
 #include "content/content_rows.h"
-#include "base/stop_point.h"
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
 

@@ -62,7 +62,8 @@ bool ChildPathIndex::Select(xmlDoc* doc, std::string_view path, std::vector<xmlN
       const ChildrenByName& children = Children(parent);
       auto named = children.find(std::string(step.name));
       if (named == children.end()) continue;
-      if (step.position == 0) next.insert(next.end(), named->second.begin(), named->second.end());
+      if (step.position == 0)
+        next.insert(next.end(), named->second.begin(), named->second.end());
       else if (static_cast<std::size_t>(step.position) <= named->second.size())
         next.push_back(named->second[static_cast<std::size_t>(step.position) - 1]);
     }

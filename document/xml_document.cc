@@ -8,15 +8,14 @@
 #include <libxml/xmlerror.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
-
 #include <unistd.h>
 
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "base/text.h"
 #include "base/readable_file.h"
+#include "base/text.h"
 
 namespace {
 
@@ -55,9 +54,7 @@ struct LoadState {
   bool hugeText = false;
 };
 
-LoadState& StateOf(void* context) {
-  return *static_cast<LoadState*>(static_cast<xmlParserCtxtPtr>(context)->_private);
-}
+LoadState& StateOf(void* context) { return *static_cast<LoadState*>(static_cast<xmlParserCtxtPtr>(context)->_private); }
 
 void Refuse(void* context, const std::string& why) {
   auto* parser = static_cast<xmlParserCtxtPtr>(context);
@@ -78,16 +75,16 @@ void RefuseExternal(void* context, const xmlChar* name, const xmlChar* publicId,
                       "): only entities defined in the document itself are read");
 }
 
-void OnEntityDeclaration(void* context, const xmlChar* name, int type, const xmlChar* publicId,
-                         const xmlChar* systemId, xmlChar* content) {
+void OnEntityDeclaration(void* context, const xmlChar* name, int type, const xmlChar* publicId, const xmlChar* systemId,
+                         xmlChar* content) {
   if (type == XML_EXTERNAL_GENERAL_PARSED_ENTITY || type == XML_EXTERNAL_GENERAL_UNPARSED_ENTITY ||
       type == XML_EXTERNAL_PARAMETER_ENTITY)
     return RefuseExternal(context, name, publicId, systemId);
   xmlSAX2EntityDecl(context, name, type, publicId, systemId, content);
 }
 
-void OnUnparsedEntityDeclaration(void* context, const xmlChar* name, const xmlChar* publicId,
-                                 const xmlChar* systemId, const xmlChar*) {
+void OnUnparsedEntityDeclaration(void* context, const xmlChar* name, const xmlChar* publicId, const xmlChar* systemId,
+                                 const xmlChar*) {
   RefuseExternal(context, name, publicId, systemId);
 }
 
@@ -106,16 +103,15 @@ void OnError(void* context, xmlErrorPtr error) {
   std::string message = error->message;
   while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
   // libxml2 says "huge text node" or "Text node too long" by version.
-  state.hugeText = message.find("huge text node") != std::string::npos ||
-                   message.find("Text node too long") != std::string::npos;
+  state.hugeText =
+      message.find("huge text node") != std::string::npos || message.find("Text node too long") != std::string::npos;
   if (state.hugeText)
-    message = "a text is longer than the " + std::to_string(XML_MAX_TEXT_LENGTH) +
-              " bytes that the parser reads of one text";
+    message =
+        "a text is longer than the " + std::to_string(XML_MAX_TEXT_LENGTH) + " bytes that the parser reads of one text";
   // The parser's own words advise an option that this program does not
   // offer: the limit is what keeps the steps that walk nested elements safe.
   if (message.starts_with("Excessive depth in document"))
-    message = "elements nest deeper than the " + std::to_string(xmlParserMaxDepth) +
-              " levels that the parser reads";
+    message = "elements nest deeper than the " + std::to_string(xmlParserMaxDepth) + " levels that the parser reads";
   state.firstError = (error->file ? std::string(error->file) : state.path) + ":" + std::to_string(error->line) + ":" +
                      std::to_string(error->int2) + ": " + message;
 }
@@ -183,9 +179,7 @@ std::shared_ptr<XmlDocument> XmlDocument::Load(const std::string& path, std::str
 
 void XmlDocument::FreeDoc::operator()(_xmlDoc* doc) const { xmlFreeDoc(doc); }
 
-std::string TrimBlanksAndLineBreaks(const std::string& text) {
-  return std::string(Trim(text, " \r\n"));
-}
+std::string TrimBlanksAndLineBreaks(const std::string& text) { return std::string(Trim(text, " \r\n")); }
 
 namespace {
 

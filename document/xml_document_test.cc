@@ -120,7 +120,9 @@ TEST(XmlDocumentLoad, RefusesOutsideAndUndefinedEntitiesWithTheirLine) {
       {"<KALVENSTOKE A=\"&xxe;\"/>", 1, "the entity 'xxe' is used but not defined in the document"},
       {"<?xml version=\"1.0\"?>\n<!DOCTYPE k [\n<!ENTITY e SYSTEM \"" + secret +
            "\">]><KALVENSTOKE><A>&e;</A></KALVENSTOKE>",
-       3, "the entity 'e' is declared external (SYSTEM \"" + secret + "\"): only entities defined in the document itself are read"},
+       3,
+       "the entity 'e' is declared external (SYSTEM \"" + secret +
+           "\"): only entities defined in the document itself are read"},
       {"<!DOCTYPE k [<!ENTITY % p SYSTEM \"http://127.0.0.1:9/p.dtd\"> %p;]><KALVENSTOKE/>", 1,
        "the entity 'p' is declared external (SYSTEM \"http://127.0.0.1:9/p.dtd\"): only entities defined in the "
        "document itself are read"},
@@ -163,16 +165,17 @@ namespace {
 // parentheses the same path goes to the XPath engine. Both must agree.
 TEST(ChildPaths, SelectWhatXPathSelects) {
   scenario::TempDir dir;
-  DocumentRef doc = LoadText(dir,
-                             "<KALVENSTOKE>"
-                             "<HEADER><VERSION>1</VERSION></HEADER><HEADER><NAME>second</NAME><NAME>third</NAME></HEADER>"
-                             "<INSTALL><DIRECTORY><NAME>top</NAME>"
-                             "<DIRECTORY><NAME>a</NAME><FILE><NAME>a1</NAME></FILE><FILE><NAME>a2</NAME></FILE></DIRECTORY>"
-                             "<!-- note --><DIRECTORY><NAME>b</NAME><FILE><NAME>b1</NAME></FILE></DIRECTORY>"
-                             "</DIRECTORY></INSTALL>"
-                             "<x:NAME xmlns:x=\"urn:x\">prefixed</x:NAME><OTHER xmlns=\"urn:y\"><NAME>default ns</NAME></OTHER>"
-                             "<MIXED>one<B>two</B>three</MIXED>"
-                             "</KALVENSTOKE>");
+  DocumentRef doc =
+      LoadText(dir,
+               "<KALVENSTOKE>"
+               "<HEADER><VERSION>1</VERSION></HEADER><HEADER><NAME>second</NAME><NAME>third</NAME></HEADER>"
+               "<INSTALL><DIRECTORY><NAME>top</NAME>"
+               "<DIRECTORY><NAME>a</NAME><FILE><NAME>a1</NAME></FILE><FILE><NAME>a2</NAME></FILE></DIRECTORY>"
+               "<!-- note --><DIRECTORY><NAME>b</NAME><FILE><NAME>b1</NAME></FILE></DIRECTORY>"
+               "</DIRECTORY></INSTALL>"
+               "<x:NAME xmlns:x=\"urn:x\">prefixed</x:NAME><OTHER xmlns=\"urn:y\"><NAME>default ns</NAME></OTHER>"
+               "<MIXED>one<B>two</B>three</MIXED>"
+               "</KALVENSTOKE>");
   ASSERT_TRUE(doc);
   const char* paths[] = {
       "/KALVENSTOKE/HEADER/NAME",

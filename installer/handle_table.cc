@@ -73,8 +73,7 @@ void QuietLibraryLogging() {
   if (done) return;
   done = true;
   g_log_set_default_handler(IgnoreLog, nullptr);
-  g_log_set_handler("libmsi", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL),
-                    IgnoreLog, nullptr);
+  g_log_set_handler("libmsi", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL), IgnoreLog, nullptr);
 }
 
 }  // namespace installer

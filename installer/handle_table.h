@@ -7,9 +7,9 @@
 #include <libmsi.h>
 
 #include <map>
-#include <variant>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "installer/glib_owner.h"
@@ -49,12 +49,12 @@ struct DatabaseState {
 struct DatabaseObject {
   GRef<LibmsiDatabase> db;
   std::shared_ptr<DatabaseState> state = std::make_shared<DatabaseState>();
-  std::string path;         // the database read
-  std::string outputPath;   // the file a commit replaces; empty when read-only
-  WorkFolder workFolder;    // beside the output, holding what a commit writes
-  std::string persistPath;  // where libmsi commits to, inside the work folder
+  std::string path;           // the database read
+  std::string outputPath;     // the file a commit replaces; empty when read-only
+  WorkFolder workFolder;      // beside the output, holding what a commit writes
+  std::string persistPath;    // where libmsi commits to, inside the work folder
   std::string commitFailure;  // why the last commit failed, or empty
-  ~DatabaseObject();        // the database first, then its work folder
+  ~DatabaseObject();          // the database first, then its work folder
 };
 
 struct ViewObject {
@@ -62,8 +62,8 @@ struct ViewObject {
   GRef<LibmsiQuery> query;
   std::shared_ptr<DatabaseState> state;
   std::string table;
-  std::vector<Column> columns;     // in the table's order, numbered from 1 by fields
-  std::vector<std::size_t> keys;   // 1-based field numbers of the primary key columns
+  std::vector<Column> columns;    // in the table's order, numbered from 1 by fields
+  std::vector<std::size_t> keys;  // 1-based field numbers of the primary key columns
   bool executed = false;
 };
 
@@ -85,8 +85,8 @@ struct SummaryObject {
   std::shared_ptr<DatabaseState> state;
 };
 
-using Object = std::variant<std::unique_ptr<DatabaseObject>, std::unique_ptr<ViewObject>,
-                            std::unique_ptr<RecordObject>, std::unique_ptr<SummaryObject>>;
+using Object = std::variant<std::unique_ptr<DatabaseObject>, std::unique_ptr<ViewObject>, std::unique_ptr<RecordObject>,
+                            std::unique_ptr<SummaryObject>>;
 
 MSIHANDLE AddObject(Object object);
 bool RemoveObject(MSIHANDLE handle);

@@ -88,10 +88,9 @@ UINT MsiRecordGetFieldCount(MSIHANDLE record);
 // *length is set to the bytes left.
 UINT MsiRecordReadStream(MSIHANDLE record, UINT field, char* buffer, DWORD* length);
 
-UINT MsiGetSummaryInformationA(MSIHANDLE database, const char* path, UINT updateCount,
-                               MSIHANDLE* summary);
-UINT MsiSummaryInfoSetPropertyA(MSIHANDLE summary, UINT property, UINT type, int intValue,
-                                FILETIME* time, const char* text);
+UINT MsiGetSummaryInformationA(MSIHANDLE database, const char* path, UINT updateCount, MSIHANDLE* summary);
+UINT MsiSummaryInfoSetPropertyA(MSIHANDLE summary, UINT property, UINT type, int intValue, FILETIME* time,
+                                const char* text);
 UINT MsiSummaryInfoPersist(MSIHANDLE summary);
 // Reads one property: its type, and the integer or the text (as
 // MsiRecordGetStringA hands text back: ERROR_MORE_DATA when the buffer is

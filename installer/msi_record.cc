@@ -80,10 +80,16 @@ UINT MsiRecordGetStringA(MSIHANDLE record, UINT field, char* buffer, DWORD* leng
   if (!length && buffer) return ERROR_INVALID_PARAMETER;
   std::string text;
   switch (f->kind) {
-    case Field::Kind::Null: break;
-    case Field::Kind::Integer: text = std::to_string(f->number); break;
-    case Field::Kind::String: text = f->text; break;
-    case Field::Kind::Stream: return ERROR_INVALID_DATATYPE;
+    case Field::Kind::Null:
+      break;
+    case Field::Kind::Integer:
+      text = std::to_string(f->number);
+      break;
+    case Field::Kind::String:
+      text = f->text;
+      break;
+    case Field::Kind::Stream:
+      return ERROR_INVALID_DATATYPE;
   }
   if (!buffer) {
     if (length) *length = static_cast<DWORD>(text.size());

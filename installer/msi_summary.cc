@@ -11,8 +11,7 @@
 
 using namespace installer;
 
-UINT MsiGetSummaryInformationA(MSIHANDLE database, const char* /*path*/, UINT updateCount,
-                               MSIHANDLE* summary) {
+UINT MsiGetSummaryInformationA(MSIHANDLE database, const char* /*path*/, UINT updateCount, MSIHANDLE* summary) {
   if (!summary) return ERROR_INVALID_PARAMETER;
   *summary = 0;
   // The program reads summary information only of the database it has open.
@@ -27,8 +26,8 @@ UINT MsiGetSummaryInformationA(MSIHANDLE database, const char* /*path*/, UINT up
   return *summary ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;
 }
 
-UINT MsiSummaryInfoSetPropertyA(MSIHANDLE summary, UINT property, UINT type, int intValue,
-                                FILETIME* time, const char* text) {
+UINT MsiSummaryInfoSetPropertyA(MSIHANDLE summary, UINT property, UINT type, int intValue, FILETIME* time,
+                                const char* text) {
   auto* object = Find<SummaryObject>(summary);
   if (!object) return ERROR_INVALID_HANDLE;
   auto id = static_cast<LibmsiProperty>(property);
@@ -53,16 +52,16 @@ UINT MsiSummaryInfoSetPropertyA(MSIHANDLE summary, UINT property, UINT type, int
       break;
     case VT_FILETIME:
       if (!time) return ERROR_INVALID_PARAMETER;
-      done = libmsi_summary_info_set_filetime(
-          object->info.get(), id, (static_cast<guint64>(time->dwHighDateTime) << 32) | time->dwLowDateTime,
-          error.out());
+      done = libmsi_summary_info_set_filetime(object->info.get(), id,
+                                              (static_cast<guint64>(time->dwHighDateTime) << 32) | time->dwLowDateTime,
+                                              error.out());
       break;
     default:
       return ERROR_DATATYPE_MISMATCH;
   }
   if (done) return ERROR_SUCCESS;
   return error && error.get()->code == LIBMSI_RESULT_DATATYPE_MISMATCH ? ERROR_DATATYPE_MISMATCH
-                                                                      : ERROR_FUNCTION_FAILED;
+                                                                       : ERROR_FUNCTION_FAILED;
 }
 
 UINT MsiSummaryInfoPersist(MSIHANDLE summary) {

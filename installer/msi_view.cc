@@ -33,8 +33,8 @@ std::string TableOfQuery(const std::string& query) {
       return query.substr(p + 1, end - p - 1);
     }
     std::size_t end = p;
-    while (end < query.size() && (std::isalnum(static_cast<unsigned char>(query[end])) || query[end] == '_' ||
-                                  query[end] == '.'))
+    while (end < query.size() &&
+           (std::isalnum(static_cast<unsigned char>(query[end])) || query[end] == '_' || query[end] == '.'))
       ++end;
     return query.substr(p, end - p);
   }
@@ -43,9 +43,12 @@ std::string TableOfQuery(const std::string& query) {
 
 char ColumnKind(const char* type) {
   switch (std::tolower(static_cast<unsigned char>(type ? type[0] : 's'))) {
-    case 'i': return 'i';
-    case 'v': return 'v';
-    default: return 's';
+    case 'i':
+      return 'i';
+    case 'v':
+      return 'v';
+    default:
+      return 's';
   }
 }
 
@@ -93,8 +96,10 @@ UINT Bind(LibmsiRecord* parameters, guint at, const Field& field, char kind, Dat
       return ERROR_SUCCESS;
     case Field::Kind::Integer:
       if (kind == 'v') return ERROR_DATATYPE_MISMATCH;
-      if (kind == 'i') libmsi_record_set_int(parameters, at, field.number);
-      else libmsi_record_set_string(parameters, at, std::to_string(field.number).c_str());
+      if (kind == 'i')
+        libmsi_record_set_int(parameters, at, field.number);
+      else
+        libmsi_record_set_string(parameters, at, std::to_string(field.number).c_str());
       return ERROR_SUCCESS;
     case Field::Kind::String:
       if (kind == 'v') return ERROR_DATATYPE_MISMATCH;
@@ -271,8 +276,7 @@ RecordObject ReadFetched(const ViewObject& view, LibmsiRecord* fetched) {
     if (kind == 'v') {
       // Left unread until MsiRecordReadStream asks for it.
       f.kind = Field::Kind::Stream;
-      if (!record.source)
-        record.source = GAddRef(fetched);
+      if (!record.source) record.source = GAddRef(fetched);
     } else if (libmsi_record_is_null(fetched, i)) {
       f.kind = Field::Kind::Null;
     } else if (kind == 'i') {

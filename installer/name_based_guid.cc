@@ -16,8 +16,7 @@ constexpr std::array<unsigned char, 16> kNamespace = {0x3f, 0x8a, 0x52, 0x1c, 0x
 std::string NameBasedGuid(const std::string& name) {
   GOwned<GChecksum, g_checksum_free> checksum(g_checksum_new(G_CHECKSUM_SHA1));
   g_checksum_update(checksum.get(), kNamespace.data(), kNamespace.size());
-  g_checksum_update(checksum.get(), reinterpret_cast<const guchar*>(name.data()),
-                    static_cast<gssize>(name.size()));
+  g_checksum_update(checksum.get(), reinterpret_cast<const guchar*>(name.data()), static_cast<gssize>(name.size()));
   std::array<guint8, 20> digest{};
   gsize length = digest.size();
   g_checksum_get_digest(checksum.get(), digest.data(), &length);
@@ -29,4 +28,3 @@ std::string NameBasedGuid(const std::string& name) {
                 digest[10], digest[11], digest[12], digest[13], digest[14], digest[15]);
   return text;
 }
-

@@ -96,8 +96,8 @@ bool ScanTable(MSIHANDLE database, const std::string& table, const std::function
   return found;
 }
 
-std::string FindRowCaseBlind(MSIHANDLE database, const std::string& table, UINT compareField,
-                             const std::string& sought, UINT resultField) {
+std::string FindRowCaseBlind(MSIHANDLE database, const std::string& table, UINT compareField, const std::string& sought,
+                             UINT resultField) {
   std::string result;
   ScanTable(database, table, [&](MSIHANDLE record) {
     if (!EqualsCaseBlind(GetRecordString(record, compareField), sought)) return false;

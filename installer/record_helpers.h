@@ -46,5 +46,5 @@ bool ScanTable(MSIHANDLE database, const std::string& table, const std::function
 
 // The text of column `resultField` of the first row whose column
 // `compareField` equals `sought` without regard to case; empty when none.
-std::string FindRowCaseBlind(MSIHANDLE database, const std::string& table, UINT compareField,
-                             const std::string& sought, UINT resultField);
+std::string FindRowCaseBlind(MSIHANDLE database, const std::string& table, UINT compareField, const std::string& sought,
+                             UINT resultField);

@@ -12,8 +12,9 @@
 namespace {
 
 TEST(StripSpaces, RemovesBlanksOnly) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"My App 2", "MyApp2"}, {"   ", ""}, {"A\tB", "A\tB"}, {"", ""}, {" a b ", "ab"}, {"M\xc3\xbc ller", "M\xc3\xbcller"}};
+  const std::pair<std::string, std::string> cases[] = {{"My App 2", "MyApp2"}, {"   ", ""},
+                                                       {"A\tB", "A\tB"},       {"", ""},
+                                                       {" a b ", "ab"},        {"M\xc3\xbc ller", "M\xc3\xbcller"}};
   for (const auto& [in, out] : cases) {
     std::string text = in;
     EXPECT_EQ(&StripSpaces(text), &text);

@@ -121,7 +121,8 @@ std::string AddStreamsToCompoundFile(const std::string& input, const std::vector
   GRef<GsfOutfile> to(gsf_outfile_msole_new(sink.get()));
   if (!to) return "the package could not be written in full";
 
-  bool written = gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(to.get()), clsid) && CopyStorage(from.get(), to.get());
+  bool written =
+      gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(to.get()), clsid) && CopyStorage(from.get(), to.get());
   for (std::size_t i = 0; written && i < streams.size(); ++i) written = AppendStream(to.get(), streams[i], &reason);
   // Closing the root writes the directory and the allocation tables and
   // closes the file under it.

@@ -31,4 +31,3 @@ class WorkFolder {
   std::string path_;
   FileDescriptor lock_;
 };
-

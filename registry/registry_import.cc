@@ -49,7 +49,8 @@ void CPackageBuilder::ImportRegistrationScript(const std::string& path) {
       return ReportFailure(scriptPath + ": the registration script cannot be read (" + reason + ")");
     RegistrationScript script = ReadRegistrationScript(bytes);
     if (!script.hasHeader)
-      return ReportFailure(scriptPath + ": the registration script is no registry editor export (its first line is not \"" +
+      return ReportFailure(scriptPath +
+                           ": the registration script is no registry editor export (its first line is not \"" +
                            std::string(kEditorHeader) + "\" or \"" + std::string(kRegedit4Header) + "\")");
 
     bool storableBefore = UnstorableReason(database()).empty();

@@ -58,7 +58,7 @@ struct Case {
   const char* what;
   std::string document;
   std::function<void(const TempDir&)> inputs;  // the files the document names, under in/
-  std::string line;  // in the run's message; empty when the run succeeds
+  std::string line;                            // in the run's message; empty when the run succeeds
   std::function<void(const std::string& package)> verify = nullptr;
 };
 
@@ -96,8 +96,9 @@ TEST(BadInput, EachIsNamedAndLeavesThePreviousPackage) {
          return dtd + "]><KALVENSTOKE><HEADER><NAME>&l9;</NAME></HEADER></KALVENSTOKE>";
        }(),
        NoInputs, "Detected an entity reference loop"},
-      {"a document of 100 MB", "<KALVENSTOKE>" + kHeader + "<PAD>" + std::string(100'000'000, 'x') + "</PAD></KALVENSTOKE>",
-       NoInputs, "a text is longer than the 10000000 bytes that the parser reads of one text"},
+      {"a document of 100 MB",
+       "<KALVENSTOKE>" + kHeader + "<PAD>" + std::string(100'000'000, 'x') + "</PAD></KALVENSTOKE>", NoInputs,
+       "a text is longer than the 10000000 bytes that the parser reads of one text"},
       {"DIRECTORY elements 10,000 deep",
        "<KALVENSTOKE><INSTALL>" + Repeat("<DIRECTORY><NAME>d</NAME>", 10000) + Repeat("</DIRECTORY>", 10000) +
            "</INSTALL></KALVENSTOKE>",
@@ -147,27 +148,31 @@ TEST(BadInput, EachIsNamedAndLeavesThePreviousPackage) {
        "",
        [](const std::string& package) {
          std::vector<Row> rows = ExportTable(package, "Registry");
-         EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const Row& r) { return r.at(4) == "1" || r.at(4) == "2"; }),
-                   2);
+         EXPECT_EQ(
+             std::count_if(rows.begin(), rows.end(), [](const Row& r) { return r.at(4) == "1" || r.at(4) == "2"; }), 2);
        }},
       {"a registration script of invalid UTF-16 (lone surrogates)",
        Product(Support("REGFILE", "bad.reg", "<COMPONENT>Main</COMPONENT>")),
        [](const TempDir& dir) {
-         WriteFile(dir / "in/bad.reg",
-                   Utf16(kScriptHead + "\"Bad\"=\"") + std::string("\x00\xd8\x41\x00\x00\xdc", 6) + Utf16("\"\r\n").substr(2));
+         WriteFile(dir / "in/bad.reg", Utf16(kScriptHead + "\"Bad\"=\"") + std::string("\x00\xd8\x41\x00\x00\xdc", 6) +
+                                           Utf16("\"\r\n").substr(2));
        },
        "app.msi: the text of in/bad.reg was left out, since the package's code page (Windows-1252) cannot hold it"},
       {"a license file of 20 MB", Product(Support("LICENSEFILE", "license.txt")),
        [](const TempDir& dir) { WriteFile(dir / "in/license.txt", Repeat(std::string(99, 'w') + "\n", 200'000)); },
        "app.msi: the text of in/license.txt was left out, since it is 20800069 characters long, more than the 65535 "
        "that a text of a package can hold"},
-      {"a custom dialog of 1,000 controls", Product("",
-               "<UI><DIALOG><NAME>Many</NAME><COMPONENT>Main</COMPONENT>" + [] {
-                 std::string controls;
-                 for (int i = 0; i < 1000; ++i)
-                   controls += "<CONTROL><NAME>c" + std::to_string(i) + "</NAME><TYPE>Edit</TYPE><TEXT>t</TEXT></CONTROL>";
-                 return controls;
-               }() + "</DIALOG></UI>"),
+      {"a custom dialog of 1,000 controls",
+       Product(
+           "", "<UI><DIALOG><NAME>Many</NAME><COMPONENT>Main</COMPONENT>" +
+                   [] {
+                     std::string controls;
+                     for (int i = 0; i < 1000; ++i)
+                       controls +=
+                           "<CONTROL><NAME>c" + std::to_string(i) + "</NAME><TYPE>Edit</TYPE><TEXT>t</TEXT></CONTROL>";
+                     return controls;
+                   }() +
+                   "</DIALOG></UI>"),
        NoInputs, "",
        [](const std::string& package) {
          std::vector<Row> controls = ExportTable(package, "Control");
@@ -194,7 +199,8 @@ TEST(BadInput, EachIsNamedAndLeavesThePreviousPackage) {
        "in/dir: the launch program cannot be read (is a folder)"},
       {"a launch program that is missing", Product(Support("LAUNCHEXE", "gone.exe")), NoInputs,
        "in/gone.exe: the launch program cannot be read (No such file or directory)"},
-      {"an icon that is a folder", Product(Support("ICON", "dir")), NoInputs, "cannot read the icon in/dir: is a folder"},
+      {"an icon that is a folder", Product(Support("ICON", "dir")), NoInputs,
+       "cannot read the icon in/dir: is a folder"},
       {"an icon that is missing", Product(Support("ICON", "gone.ico")), NoInputs,
        "cannot read the icon in/gone.ico: No such file or directory"},
       {"a font that is a folder", Product(Support("FONT", "dir")), NoInputs, "cannot stage in/dir: is a folder"},
@@ -221,8 +227,8 @@ TEST(BadInput, EachIsNamedAndLeavesThePreviousPackage) {
       EXPECT_EQ(run.status, 0) << run.err;
       EXPECT_EQ(run.err, "");
       // The whole pipeline makes the package and checks it.
-      Result packed = RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke-pack", dir / "app.xml"},
-                                   {"TMPDIR=" + dir / "staging"});
+      Result packed =
+          RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke-pack", dir / "app.xml"}, {"TMPDIR=" + dir / "staging"});
       EXPECT_EQ(packed.status, 0) << packed.err;
       EXPECT_EQ(packed.err, "");
       if (c.verify) c.verify(dir / "app.msi");
@@ -244,7 +250,8 @@ TEST(BadInput, EachIsNamedAndLeavesThePreviousPackage) {
 TEST(BadInput, DirectiveLineOf100000Characters) {
   TempDir dir;
   WriteFile(dir / "a.txt", "a");
-  const std::string head = ".OPTION EXPLICIT\r\n.Set CabinetName1=app.cab\r\n.Set DiskDirectoryTemplate=" + dir.path() + "\r\n";
+  const std::string head =
+      ".OPTION EXPLICIT\r\n.Set CabinetName1=app.cab\r\n.Set DiskDirectoryTemplate=" + dir.path() + "\r\n";
   const std::string longText(100'000, 'n');
   struct {
     std::string fileLine, message;

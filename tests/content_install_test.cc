@@ -65,8 +65,8 @@ TEST(WineInstall, AlikeFoldersPlainShortcutAndNothingLeftBehind) {
   std::string key = MakeDirectoryKey(top + "_a_b_c");
   EXPECT_EQ(pack.err, "Kalvenstoke: " + dir / "app.xml" +
                           ": /KALVENSTOKE/INSTALL/DIRECTORY/DIRECTORY[2]/DIRECTORY[1] \"src/Alike/a/b_c"
-                          "\": its Directory key " + key + " is that of the folder \"src/Alike/a_b/c" +
-                          "\"; it is keyed " + key + "_2\n");
+                          "\": its Directory key " +
+                          key + " is that of the folder \"src/Alike/a_b/c" + "\"; it is keyed " + key + "_2\n");
 
   WinePrefix wine(dir.path());
   std::string failure;

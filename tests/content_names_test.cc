@@ -17,7 +17,6 @@ namespace {
 // A folder of the test's own: the sources under src/Top, the staging folder,
 // and the document app.xml beside them.
 struct Build : ProductFolder {
-
   // The key text of a folder below src, as a COMPONENT's DIRECTORY writes it.
   std::string KeyText(const std::string& below) const {
     std::string folder = dir / ("src/" + below);
@@ -126,7 +125,8 @@ TEST(ContentNames, RefusedDocuments) {
       {"a registration script without a component",
        "</DIRECTORY>",
        {"settings.reg"},
-       ": /KALVENSTOKE/SUPPORTFILES/REGFILE[1] \"settings.reg\": the registration script names no COMPONENT, so nothing "
+       ": /KALVENSTOKE/SUPPORTFILES/REGFILE[1] \"settings.reg\": the registration script names no COMPONENT, so "
+       "nothing "
        "would write its values",
        0,
        "<REGFILE><LOCALPATH>%SRC%</LOCALPATH><NAME>settings.reg</NAME></REGFILE>"},
@@ -195,7 +195,8 @@ TEST(ContentNames, RefusedDocuments) {
       for (std::size_t at; (at = text.find("%TOPTEXT%")) != std::string::npos;)
         text.replace(at, 9, build.KeyText("Top"));
       for (std::size_t at; (at = text.find("%TOPKEY%")) != std::string::npos;) text.replace(at, 8, build.Key("Top"));
-      for (std::size_t at; (at = text.find("%BINKEY%")) != std::string::npos;) text.replace(at, 8, build.Key("Top/bin"));
+      for (std::size_t at; (at = text.find("%BINKEY%")) != std::string::npos;)
+        text.replace(at, 8, build.Key("Top/bin"));
       return text;
     };
     // The package of an earlier good run stays as it was.

@@ -22,7 +22,6 @@ extern char** environ;
 
 namespace {
 
-
 // A product of `files` (name, bytes) in src/Top, keyed by `tag` so that two
 // products differ in every code and name.
 std::string ProductDocument(const std::string& tag, const std::vector<std::pair<std::string, std::string>>& files,
@@ -31,12 +30,13 @@ std::string ProductDocument(const std::string& tag, const std::vector<std::pair<
   for (const auto& [name, bytes] : files)
     fileElements += "<FILE><NAME>" + name + "</NAME><COMPONENT>Main</COMPONENT></FILE>";
   std::string d = std::to_string(codeDigit % 10);
-  return "<KALVENSTOKE><HEADER><NAME>Product " + tag + "</NAME><VERSION>1.0</VERSION><PRODUCTCODE>{6A1C3E50-2B4D-4F68-8A0C-1E3D5F7A9B2" +
-         d + "}</PRODUCTCODE><UPGRADECODE>{7B2D4F61-3C5E-4A79-9B1D-2F4E6A8B0C3" + d +
+  return "<KALVENSTOKE><HEADER><NAME>Product " + tag +
+         "</NAME><VERSION>1.0</VERSION><PRODUCTCODE>{6A1C3E50-2B4D-4F68-8A0C-1E3D5F7A9B2" + d +
+         "}</PRODUCTCODE><UPGRADECODE>{7B2D4F61-3C5E-4A79-9B1D-2F4E6A8B0C3" + d +
          "}</UPGRADECODE><PACKAGECODE>{8C3E5A72-4D6F-4B8A-AC2E-3A5F7B9C1D4" + d +
          "}</PACKAGECODE><MANUFACTURER>Acme</MANUFACTURER></HEADER><INSTALL><DIRECTORY><LOCALPATH>src</LOCALPATH>"
-         "<NAME>Top" + tag + "</NAME>" + fileElements +
-         "</DIRECTORY><COMPONENT><NAME>Main</NAME><DIRECTORY>src_Top" + tag +
+         "<NAME>Top" +
+         tag + "</NAME>" + fileElements + "</DIRECTORY><COMPONENT><NAME>Main</NAME><DIRECTORY>src_Top" + tag +
          "</DIRECTORY><GUID>{9D4F6B83-5E7A-4C9B-BD3F-4B6A8C0D2E5" + d +
          "}</GUID></COMPONENT><FEATURE><NAME>Complete</NAME><LEVEL>1</LEVEL></FEATURE><FEATURECOMPONENT><FEATURE>"
          "Complete</FEATURE><COMPONENT>Main</COMPONENT></FEATURECOMPONENT></INSTALL></KALVENSTOKE>";
@@ -70,7 +70,7 @@ TEST(Fault, ReadOnlyPackageFolderChangesNothing) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadFile(dir / "run.status"), "1\n");
   EXPECT_EQ(ReadFile(dir / "run.err"), "Kalvenstoke: An error has occurred opening MSI file\n" + dir / "pkg/app.msi" +
-                                          ": it cannot be written: Read-only file system\n");
+                                           ": it cannot be written: Read-only file system\n");
   EXPECT_TRUE(Snapshot(dir / "pkg") == before);
 }
 
@@ -132,8 +132,7 @@ TEST(Fault, SourceThatChangesWhileItIsCopiedIsReported) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status)) << c.what;
     EXPECT_EQ(WEXITSTATUS(status), 1) << c.what;
-    EXPECT_EQ(ReadFile(dir / "run.err"), "Kalvenstoke: cannot stage src/TopA/a.bin: " + c.reason + "\n")
-        << c.what;
+    EXPECT_EQ(ReadFile(dir / "run.err"), "Kalvenstoke: cannot stage src/TopA/a.bin: " + c.reason + "\n") << c.what;
     // No partial copy stays, and no package.
     EXPECT_EQ(FolderEntries(dir / "staging"), std::vector<std::string>{}) << c.what;
     EXPECT_FALSE(Exists(dir / "app.msi")) << c.what;
@@ -143,8 +142,8 @@ TEST(Fault, SourceThatChangesWhileItIsCopiedIsReported) {
   fs::create_directories(dir / "src/TopA");
   ASSERT_EQ(mkfifo((dir / "src/TopA/a.bin").c_str(), 0600), 0);
   WriteFile(dir / "app.xml", ProductDocument("A", {{"a.bin", ""}}));
-  Result run = RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke", "/XML", dir / "app.xml"},
-                            {"TMPDIR=" + dir.path()});
+  Result run =
+      RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke", "/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Kalvenstoke: cannot stage src/TopA/a.bin: is not a regular file\n");
 }
@@ -160,8 +159,9 @@ struct EightPipelines {
       std::string folder = dir / ("p" + tag);
       std::vector<std::pair<std::string, std::string>> files;
       for (int f = 0; f <= i; ++f)
-        files.emplace_back("f" + std::to_string(f) + ".txt", "product " + tag + " file " + std::to_string(f) +
-                                                                 std::string(1000 * (i + 1), static_cast<char>('a' + f)));
+        files.emplace_back(
+            "f" + std::to_string(f) + ".txt",
+            "product " + tag + " file " + std::to_string(f) + std::string(1000 * (i + 1), static_cast<char>('a' + f)));
       for (const auto& [name, bytes] : files) WriteFile(folder + "/src/Top" + tag + "/" + name, bytes);
       WriteFile(folder + "/app.xml", ProductDocument(tag, files, i));
       products.push_back({folder, files});
@@ -170,8 +170,9 @@ struct EightPipelines {
     results.resize(products.size());
     for (std::size_t i = 0; i < products.size(); ++i)
       runs.emplace_back([this, i] {
-        results[i] = RunProgramIn(products[i].folder, {BuildDir() + "/kalvenstoke-pack", products[i].folder + "/app.xml"},
-                                  {"TMPDIR=" + dir / "staging"});
+        results[i] =
+            RunProgramIn(products[i].folder, {BuildDir() + "/kalvenstoke-pack", products[i].folder + "/app.xml"},
+                         {"TMPDIR=" + dir / "staging"});
       });
     for (std::thread& run : runs) run.join();
   }
@@ -200,7 +201,8 @@ TEST(Fault, EightPipelinesShareOneStagingFolder) {
       if (!entry.is_regular_file()) continue;
       ++found;
       std::string name = entry.path().filename();
-      auto it = std::find_if(product.files.begin(), product.files.end(), [&](const auto& f) { return f.first == name; });
+      auto it =
+          std::find_if(product.files.begin(), product.files.end(), [&](const auto& f) { return f.first == name; });
       ASSERT_NE(it, product.files.end()) << name;
       EXPECT_TRUE(ReadFile(entry.path()) == it->second) << name;
     }

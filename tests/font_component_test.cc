@@ -18,9 +18,13 @@ std::string FontDocument(const TempDir& dir, const std::string& productCode, con
   return "<KALVENSTOKE><HEADER><PRODUCTCODE>" + productCode + "</PRODUCTCODE>" + upgrade + "</HEADER><INSTALL>" +
          components +
          "</INSTALL><SUPPORTFILES>"
-         "<FONT><LOCALPATH>" + (dir / "fonts") + "</LOCALPATH><NAME>Sans.ttf</NAME><SHORTNAME>SANS.TTF</SHORTNAME>"
+         "<FONT><LOCALPATH>" +
+         (dir / "fonts") +
+         "</LOCALPATH><NAME>Sans.ttf</NAME><SHORTNAME>SANS.TTF</SHORTNAME>"
          "<SIZE>4</SIZE></FONT>"
-         "<FONT><LOCALPATH>" + (dir / "fonts") + "</LOCALPATH><NAME>Mono.ttf</NAME><SHORTNAME>MONO.TTF</SHORTNAME>"
+         "<FONT><LOCALPATH>" +
+         (dir / "fonts") +
+         "</LOCALPATH><NAME>Mono.ttf</NAME><SHORTNAME>MONO.TTF</SHORTNAME>"
          "<SIZE>4</SIZE></FONT></SUPPORTFILES></KALVENSTOKE>";
 }
 
@@ -62,20 +66,23 @@ TEST(FontComponent, EveryVersionOfAProductOwnsItUnderOneIdentifier) {
   WriteFile(dir / "fonts/Mono.ttf", "mono");
   WriteFile(dir / "staging/.keep", "");
   const std::string upgradeCode = "{33333333-0000-0000-0000-00000000000A}";
-  Row older = BuildFontComponent(dir, "a", FontDocument(dir, "{11111111-0000-0000-0000-000000000001}", "", upgradeCode));
+  Row older =
+      BuildFontComponent(dir, "a", FontDocument(dir, "{11111111-0000-0000-0000-000000000001}", "", upgradeCode));
   // Another version: its own product code, the upgrade code in lower case.
-  Row newer = BuildFontComponent(dir, "b",
-                                 FontDocument(dir, "{11111111-0000-0000-0000-000000000002}", "",
-                                              "{33333333-0000-0000-0000-00000000000a}"));
+  Row newer = BuildFontComponent(
+      dir, "b",
+      FontDocument(dir, "{11111111-0000-0000-0000-000000000002}", "", "{33333333-0000-0000-0000-00000000000a}"));
   Row otherProduct = BuildFontComponent(
-      dir, "c", FontDocument(dir, "{11111111-0000-0000-0000-000000000001}", "", "{44444444-0000-0000-0000-00000000000B}"));
+      dir, "c",
+      FontDocument(dir, "{11111111-0000-0000-0000-000000000001}", "", "{44444444-0000-0000-0000-00000000000B}"));
   ASSERT_EQ(older.size(), 6u);
   EXPECT_NE(older[1], kTemplateFontComponentId);
   EXPECT_EQ(newer[1], older[1]);
   EXPECT_NE(otherProduct[1], older[1]);
   // Named after the upgrade code, not after the product code it shares
   // with the product without one.
-  Row withoutUpgradeCode = BuildFontComponent(dir, "d", FontDocument(dir, "{11111111-0000-0000-0000-000000000001}", ""));
+  Row withoutUpgradeCode =
+      BuildFontComponent(dir, "d", FontDocument(dir, "{11111111-0000-0000-0000-000000000001}", ""));
   EXPECT_NE(withoutUpgradeCode[1], older[1]);
 }
 
@@ -84,11 +91,10 @@ TEST(FontComponent, DocumentsOwnDeclarationWins) {
   WriteFile(dir / "fonts/Sans.ttf", "sans");
   WriteFile(dir / "fonts/Mono.ttf", "mono");
   WriteFile(dir / "staging/.keep", "");
-  Row declared = BuildFontComponent(
-      dir, "a",
-      FontDocument(dir, "{11111111-0000-0000-0000-000000000001}",
-                   "<COMPONENT><NAME>Font</NAME><DIRECTORY>FontsFolder</DIRECTORY>"
-                   "<GUID>{ABCDEF01-2345-6789-ABCD-EF0123456789}</GUID></COMPONENT>"));
+  Row declared = BuildFontComponent(dir, "a",
+                                    FontDocument(dir, "{11111111-0000-0000-0000-000000000001}",
+                                                 "<COMPONENT><NAME>Font</NAME><DIRECTORY>FontsFolder</DIRECTORY>"
+                                                 "<GUID>{ABCDEF01-2345-6789-ABCD-EF0123456789}</GUID></COMPONENT>"));
   ASSERT_EQ(declared.size(), 6u);
   EXPECT_EQ(declared[1], "{ABCDEF01-2345-6789-ABCD-EF0123456789}");
   EXPECT_EQ(declared[2], "FontsFolder");

@@ -92,10 +92,11 @@ TEST(InstallContent, EmptyVersionLeavesTheBlank) {
 // shortcut folder and self-registration request.
 std::string FilesDocument(const std::string& source) {
   std::string top = source + "/My App";
-  return Document("2.1",
-                  "<DIRECTORY><LOCALPATH>" + source + "</LOCALPATH><NAME>My App</NAME><SHORTNAME>MYAPP</SHORTNAME>" +
-                      R"(<FILE><NAME>notes</NAME><SHORTNAME>NOTES</SHORTNAME><COMPONENT>Notes Part</COMPONENT>
-        <REGMODULE>01</REGMODULE><SHORTCUT>)" + FlattenPath(top) + R"(</SHORTCUT></FILE>
+  return Document("2.1", "<DIRECTORY><LOCALPATH>" + source +
+                             "</LOCALPATH><NAME>My App</NAME><SHORTNAME>MYAPP</SHORTNAME>" +
+                             R"(<FILE><NAME>notes</NAME><SHORTNAME>NOTES</SHORTNAME><COMPONENT>Notes Part</COMPONENT>
+        <REGMODULE>01</REGMODULE><SHORTCUT>)" +
+                             FlattenPath(top) + R"(</SHORTCUT></FILE>
       <FILE><NAME>My App.exe</NAME><SHORTNAME>MYAPP.EXE</SHORTNAME><SIZE>1024</SIZE><COMPONENT>Main</COMPONENT>
         <REGMODULE>1</REGMODULE><DESCRIPTION>My Application</DESCRIPTION><ICON>App Icon.exe</ICON>
         <SHORTCUT>DesktopFolder</SHORTCUT><SHORTCUT>ProgramGroup</SHORTCUT></FILE>
@@ -145,11 +146,11 @@ TEST(InstallContent, FilesShortcutsAndTheirRows) {
   std::string top = build.dir / "src/My App";
   std::string topKey = MakeDirectoryKey(FlattenPath(top));
   auto shortcuts = ExportTable(package, "Shortcut");
-  EXPECT_EQ(FindRow(shortcuts, "notes1"), (Row{"notes1", topKey, "NOTES|notes", "NotesPart", "[#_0000001.___]", "",
-                                               "notes", "", "", "", "", ""}));
+  EXPECT_EQ(FindRow(shortcuts, "notes1"),
+            (Row{"notes1", topKey, "NOTES|notes", "NotesPart", "[#_0000001.___]", "", "notes", "", "", "", "", ""}));
   EXPECT_EQ(FindRow(shortcuts, "MyApp.exe1"),
-            (Row{"MyApp.exe1", "DesktopFolder", "MYAPP|My Application", "Main", "[#_0000002.___]", "",
-                 "My Application", "", "AppIcon.exe", "", "", ""}));
+            (Row{"MyApp.exe1", "DesktopFolder", "MYAPP|My Application", "Main", "[#_0000002.___]", "", "My Application",
+                 "", "AppIcon.exe", "", "", ""}));
   EXPECT_EQ(FindRow(shortcuts, "MyApp.exe2"),
             (Row{"MyApp.exe2", "ProgramGroup", "MYAPP|My Application", "Main", "[#_0000002.___]", "", "My Application",
                  "", "AppIcon.exe", "", "", ""}));

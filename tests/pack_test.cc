@@ -269,9 +269,8 @@ TEST(Pack, RejectedPackageMovesAsideAndThePreviousStays) {
   EXPECT_EQ(pack.StagedCopies(), std::vector<std::string>{});
 
   // Without the check, the same document makes its package.
-  Result unchecked =
-      RunProgramIn(pack.dir.path(), {BuildDir() + "/kalvenstoke-pack", "--no-check", pack.dir / "app.xml"},
-                   pack.Environment());
+  Result unchecked = RunProgramIn(
+      pack.dir.path(), {BuildDir() + "/kalvenstoke-pack", "--no-check", pack.dir / "app.xml"}, pack.Environment());
   EXPECT_EQ(unchecked.status, 0) << unchecked.err;
   EXPECT_EQ(unchecked.err, "");
 }

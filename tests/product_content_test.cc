@@ -121,8 +121,7 @@ TEST_F(ProductContent, ComponentsFindTheirFilesAndFeaturesTheirLinks) {
   EXPECT_EQ(FindRow(components, "MainFiles"), (Row{"MainFiles", "{Main Files}", topKey, "0", "", FormatStagedName(1)}));
   // The registration script's value wins over the component's files.
   EXPECT_EQ(FindRow(components, "Tools"), (Row{"Tools", "{Tools}", binKey, "4", "", "ToolPath"}));
-  EXPECT_EQ(FindRow(components, "Launcher"),
-            (Row{"Launcher", "{Launcher}", binKey, "0", "", FormatStagedName(5)}));
+  EXPECT_EQ(FindRow(components, "Launcher"), (Row{"Launcher", "{Launcher}", binKey, "0", "", FormatStagedName(5)}));
   EXPECT_EQ(FindRow(components, "Settings"), (Row{"Settings", "{Settings}", "ProgramFilesFolder", "0", "", ""}));
   // The tree's folders go with their first files' components; a component
   // without a key path creates its own directory.

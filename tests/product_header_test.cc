@@ -82,7 +82,9 @@ TEST(ProductHeader, TemplateHoldsEveryTableWithItsColumns) {
       {"Feature", "Feature\tFeature_Parent\tTitle\tDescription\tDisplay\tLevel\tDirectory_\tAttributes"},
       {"FeatureComponents", "Feature_\tComponent_"},
       {"Registry", "Registry\tRoot\tKey\tName\tValue\tComponent_"},
-      {"Shortcut", "Shortcut\tDirectory_\tName\tComponent_\tTarget\tArguments\tDescription\tHotkey\tIcon_\tIconIndex\tShowCmd\tWkDir"},
+      {"Shortcut",
+       "Shortcut\tDirectory_\tName\tComponent_\tTarget\tArguments\tDescription\tHotkey\tIcon_"
+       "\tIconIndex\tShowCmd\tWkDir"},
       {"RemoveFile", "FileKey\tComponent_\tFileName\tDirProperty\tInstallMode"},
       {"RemoveRegistry", "RemoveRegistry\tRoot\tKey\tName\tComponent_"},
       {"SelfReg", "File_\tCost"},
@@ -91,7 +93,9 @@ TEST(ProductHeader, TemplateHoldsEveryTableWithItsColumns) {
       {"Media", "DiskId\tLastSequence\tDiskPrompt\tCabinet\tVolumeLabel\tSource"},
       {"Binary", "Name\tData"},
       {"CustomAction", "Action\tType\tSource\tTarget"},
-      {"Dialog", "Dialog\tHCentering\tVCentering\tWidth\tHeight\tAttributes\tTitle\tControl_First\tControl_Default\tControl_Cancel"},
+      {"Dialog",
+       "Dialog\tHCentering\tVCentering\tWidth\tHeight\tAttributes\tTitle\tControl_First\tControl_Default\tControl_"
+       "Cancel"},
       {"Control", "Dialog_\tControl\tType\tX\tY\tWidth\tHeight\tAttributes\tProperty\tText\tControl_Next\tHelp"},
       {"ControlEvent", "Dialog_\tControl_\tEvent\tArgument\tCondition\tOrdering"},
       {"ComboBox", "Property\tOrder\tValue\tText"},
@@ -142,9 +146,9 @@ namespace {
 // cannot take, stop the run with one line before any step; nothing is
 // written.
 TEST(ProductHeader, TextsNoCodePageHoldsFailTheRunWithoutDamage) {
-  const std::string kJapanese = "\xe6\x97\xa5\xe6\x9c\xac";                  // 日本
-  const std::string kUkrainian = "\xd0\x97\xd0\xb2\xd1\x96\xd1\x82";      // Звіт, whose і no East Asian page holds
-  const std::string kHungarian = "H\xc5\x91gyes";                            // ő: Central European only
+  const std::string kJapanese = "\xe6\x97\xa5\xe6\x9c\xac";           // 日本
+  const std::string kUkrainian = "\xd0\x97\xd0\xb2\xd1\x96\xd1\x82";  // Звіт, whose і no East Asian page holds
+  const std::string kHungarian = "H\xc5\x91gyes";                     // ő: Central European only
   const std::string kEmoji = "\xf0\x9f\x98\x80";
   struct Case {
     std::string header, folder;
@@ -161,7 +165,8 @@ TEST(ProductHeader, TextsNoCodePageHoldsFailTheRunWithoutDamage) {
        "/KALVENSTOKE/HEADER/TITLE, line 1 \"Smile " + kEmoji +
            "\": no Windows code page a package can be built in holds it"},
       {"<CODEPAGE>1252</CODEPAGE><NAME>" + kUkrainian + "</NAME>", "Top",
-       "/KALVENSTOKE/HEADER/NAME, line 1 \"" + kUkrainian + "\": the package's code page (Windows-1252) cannot hold it"},
+       "/KALVENSTOKE/HEADER/NAME, line 1 \"" + kUkrainian +
+           "\": the package's code page (Windows-1252) cannot hold it"},
       {"<CODEPAGE>65001</CODEPAGE>", "Top",
        "/KALVENSTOKE/HEADER/CODEPAGE \"65001\": no code page a package can be built in (one of 1252, 1250, 1251, "
        "1253, 1254, 1257, 1258, 1255, 1256, 874, 932, 936, 949, 950)"},
@@ -193,19 +198,21 @@ TEST(ProductHeader, CodePageAndLanguageChosenFromTheTexts) {
       {"Western, built in a Cyrillic folder", "<NAME>M\xc3\xbcller</NAME>", "\xd0\xb8\xd0\xb2\xd0\xb0\xd0\xbd/src",
        "1252", "1033"},
       {"Central European", "<NAME>H\xc5\x91gyes</NAME>", "src", "1250", "1033"},
-      {"Greek", "<MANUFACTURER>\xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1</MANUFACTURER>", "src", "1253",
-       "1032"},
+      {"Greek", "<MANUFACTURER>\xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1</MANUFACTURER>", "src", "1253", "1032"},
       {"Russian and Japanese, which the Japanese page holds",
-       "<NAME>\xd0\x9e\xd1\x82\xd1\x87\xd1\x91\xd1\x82</NAME><TITLE>\xe6\x97\xa5\xe6\x9c\xac</TITLE>", "src",
-       "932", "1041"},
+       "<NAME>\xd0\x9e\xd1\x82\xd1\x87\xd1\x91\xd1\x82</NAME><TITLE>\xe6\x97\xa5\xe6\x9c\xac</TITLE>", "src", "932",
+       "1041"},
       {"named page", "<CODEPAGE>1251</CODEPAGE><NAME>Plain</NAME>", "src", "1251", "1049"},
       {"named language", "<LANGUAGE>1058</LANGUAGE><NAME>\xd0\x97\xd0\xb2\xd1\x96\xd1\x82</NAME>", "src", "1251",
        "1058"},
   };
   for (const Case& c : cases) {
     TempDir dir;
-    WriteFile(dir / "app.xml", "<KALVENSTOKE><HEADER>" + c.header + "<VERSION>1.0</VERSION></HEADER><INSTALL>"
-                                   "<DIRECTORY><LOCALPATH>" + dir / c.localPath + "</LOCALPATH><NAME>Top</NAME>"
+    WriteFile(dir / "app.xml", "<KALVENSTOKE><HEADER>" + c.header +
+                                   "<VERSION>1.0</VERSION></HEADER><INSTALL>"
+                                   "<DIRECTORY><LOCALPATH>" +
+                                   dir / c.localPath +
+                                   "</LOCALPATH><NAME>Top</NAME>"
                                    "<SHORTNAME>TOP</SHORTNAME></DIRECTORY></INSTALL></KALVENSTOKE>");
     Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
     ASSERT_EQ(run.status, 0) << c.what << ": " << run.err;
@@ -237,7 +244,8 @@ TEST(ProductHeader, OutsideOrUndefinedEntitiesStopTheRun) {
   for (const Case& c : cases) {
     TempDir dir;
     WriteFile(dir / "secret.txt", "s3cr3t-content");
-    WriteFile(dir / "app.xml", c.doctype + "\n<KALVENSTOKE>\n<HEADER><NAME>" + c.name + "</NAME></HEADER></KALVENSTOKE>");
+    WriteFile(dir / "app.xml",
+              c.doctype + "\n<KALVENSTOKE>\n<HEADER><NAME>" + c.name + "</NAME></HEADER></KALVENSTOKE>");
     Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
     EXPECT_EQ(run.status, 1) << c.reason;
     std::string first = "Kalvenstoke: An error has occurred loading XML document\n" + (dir / "app.xml") + ":" +
@@ -261,7 +269,10 @@ TEST(ProductHeader, SummaryTextsInThePackagesCodePage) {
   const std::pair<std::string, std::string> cases[] = {
       {"Acme Inc", "Acme Inc"},
       {"M\xc3\xbcller", "M\xfcller"},
-      {"Gr\xc3\xbc\xc3\x9f""e \xe2\x82\xac", "Gr\xfc\xdf""e \x80"},
+      {"Gr\xc3\xbc\xc3\x9f"
+       "e \xe2\x82\xac",
+       "Gr\xfc\xdf"
+       "e \x80"},
   };
   for (const auto& [text, stored] : cases) {
     TempDir dir;
@@ -337,8 +348,7 @@ TEST(ProductHeader, TextsTooLongForAPackageFailTheRunNamingTheElement) {
     if (c.error.empty()) {
       EXPECT_EQ(run.status, 0) << label;
       EXPECT_EQ(run.err, "") << label;
-      EXPECT_EQ(FindRow(ExportTable(dir / "app.msi", "Property"), "ProductName"),
-                (Row{"ProductName", c.name + " 1.2"}))
+      EXPECT_EQ(FindRow(ExportTable(dir / "app.msi", "Property"), "ProductName"), (Row{"ProductName", c.name + " 1.2"}))
           << label;
     } else {
       EXPECT_EQ(run.status, 1) << label;
@@ -362,7 +372,7 @@ TEST(ProductHeader, MissingTemplateStopsTheBuildAndKeepsTheOldPackage) {
   Result run = RunProgram({dir / "kalvenstoke", "/XML", dir / "app.xml"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Kalvenstoke: An error has occurred opening MSI file\n" + (dir / "Base.msi") +
-                        ": the template cannot be read: No such file or directory\n");
+                         ": the template cannot be read: No such file or directory\n");
   EXPECT_EQ(ReadFile(dir / "app.msi"), older);
 }
 

@@ -80,7 +80,8 @@ TEST(RegistryImport, ScriptsArriveInInstallerNotation) {
        "[HKEY_LOCAL_MACHINE\\Software\\Acme\\Tool]\r\n"
        "\"InstallDir\"=\"[INSTALLDIR]\"\r\n",
        {{"InstallDir", "2", R"(Software\Acme\Tool)", "InstallDir", "[INSTALLDIR]", "KalvenstokeRegistry"}}},
-      {"an editor export of several keys", EditorExport(uR"(Windows Registry Editor Version 5.00
+      {"an editor export of several keys",
+       EditorExport(uR"(Windows Registry Editor Version 5.00
 
 [HKEY_LOCAL_MACHINE\SOFTWARE\Acme\Tool]
 @="Acme Tool"
@@ -106,18 +107,18 @@ TEST(RegistryImport, ScriptsArriveInInstallerNotation) {
 "Version"="2"
 )"),
        {
-         {"@", "2", tool, "", "Acme Tool", "KalvenstokeRegistry"},
-         {"InstallDir", "2", tool, "InstallDir", R"(C:\Program Files\Acme\Tool\)", "KalvenstokeRegistry"},
-         {"Greeting", "2", tool, "Greeting", "say \"gr\xC3\xBC\xC3\x9F dich\"", "KalvenstokeRegistry"},
-         {"Tag", "2", tool, "Tag", "##1 choice", "KalvenstokeRegistry"},
-         {"Count", "2", tool, "Count", "#31", "KalvenstokeRegistry"},
-         {"Blob", "2", tool, "Blob", "#x01020aff", "KalvenstokeRegistry"},
-         {"DataPath", "2", tool, "DataPath", R"(#%%PROGRAMFILES%\Acme)", "KalvenstokeRegistry"},
-         {"Servers", "2", tool, "Servers", "alpha[~]beta", "KalvenstokeRegistry"},
-         {"@_2", "1", settings, "", "defaults", "KalvenstokeRegistry"},
-         {"ToolPath", "1", settings, "Tool Path", "[INSTALLDIR]tool.exe", "KalvenstokeRegistry"},
-         {"Version", "1", settings, "Version", "1.0", "KalvenstokeRegistry"},
-         {"Version_2", "0", ".acme", "Version", "2", "KalvenstokeRegistry"},
+           {"@", "2", tool, "", "Acme Tool", "KalvenstokeRegistry"},
+           {"InstallDir", "2", tool, "InstallDir", R"(C:\Program Files\Acme\Tool\)", "KalvenstokeRegistry"},
+           {"Greeting", "2", tool, "Greeting", "say \"gr\xC3\xBC\xC3\x9F dich\"", "KalvenstokeRegistry"},
+           {"Tag", "2", tool, "Tag", "##1 choice", "KalvenstokeRegistry"},
+           {"Count", "2", tool, "Count", "#31", "KalvenstokeRegistry"},
+           {"Blob", "2", tool, "Blob", "#x01020aff", "KalvenstokeRegistry"},
+           {"DataPath", "2", tool, "DataPath", R"(#%%PROGRAMFILES%\Acme)", "KalvenstokeRegistry"},
+           {"Servers", "2", tool, "Servers", "alpha[~]beta", "KalvenstokeRegistry"},
+           {"@_2", "1", settings, "", "defaults", "KalvenstokeRegistry"},
+           {"ToolPath", "1", settings, "Tool Path", "[INSTALLDIR]tool.exe", "KalvenstokeRegistry"},
+           {"Version", "1", settings, "Version", "1.0", "KalvenstokeRegistry"},
+           {"Version_2", "0", ".acme", "Version", "2", "KalvenstokeRegistry"},
        }},
       {"a REGEDIT4 file of 8-bit text",
        "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Acme]\r\n"

@@ -54,9 +54,9 @@ struct ExampleCopy {
     WriteFile(directives, text);
     Result makecab = RunProgramIn(dir.path(), {BuildDir() + "/makecab", "/F", directives}, environment);
     ASSERT_EQ(makecab.status, 0) << makecab.err;
-    Result embed = RunProgramIn(dir.path(),
-                                {BuildDir() + "/kalvenstoke", "/XML", document(), "/CAB", "examples/" + name + "/app.cab"},
-                                environment);
+    Result embed = RunProgramIn(
+        dir.path(), {BuildDir() + "/kalvenstoke", "/XML", document(), "/CAB", "examples/" + name + "/app.cab"},
+        environment);
     ASSERT_EQ(embed.status, 0) << embed.err;
   }
 

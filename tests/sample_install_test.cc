@@ -117,8 +117,8 @@ TEST(WineInstall, SampleProductInstallsAndUninstalls) {
   EXPECT_EQ(ReadFile(wine.path() + "/drive_c/windows/Installer/" + kProductCode + "/notes.ico"),
             ReadFile(dir / "examples/sample/notes.ico"));
 
-  Result uninstall =
-      wine.Msiexec({"/x", WinePrefix::WindowsPath(package), "/qn", "/l*v", WinePrefix::WindowsPath(dir / "uninstall.log")});
+  Result uninstall = wine.Msiexec(
+      {"/x", WinePrefix::WindowsPath(package), "/qn", "/l*v", WinePrefix::WindowsPath(dir / "uninstall.log")});
   ASSERT_EQ(uninstall.status, 0) << ReadFile(dir / "uninstall.log");
   std::cout << "[   wine   ] uninstalled in " << wine.lastSeconds() << " s\n";
   EXPECT_FALSE(Exists(installed));
@@ -130,7 +130,8 @@ TEST(WineInstall, SampleProductInstallsAndUninstalls) {
   EXPECT_FALSE(wine.QueryKey(kDialogValuesKey));
   EXPECT_FALSE(Exists(programGroup));
   EXPECT_FALSE(onADesktop());
-  EXPECT_FALSE(wine.QueryKey(std::string("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + kProductCode));
+  EXPECT_FALSE(
+      wine.QueryKey(std::string("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + kProductCode));
 }
 
 }  // namespace

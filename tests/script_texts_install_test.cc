@@ -71,7 +71,8 @@ TEST(WineInstall, CyrillicAndJapaneseNamesWithoutACodePage) {
     FlattenPath(topText);
     WriteFile(dir / "app.xml",
               "<KALVENSTOKE><HEADER><NAME>" + p.name + "</NAME><VERSION>1.0</VERSION><PRODUCTCODE>" + kProductCode +
-                  "</PRODUCTCODE><PACKAGECODE>{6A1E0C3B-52D4-4F8E-9B17-3C2D5E6F7A03}</PACKAGECODE><UPGRADECODE>{6A1E0C3B-52D4-4F8E-9B17-3C2D5E6F7A02}</UPGRADECODE><MANUFACTURER>" +
+                  "</PRODUCTCODE><PACKAGECODE>{6A1E0C3B-52D4-4F8E-9B17-3C2D5E6F7A03}</"
+                  "PACKAGECODE><UPGRADECODE>{6A1E0C3B-52D4-4F8E-9B17-3C2D5E6F7A02}</UPGRADECODE><MANUFACTURER>" +
                   p.manufacturer + "</MANUFACTURER><TITLE>" + p.name +
                   "</TITLE></HEADER><INSTALL>"
                   "<DIRECTORY><LOCALPATH>" +

@@ -22,7 +22,8 @@ const char* const kProductCode = "{8D7A2C31-6B1E-4F0A-9C55-3E2B7A1D0F11}";
 
 // Appends rows to a table of the text tables: fields joined by tabs, lines
 // ended by CR LF, like the files they extend.
-void AppendRows(const std::string& tables, const std::string& table, const std::vector<std::vector<std::string>>& rows) {
+void AppendRows(const std::string& tables, const std::string& table,
+                const std::vector<std::vector<std::string>>& rows) {
   std::ofstream out(tables + "/" + table + ".idt", std::ios::binary | std::ios::app);
   for (const auto& row : rows) {
     for (std::size_t i = 0; i < row.size(); ++i) out << (i ? "\t" : "") << row[i];
@@ -45,38 +46,44 @@ HandMadePackage MakePackage(const TempDir& dir) {
   fs::copy(SourceDir() + "/template/Binary", tables + "/Binary");  // the wizard's pictures
   fs::copy_file(SourceDir() + "/examples/sample/notes.ico", tables + "/Icon/notes.ico");
 
-  AppendRows(tables, "Property", {{"ProductCode", kProductCode},
-                                  {"ProductName", "Hand Made 1.0"},
-                                  {"ProductVersion", "1.0"},
-                                  {"Manufacturer", "Acme Inc"},
-                                  {"UpgradeCode", "{8D7A2C31-6B1E-4F0A-9C55-3E2B7A1D0F12}"}});
-  AppendRows(tables, "Directory", {{"APPDIR", "ProgramFilesFolder", "HANDMADE|Hand Made 1.0"},
-                                   {"APPDIR_DOCS", "APPDIR", "DOCS|docs"},
-                                   {"ProgramGroup", "ProgramMenuFolder", "HANDMADE|Hand Made 1.0"}});
-  AppendRows(tables, "Component", {{"Main", "{8D7A2C31-6B1E-4F0A-9C55-3E2B7A1D0F13}", "APPDIR", "0", "", "_0000001.___"},
-                                   {"Docs", "{8D7A2C31-6B1E-4F0A-9C55-3E2B7A1D0F15}", "APPDIR_DOCS", "0", "", "_0000003.___"},
-                                   {"Settings", "{8D7A2C31-6B1E-4F0A-9C55-3E2B7A1D0F14}", "APPDIR", "4", "", "Version"}});
+  AppendRows(tables, "Property",
+             {{"ProductCode", kProductCode},
+              {"ProductName", "Hand Made 1.0"},
+              {"ProductVersion", "1.0"},
+              {"Manufacturer", "Acme Inc"},
+              {"UpgradeCode", "{8D7A2C31-6B1E-4F0A-9C55-3E2B7A1D0F12}"}});
+  AppendRows(tables, "Directory",
+             {{"APPDIR", "ProgramFilesFolder", "HANDMADE|Hand Made 1.0"},
+              {"APPDIR_DOCS", "APPDIR", "DOCS|docs"},
+              {"ProgramGroup", "ProgramMenuFolder", "HANDMADE|Hand Made 1.0"}});
+  AppendRows(tables, "Component",
+             {{"Main", "{8D7A2C31-6B1E-4F0A-9C55-3E2B7A1D0F13}", "APPDIR", "0", "", "_0000001.___"},
+              {"Docs", "{8D7A2C31-6B1E-4F0A-9C55-3E2B7A1D0F15}", "APPDIR_DOCS", "0", "", "_0000003.___"},
+              {"Settings", "{8D7A2C31-6B1E-4F0A-9C55-3E2B7A1D0F14}", "APPDIR", "4", "", "Version"}});
   // A feature tree like a build pass writes it: the launcher feature is
   // keyed by its component's first file, which the shortcuts name.
-  AppendRows(tables, "Feature", {{"Complete", "", "Everything", "", "1", "1", "APPDIR", "0"},
-                                 {"_0000001.___", "Complete", "Launcher", "Launcher [feature shortcut]", "2", "1", "", "0"}});
+  AppendRows(tables, "Feature",
+             {{"Complete", "", "Everything", "", "1", "1", "APPDIR", "0"},
+              {"_0000001.___", "Complete", "Launcher", "Launcher [feature shortcut]", "2", "1", "", "0"}});
   AppendRows(tables, "FeatureComponents",
              {{"_0000001.___", "Main"}, {"Complete", "Docs"}, {"Complete", "Settings"}, {"Complete", "Font"}});
-  AppendRows(tables, "File", {{"_0000001.___", "Main", "HANDMADE.EXE|Hand Made.exe", "13", "", "", "0", "1"},
-                              {"_0000002.___", "Main", "README.TXT|Read Me.txt", "18", "", "", "0", "2"},
-                              {"_0000003.___", "Docs", "GUIDE.TXT|guide.txt", "7", "", "", "0", "3"},
-                              {"_0000004.___", "Font", "NOTESANS.TTF|notessans.ttf", "1580", "", "", "0", "4"}});
+  AppendRows(tables, "File",
+             {{"_0000001.___", "Main", "HANDMADE.EXE|Hand Made.exe", "13", "", "", "0", "1"},
+              {"_0000002.___", "Main", "README.TXT|Read Me.txt", "18", "", "", "0", "2"},
+              {"_0000003.___", "Docs", "GUIDE.TXT|guide.txt", "7", "", "", "0", "3"},
+              {"_0000004.___", "Font", "NOTESANS.TTF|notessans.ttf", "1580", "", "", "0", "4"}});
   AppendRows(tables, "Font", {{"_0000004.___", ""}});
   AppendRows(tables, "Icon", {{"notes.ico", "notes.ico"}});
-  AppendRows(tables, "Registry", {{"Version", "2", "Software\\Acme\\Hand Made", "Version", "1.0", "Settings"},
-                                  {"Count", "2", "Software\\Acme\\Hand Made", "Count", "#31", "Settings"},
-                                  {"Program", "2", "Software\\Acme\\Hand Made", "Program", "[#_0000001.___]", "Settings"},
-                                  {"User", "1", "Software\\Acme\\Hand Made", "User", "someone", "Settings"}});
+  AppendRows(tables, "Registry",
+             {{"Version", "2", "Software\\Acme\\Hand Made", "Version", "1.0", "Settings"},
+              {"Count", "2", "Software\\Acme\\Hand Made", "Count", "#31", "Settings"},
+              {"Program", "2", "Software\\Acme\\Hand Made", "Program", "[#_0000001.___]", "Settings"},
+              {"User", "1", "Software\\Acme\\Hand Made", "User", "someone", "Settings"}});
   AppendRows(tables, "Shortcut",
-             {{"HandMade.exe1", "DesktopFolder", "HANDMADE|Hand Made App", "Main", "_0000001.___", "", "Hand Made App", "",
-               "notes.ico", "", "", ""},
-              {"HandMade.exe2", "ProgramGroup", "HANDMADE|Hand Made App", "Main", "_0000001.___", "", "Hand Made App", "",
-               "notes.ico", "", "", ""}});
+             {{"HandMade.exe1", "DesktopFolder", "HANDMADE|Hand Made App", "Main", "_0000001.___", "", "Hand Made App",
+               "", "notes.ico", "", "", ""},
+              {"HandMade.exe2", "ProgramGroup", "HANDMADE|Hand Made App", "Main", "_0000001.___", "", "Hand Made App",
+               "", "notes.ico", "", "", ""}});
   AppendRows(tables, "RemoveFile", {{"ProgramGroup", "Main", "", "ProgramGroup", "2"}});
   AppendRows(tables, "Media", {{"1", "9999", "", "test.cab", "", ""}});
 
@@ -133,7 +140,8 @@ TEST(WineInstall, TemplateSequencesInstallRepairAndRemoveAPackage) {
   auto fonts = wine.QueryKey("HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts");
   ASSERT_TRUE(fonts);
   EXPECT_EQ((*fonts)["Sample Notes Sans Regular (TrueType)"].data, "C:\\windows\\Fonts\\notessans.ttf");
-  auto product = wine.QueryKey(std::string("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + kProductCode);
+  auto product =
+      wine.QueryKey(std::string("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + kProductCode);
   ASSERT_TRUE(product);
   EXPECT_EQ((*product)["DisplayName"].data, "Hand Made 1.0");
   // The Icon row's stream, published for the shortcuts to show.
@@ -166,7 +174,8 @@ TEST(WineInstall, TemplateSequencesInstallRepairAndRemoveAPackage) {
   EXPECT_FALSE(wine.QueryKey("HKCU\\Software\\Acme\\Hand Made"));
   fonts = wine.QueryKey("HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts");
   EXPECT_FALSE(fonts && fonts->count("Sample Notes Sans Regular (TrueType)"));
-  EXPECT_FALSE(wine.QueryKey(std::string("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + kProductCode));
+  EXPECT_FALSE(
+      wine.QueryKey(std::string("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + kProductCode));
 }
 
 }  // namespace

@@ -45,8 +45,8 @@ std::vector<Row> Rows(const std::string& table, std::size_t columns) {
 }
 
 struct Wizard {
-  std::map<std::string, Row> dialogs;                                   // by name
-  std::map<std::string, std::map<std::string, Row>> controls;           // dialog > control > row
+  std::map<std::string, Row> dialogs;                          // by name
+  std::map<std::string, std::map<std::string, Row>> controls;  // dialog > control > row
   std::vector<Row> events, conditions, mappings;
   std::map<std::string, std::string> properties;
   std::set<std::string> binaries, styles;
@@ -180,7 +180,8 @@ TEST(TemplateWizard, BackAndNextLeadThroughThePagesBothWays) {
   std::set<std::string> nextConditions;
   for (const Row& row : w.conditions)
     if (row[0] == "LicenseAgreementDlg" && row[1] == "Next") nextConditions.insert(row[2] + " " + row[3]);
-  EXPECT_EQ(nextConditions, (std::set<std::string>{"Disable LicenseAccepted <> \"1\"", "Enable LicenseAccepted = \"1\""}));
+  EXPECT_EQ(nextConditions,
+            (std::set<std::string>{"Disable LicenseAccepted <> \"1\"", "Enable LicenseAccepted = \"1\""}));
   auto endsWith = [&](const std::string& dialog, const std::string& control, const std::string& how) {
     for (const Row& event : w.events)
       if (event[0] == dialog && event[1] == control && event[2] == "EndDialog") return event[3] == how ? event[5] : "";
@@ -196,12 +197,10 @@ TEST(TemplateWizard, BackAndNextLeadThroughThePagesBothWays) {
 TEST(TemplateWizard, InnerPagesHaveTheFrameOfCustomDialogs) {
   // Type, X, Y, width, height of the frame's controls, as custom dialogs
   // get them; every page with a banner is 374 wide and 270 high.
-  const std::map<std::string, Row> frame{{"BannerBitmap", {"Bitmap", "0", "0", "374", "44"}},
-                                         {"BannerLine", {"Line", "0", "44", "374", "0"}},
-                                         {"BottomLine", {"Line", "0", "234", "374", "0"}},
-                                         {"Header", {"Text", "15", "6", "200", "15"}},
-                                         {"Back", {"PushButton", "180", "243", "56", "17"}},
-                                         {"Cancel", {"PushButton", "304", "243", "56", "17"}}};
+  const std::map<std::string, Row> frame{
+      {"BannerBitmap", {"Bitmap", "0", "0", "374", "44"}}, {"BannerLine", {"Line", "0", "44", "374", "0"}},
+      {"BottomLine", {"Line", "0", "234", "374", "0"}},    {"Header", {"Text", "15", "6", "200", "15"}},
+      {"Back", {"PushButton", "180", "243", "56", "17"}},  {"Cancel", {"PushButton", "304", "243", "56", "17"}}};
   int pages = 0;
   for (const auto& [name, controls] : TheWizard().controls) {
     if (!controls.count("BannerBitmap")) continue;

@@ -154,7 +154,8 @@ std::optional<std::string> WinePrefix::ExportKey(const std::string& key) const {
   std::string bytes = ReadFile(file);
   if (bytes.rfind("\xff\xfe", 0) == 0) bytes.erase(0, 2);
   gsize length = 0;
-  gchar* text = g_convert(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8", "UTF-16LE", nullptr, &length, nullptr);
+  gchar* text =
+      g_convert(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8", "UTF-16LE", nullptr, &length, nullptr);
   if (!text) return std::nullopt;
   std::string utf8(text, length);
   g_free(text);

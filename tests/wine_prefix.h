@@ -18,12 +18,12 @@ bool WineAvailable();
 
 // Real installs need Wine. In CI (CI=true) its absence is a failure, since
 // the real-install tests must run there; elsewhere the test is skipped.
-#define REQUIRE_WINE()                                                            \
-  do {                                                                            \
-    if (!::scenario::WineAvailable()) {                                           \
+#define REQUIRE_WINE()                                                             \
+  do {                                                                             \
+    if (!::scenario::WineAvailable()) {                                            \
       if (::scenario::RunningInCi()) FAIL() << "wine is missing; CI must have it"; \
-      GTEST_SKIP() << "wine is not installed";                                    \
-    }                                                                             \
+      GTEST_SKIP() << "wine is not installed";                                     \
+    }                                                                              \
   } while (0)
 
 bool RunningInCi();
