@@ -2,26 +2,16 @@
 // the list of folders and files, not the compressed data.
 #include "cabinet/cabinet_contents.h"
 
-#include <libgcab.h>
 #include <unistd.h>
 
 #include <cstring>
-#include <memory>
 
+#include "base/cabinet_names.h"
 #include "base/file_descriptor.h"
+#include "base/glib_owner.h"
 #include "base/readable_file.h"
 
 namespace {
-
-struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T>
-using GRef = std::unique_ptr<T, GObjectUnref>;
-
-struct GErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
 
 constexpr char kCabinetSignature[] = "MSCF";
 
@@ -46,22 +36,13 @@ bool ReadCabinetFileNames(const std::string& path, std::vector<std::string>* nam
   }
   file.Close();
 
-  GError* rawError = nullptr;
+  GErrorHolder error;
   GRef<GFile> source(g_file_new_for_path(path.c_str()));
-  GRef<GFileInputStream> in(g_file_read(source.get(), nullptr, &rawError));
-  GRef<GCabCabinet> cabinet(gcab_cabinet_new());
-  bool loaded = in && gcab_cabinet_load(cabinet.get(), G_INPUT_STREAM(in.get()), nullptr, &rawError);
-  std::unique_ptr<GError, GErrorFree> error(rawError);
-  if (!loaded) {
-    *reason = std::string("the cabinet cannot be read: ") + (error ? error->message : "unknown error");
+  GRef<GFileInputStream> in(g_file_read(source.get(), nullptr, error.out()));
+  std::string failure = error ? error.message() : "";
+  if (!in || !ReadCabinetNames(G_INPUT_STREAM(in.get()), names, &failure)) {
+    *reason = "the cabinet cannot be read: " + failure;
     return false;
-  }
-  GPtrArray* folders = gcab_cabinet_get_folders(cabinet.get());
-  for (guint i = 0; folders && i < folders->len; ++i) {
-    GSList* files = gcab_folder_get_files(GCAB_FOLDER(g_ptr_array_index(folders, i)));
-    for (GSList* entry = files; entry; entry = entry->next)
-      names->push_back(gcab_file_get_name(GCAB_FILE(entry->data)));
-    g_slist_free(files);
   }
   return true;
 }

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "installer/glib_owner.h"
+#include "base/glib_owner.h"
 #include "installer/msi_api.h"
 #include "installer/streamed_streams.h"
 #include "installer/work_folder.h"

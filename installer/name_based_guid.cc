@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdio>
 
-#include "installer/glib_owner.h"
+#include "base/glib_owner.h"
 
 namespace {
 

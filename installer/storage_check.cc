@@ -6,7 +6,7 @@
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-stdio.h>
 
-#include "installer/glib_owner.h"
+#include "base/glib_owner.h"
 
 bool StorageStreamsReadable(const std::string& path, std::string* reason) {
   GErrorHolder error;

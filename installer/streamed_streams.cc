@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/glib_owner.h"
+#include "base/glib_owner.h"
 
 namespace installer {
 namespace {
