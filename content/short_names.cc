@@ -57,8 +57,9 @@ std::string GenerateShortName(const std::string& longName, const std::unordered_
 
 std::string CPackageBuilder::ShortNameInFolder(const std::string& folder, const std::string& shortName,
                                                const std::string& longName) {
-  auto [names, isNew] = state_.shortNames.try_emplace(folder);
-  if (isNew && !folder.empty() && folder[0] == '/') {
+  auto emplaced = state_.shortNames.try_emplace(folder);
+  auto names = emplaced.first;  // not a structured binding: a lambda below takes it
+  if (emplaced.second && !folder.empty() && folder[0] == '/') {
     // The short names the folder's elements give: a generated one must not
     // take one of them, whichever comes first.
     for (const char* kind : {"/FILE", "/DIRECTORY", "/FONT"})
