@@ -20,7 +20,6 @@
 
 using namespace scenario;
 
-extern char** environ;
 
 namespace {
 
@@ -258,31 +257,6 @@ TEST(FailedRun, FullDiskIsNamedAndKeepsThePreviousPackage) {
   }
 }
 
-// Starts a program that stops itself at `point`; answers its process once
-// stopped there, or -1 when it ended before.
-pid_t StartAndStopAt(const std::string& point, const std::vector<std::string>& argv, const std::string& staging) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  env.push_back("KALVENSTOKE_STOP_AT=" + point);
-  env.push_back("TMPDIR=" + staging);
-  std::vector<char*> args, envp;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) return -1;
-  return pid;
-}
-
 void Kill(pid_t pid) {
   kill(pid, SIGKILL);
   int status;
@@ -324,7 +298,7 @@ TEST(FailedRun, KilledPassKeepsThePreviousPackageAndTheNextRunCleansUp) {
       WriteNoiseCabinet(dir / "app.cab", 1 << 20, 4);
       argv.insert(argv.end(), {"/CAB", dir / "app.cab"});
     }
-    pid_t pid = StartAndStopAt(c.point, argv, dir.path());
+    pid_t pid = StartStoppedAt(c.point, argv, {"TMPDIR=" + dir.path()});
     ASSERT_GT(pid, 0) << what;
     EXPECT_TRUE(ReadFile(dir / "app.msi") == previous.bytes) << what;
     Kill(pid);
@@ -337,7 +311,8 @@ TEST(FailedRun, KilledPassKeepsThePreviousPackageAndTheNextRunCleansUp) {
     // another package, and one that is not of a run's making.
     std::filesystem::create_directories(dir / "other.msi.unfinished-abcdef");
     std::filesystem::create_directories(dir / "app.msi.unfinished-mine");
-    pid_t live = StartAndStopAt("open", {BuildDir() + "/kalvenstoke", "/XML", dir / "app.xml"}, dir.path());
+    pid_t live =
+        StartStoppedAt("open", {BuildDir() + "/kalvenstoke", "/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
     ASSERT_GT(live, 0) << what;
     const auto held = WorkFolders(dir.path());
     EXPECT_EQ(held.size(), 1u) << what;

@@ -18,8 +18,6 @@
 using namespace scenario;
 namespace fs = std::filesystem;
 
-extern char** environ;
-
 namespace {
 
 // A product of `files` (name, bytes) in src/Top, keyed by `tag` so that two
@@ -77,26 +75,8 @@ TEST(Fault, ReadOnlyPackageFolderChangesNothing) {
 // Starts the build pass stopped at the point where a file's source is open
 // and nothing is copied yet.
 pid_t StartStoppedAtCopy(const std::string& folder, const std::string& staging, const std::string& errPath) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  env.insert(env.end(), {"KALVENSTOKE_STOP_AT=copying", "TMPDIR=" + staging});
-  std::vector<std::string> argv{BuildDir() + "/kalvenstoke", "/XML", folder + "/app.xml"};
-  std::vector<char*> args, envp;
-  for (std::string& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  pid_t pid = -1;
-  int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) return -1;
-  return pid;
+  return StartStoppedAt("copying", {BuildDir() + "/kalvenstoke", "/XML", folder + "/app.xml"}, {"TMPDIR=" + staging},
+                        folder, errPath);
 }
 
 TEST(Fault, SourceThatChangesWhileItIsCopiedIsReported) {

@@ -200,4 +200,30 @@ Result ProductFolder::Pack(const std::string& document) const {
   return run;
 }
 
+int StartStoppedAt(const std::string& point, const std::vector<std::string>& argv,
+                   const std::vector<std::string>& environment, const std::string& folder, const std::string& errPath) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  env.push_back("KALVENSTOKE_STOP_AT=" + point);
+  env.insert(env.end(), environment.begin(), environment.end());
+  std::vector<std::string> arguments = argv;
+  std::vector<char*> args, envp;
+  for (std::string& a : arguments) args.push_back(a.data());
+  args.push_back(nullptr);
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  pid_t pid = -1;
+  int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) return -1;
+  return pid;
+}
+
 }  // namespace scenario

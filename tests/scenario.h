@@ -44,6 +44,14 @@ Result RunProgramIn(const std::string& folder, const std::vector<std::string>& a
 // single blanks into its argument text.
 Result RunKalvenstoke(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
 
+// Starts a program with KALVENSTOKE_STOP_AT=point and `environment` added to
+// the inherited one, in `folder` (empty: the current one), its standard
+// output going nowhere and its standard error to `errPath`; answers its
+// process once it has stopped itself there, or -1 when it ended before.
+int StartStoppedAt(const std::string& point, const std::vector<std::string>& argv,
+                   const std::vector<std::string>& environment, const std::string& folder = "",
+                   const std::string& errPath = "/dev/null");
+
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
