@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <thread>
+#include <vector>
 
 #include "base/file_descriptor.h"
 #include "base/readable_file.h"
@@ -61,15 +62,25 @@ void RemoveOldCabinet(const std::string& target) {
     unlink(target.c_str());
 }
 
+// One cabinet of the set, written beside its target.
+struct CabinetOutput {
+  std::string target;
+  std::string temporary;
+  std::vector<CabinetEntry> entries;
+  std::vector<unsigned long long> sizes;
+};
+
 }  // namespace
 
 bool MakeCabinet(const CabinetDirectives& directives, DirectiveError* error) {
-  const std::string target = directives.CabinetPath();
-  std::string temporary;
+  std::vector<CabinetOutput> cabinets(directives.cabinetCount);
+  for (std::size_t i = 0; i < cabinets.size(); ++i) cabinets[i].target = directives.CabinetPath(i);
   auto fail = [&](int line, const std::string& reason) {
     *error = {line, reason};
-    if (!temporary.empty()) unlink(temporary.c_str());
-    RemoveOldCabinet(target);
+    for (const CabinetOutput& cabinet : cabinets) {
+      if (!cabinet.temporary.empty()) unlink(cabinet.temporary.c_str());
+      RemoveOldCabinet(cabinet.target);
+    }
     return false;
   };
 
@@ -77,34 +88,41 @@ bool MakeCabinet(const CabinetDirectives& directives, DirectiveError* error) {
   // files is no package's cabinet: the build pass lists every file it
   // stages, so an empty list means something went wrong.
   if (directives.entries.empty()) return fail(0, "the directive file names no file to pack");
-  std::vector<unsigned long long> sizes;
   for (const CabinetEntry& entry : directives.entries) {
     unsigned long long size = 0;
     std::string reason;
     if (!CheckReadableFile(entry.sourcePath, &size, &reason))
       return fail(entry.line, "cannot read " + Quote(entry.sourcePath) + ": " + reason);
-    sizes.push_back(size);
+    cabinets[entry.cabinet].entries.push_back(entry);
+    cabinets[entry.cabinet].sizes.push_back(size);
   }
 
-  // 2. Written beside the target, then renamed over it.
+  // 2. Each written beside its target; once all are complete, each renamed
+  // over its target, so that a failed run leaves none of the set.
   CabinetWriteOptions options;
   options.compression = directives.compression;
   options.threads = directives.threads > 0 ? directives.threads : std::max(1u, std::thread::hardware_concurrency());
   CabinetFileTime(&options);
-  FileDescriptor out(CreateBeside(target, &temporary));
-  if (out.get() < 0) {
-    std::string reason = std::strerror(errno);
-    temporary.clear();
-    return fail(0, "cannot write the cabinet " + Quote(target) + ": " + reason);
+  for (CabinetOutput& cabinet : cabinets) {
+    FileDescriptor out(CreateBeside(cabinet.target, &cabinet.temporary));
+    if (out.get() < 0) {
+      std::string reason = std::strerror(errno);
+      cabinet.temporary.clear();
+      return fail(0, "cannot write the cabinet " + Quote(cabinet.target) + ": " + reason);
+    }
+    DirectiveError written;
+    if (!WriteCabinet(cabinet.entries, cabinet.sizes, options, out.get(), &written)) {
+      if (written.line > 0) return fail(written.line, written.reason);
+      return fail(0, "cannot write the cabinet " + Quote(cabinet.target) + ": " + written.reason);
+    }
+    if (!out.Close())
+      return fail(0, "cannot write the cabinet " + Quote(cabinet.target) + ": " + std::strerror(errno));
   }
-  DirectiveError written;
-  if (!WriteCabinet(directives.entries, sizes, options, out.get(), &written)) {
-    if (written.line > 0) return fail(written.line, written.reason);
-    return fail(0, "cannot write the cabinet " + Quote(target) + ": " + written.reason);
+  for (CabinetOutput& cabinet : cabinets) {
+    if (std::rename(cabinet.temporary.c_str(), cabinet.target.c_str()) != 0)
+      return fail(0, "cannot write the cabinet " + Quote(cabinet.target) + ": " + std::strerror(errno));
+    cabinet.temporary.clear();
   }
-  if (!out.Close()) return fail(0, "cannot write the cabinet " + Quote(target) + ": " + std::strerror(errno));
-  if (std::rename(temporary.c_str(), target.c_str()) != 0)
-    return fail(0, "cannot write the cabinet " + Quote(target) + ": " + std::strerror(errno));
   return true;
 }
 
@@ -115,7 +133,8 @@ bool MakeCabinetFromDirectiveFile(const std::string& directiveFilePath, std::str
   if (made) return true;
   // A directive file that could not be read may still name the cabinet of
   // an earlier run.
-  if (std::string stale = directives.CabinetPath(); !stale.empty()) RemoveOldCabinet(stale);
+  for (std::size_t i = 0; i < std::max(directives.cabinetCount, directives.cabinetNames.size()); ++i)
+    if (std::string stale = directives.CabinetPath(i); !stale.empty()) RemoveOldCabinet(stale);
   *errorLine = FormatDirectiveError(directiveFilePath, error);
   return false;
 }

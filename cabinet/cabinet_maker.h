@@ -1,11 +1,13 @@
-// The cabinet maker: packs the files that a directive file lists into one
-// cabinet of several folders, compressed on every core (cabinet_writer.h).
+// The cabinet maker: packs the files that a directive file lists into its
+// cabinets (one, unless ".New Cabinet" starts more), each of several
+// folders, compressed on every core (cabinet_writer.h).
 //
-// The cabinet is written beside its target under a fresh name and renamed
-// into place once it is complete. A run that fails leaves no cabinet at the
-// target, neither a partial one nor the one an earlier run made, so a later
-// step can never take stale files for new ones; a file there that is no
-// cabinet (it does not begin with "MSCF") is not ours and stays untouched.
+// Each cabinet is written beside its target under a fresh name; once all
+// are complete they are renamed into place. A run that fails leaves no
+// cabinet at any target, neither a partial one nor one an earlier run made,
+// so a later step can never take stale files for new ones; a file there
+// that is no cabinet (it does not begin with "MSCF") is not ours and stays
+// untouched.
 //
 // Same files, same names, same bytes: every file in the cabinet carries one
 // fixed time (the staged copies' own times only tell when the build pass
@@ -18,13 +20,13 @@
 
 #include "cabinet/directive_reader.h"
 
-// Writes the cabinet at directives.CabinetPath(). Answers false with
+// Writes each cabinet at directives.CabinetPath(n). Answers false with
 // `error` set (the file's line, or 0) when no file is listed, a file cannot
-// be read or is too large for a folder, or the cabinet cannot be written
-// (it would pass 4 GB); a cabinet at the target is then removed.
+// be read or is too large for a folder, or a cabinet cannot be written (it
+// would pass 2 GB); the cabinets at the targets are then removed.
 bool MakeCabinet(const CabinetDirectives& directives, DirectiveError* error);
 
 // The whole run of `makecab /F path`: reads the directive file and makes
-// its cabinet. On failure `errorLine` is the one line to show ("path:line:
-// reason") and no cabinet is left at the target.
+// its cabinets. On failure `errorLine` is the one line to show ("path:line:
+// reason") and no cabinet is left at the targets.
 bool MakeCabinetFromDirectiveFile(const std::string& directiveFilePath, std::string* errorLine);

@@ -363,9 +363,9 @@ class CabinetWriter {
     Put16(header, static_cast<std::uint32_t>(slot.outputSize));
     Put16(header, static_cast<std::uint32_t>(slot.inputSize));
     written_ += kDataHeaderBytes + slot.outputSize;
-    if (written_ > kMaxCabinetFileBytes)
-      return Fail(0, "the cabinet would pass " + std::to_string(kMaxCabinetFileBytes) +
-                         " bytes, all that one cabinet file can hold");
+    if (written_ > kMaxCabinetBytes)
+      return Fail(0, "the cabinet would pass " + std::to_string(kMaxCabinetBytes) +
+                         " bytes, the most that the installer reads of one cabinet file");
     buffer_ += header;
     buffer_.append(reinterpret_cast<const char*>(slot.output.data()), slot.outputSize);
     return buffer_.size() < (1u << 20) || Flush();

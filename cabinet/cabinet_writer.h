@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/cabinet_limits.h"
 #include "cabinet/directive_reader.h"
 
 // The input after which the next file starts a new folder.
@@ -25,8 +26,6 @@ constexpr unsigned long long kFolderInputBytes = 4ull << 20;
 // folder, and so one file, can hold.
 constexpr unsigned long long kMaxFolderBytes = 65535ull * 32768ull;
 
-// The most bytes one cabinet file can span: its offsets are 32 bits wide.
-constexpr unsigned long long kMaxCabinetFileBytes = 0xFFFFFFFFull;
 
 struct CabinetWriteOptions {
   CabinetCompression compression = CabinetCompression::kMszip;

@@ -15,9 +15,20 @@ namespace {
 
 // The variables the cabinet maker itself gives a meaning, by lower-case
 // name; every other variable belongs to the file's author.
-const std::set<std::string> kCabinetVariables = {
-    "cabinetname1", "diskdirectorytemplate", "compressiontype",   "cabinet",
-    "compress",     "maxdisksize",           "compressionthreads"};
+const std::set<std::string> kCabinetVariables = {"diskdirectorytemplate", "compressiontype", "cabinet",
+                                                 "compress", "maxdisksize", "compressionthreads"};
+
+// The n of "cabinetname<n>" (a lower-case name), or 0 for any other name.
+std::size_t CabinetNameNumber(const std::string& key) {
+  constexpr std::string_view kPrefix = "cabinetname";
+  if (!key.starts_with(kPrefix) || key.size() == kPrefix.size() || key.size() > kPrefix.size() + 5) return 0;
+  std::size_t number = 0;
+  for (char c : key.substr(kPrefix.size())) {
+    if (c < '0' || c > '9') return 0;
+    number = number * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return key[kPrefix.size()] == '0' ? 0 : number;
+}
 
 class DirectiveReader {
  public:
@@ -35,8 +46,12 @@ class DirectiveReader {
       ++lineNumber_;
       ReadLine(line);
     }
+    if (out_.cabinetCount > 1 && filesInCabinet_ == 0) {
+      lineNumber_ = newCabinetLine_;
+      Fail("the last cabinet holds no file");
+    }
     lineNumber_ = 0;
-    if (out_.cabinetName.empty()) Fail("CabinetName1 is not set");
+    CheckCabinetNames();
     out_.compression = compressOn_ ? compressionType_ : CabinetCompression::kNone;
     return !failed_;
   }
@@ -62,9 +77,23 @@ class DirectiveReader {
       explicitVariables_ = true;
     } else if (keyword == "set" || keyword == "define") {
       ReadAssignment(keyword == "define", rest);
+    } else if (keyword == "new") {
+      StartNew(LowerCase(Trim(rest)));
     } else {
       Fail("unknown directive " + Quote(line.substr(0, keywordEnd)));
     }
+  }
+
+  // ".New Cabinet" closes the cabinet, which must hold a file. The maker
+  // starts folders itself, so ".New Folder" asks for nothing it would not
+  // do; a new disk has no meaning for cabinets that have no size limit.
+  void StartNew(const std::string& what) {
+    if (what == "folder") return;
+    if (what != "cabinet") return Fail("unknown .New " + Quote(what) + "; the maker makes .New Cabinet");
+    if (filesInCabinet_ == 0) return Fail(".New Cabinet follows a cabinet that holds no file");
+    ++out_.cabinetCount;
+    filesInCabinet_ = 0;
+    newCabinetLine_ = lineNumber_;
   }
 
   void ReadAssignment(bool define, std::string_view rest) {
@@ -76,7 +105,8 @@ class DirectiveReader {
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
 
     std::string key = LowerCase(name);
-    bool cabinetVariable = kCabinetVariables.contains(key);
+    const std::size_t cabinetNumber = CabinetNameNumber(key);
+    bool cabinetVariable = cabinetNumber > 0 || kCabinetVariables.contains(key);
     if (define) {
       if (cabinetVariable) return Fail(std::string(name) + " is the cabinet's own variable; give it with .Set");
       definedVariables_.insert(key);
@@ -87,22 +117,21 @@ class DirectiveReader {
         Fail("variable " + std::string(name) + " is used without .Define under .OPTION EXPLICIT");
       return;  // the author's own variable: nothing here reads it
     }
+    // A cabinet still to start may get its name late: the build pass names
+    // each cabinet when the one before is full.
+    if (cabinetNumber > 0) {
+      if (cabinetNumber <= out_.cabinetCount && !out_.entries.empty())
+        return Fail(std::string(name) + " is set after the first file of its cabinet");
+      return SetCabinetName(cabinetNumber, value);
+    }
     if (!out_.entries.empty())
-      Fail(std::string(name) + " is set after the first file; the one cabinet takes one setting for all its files");
+      Fail(std::string(name) + " is set after the first file; the cabinets take one setting for all their files");
     SetCabinetVariable(key, std::string(name), value);
   }
 
   void SetCabinetVariable(const std::string& key, const std::string& name, std::string_view value) {
     std::string word = LowerCase(Trim(value));
-    if (key == "cabinetname1") {
-      if (value.empty()) return Fail("CabinetName1 is empty");
-      // Windows drops blanks at the end of a file name, so the cabinet would
-      // not be found under the name the line gives. The name without them
-      // is the cabinet that a failed run must not leave behind.
-      out_.cabinetName = value.substr(0, value.find_last_not_of(kBlanks) + 1);
-      if (out_.cabinetName.size() != value.size())
-        Fail("CabinetName1 " + Quote(value) + " ends in a blank, which a file name cannot");
-    } else if (key == "diskdirectorytemplate") {
+    if (key == "diskdirectorytemplate") {
       out_.diskDirectory = value;
     } else if (key == "compressiontype") {
       if (word == "mszip")
@@ -131,6 +160,33 @@ class DirectiveReader {
     }
   }
 
+  void SetCabinetName(std::size_t number, std::string_view value) {
+    const std::string name = "CabinetName" + std::to_string(number);
+    if (value.empty()) return Fail(name + " is empty");
+    if (out_.cabinetNames.size() < number) out_.cabinetNames.resize(number);
+    // Windows drops blanks at the end of a file name, so the cabinet would
+    // not be found under the name the line gives. The name without them
+    // is the cabinet that a failed run must not leave behind.
+    std::string& cabinetName = out_.cabinetNames[number - 1];
+    cabinetName = value.substr(0, value.find_last_not_of(kBlanks) + 1);
+    if (cabinetName.size() != value.size())
+      Fail(name + " " + Quote(value) + " ends in a blank, which a file name cannot");
+  }
+
+  // Every cabinet has a name, and no two share one: Windows compares file
+  // names without regard to case.
+  void CheckCabinetNames() {
+    std::map<std::string, std::size_t> taken;
+    for (std::size_t i = 0; i < out_.cabinetCount; ++i) {
+      const std::string label = "CabinetName" + std::to_string(i + 1);
+      if (i >= out_.cabinetNames.size() || out_.cabinetNames[i].empty()) return Fail(label + " is not set");
+      auto [other, fresh] = taken.emplace(LowerCase(out_.cabinetNames[i]), i);
+      if (!fresh)
+        return Fail(label + " " + Quote(out_.cabinetNames[i]) + " names the same file as CabinetName" +
+                    std::to_string(other->second + 1));
+    }
+  }
+
   void ReadFileLine(std::string_view line) {
     std::size_t at = 0;
     std::string sourcePath, name;
@@ -152,9 +208,10 @@ class DirectiveReader {
 
     auto [taken, fresh] = namesInCabinet_.emplace(name, lineNumber_);
     if (!fresh) return Fail(Quote(name) + " is already in the cabinet, from line " + std::to_string(taken->second));
-    if (out_.entries.size() == kMaxCabinetFiles)
+    if (filesInCabinet_ == kMaxCabinetFiles)
       return Fail("more than " + std::to_string(kMaxCabinetFiles) + " files for one cabinet");
-    out_.entries.push_back({std::move(sourcePath), std::move(name), lineNumber_});
+    ++filesInCabinet_;
+    out_.entries.push_back({std::move(sourcePath), std::move(name), lineNumber_, out_.cabinetCount - 1});
   }
 
   // A field in double quotes ends at the first quote that a blank or the
@@ -194,16 +251,21 @@ class DirectiveReader {
   int lineNumber_ = 0;
   bool explicitVariables_ = false;
   std::set<std::string> definedVariables_;
+  // Names are unique over all the cabinets: the installer finds a file by
+  // its name in its disk's cabinet, and the package check by its name alone.
   std::map<std::string, int> namesInCabinet_;
+  std::size_t filesInCabinet_ = 0;  // in the cabinet the lines fill now
+  int newCabinetLine_ = 0;
   CabinetCompression compressionType_ = CabinetCompression::kMszip;
   bool compressOn_ = true;
 };
 
 }  // namespace
 
-std::string CabinetDirectives::CabinetPath() const {
-  if (cabinetName.empty()) return {};
-  return diskDirectory.empty() ? cabinetName : JoinPath(diskDirectory, cabinetName);
+std::string CabinetDirectives::CabinetPath(std::size_t cabinet) const {
+  if (cabinet >= cabinetNames.size() || cabinetNames[cabinet].empty()) return {};
+  const std::string& name = cabinetNames[cabinet];
+  return diskDirectory.empty() ? name : JoinPath(diskDirectory, name);
 }
 
 bool ReadDirectives(std::string_view text, CabinetDirectives* directives, DirectiveError* error) {

@@ -14,12 +14,20 @@
 //
 // and may add ".Set CompressionThreads=N", the number of threads that
 // compress (0, the default, for one per core; the bytes do not depend on
-// it).
+// it). A product too large for one cabinet is split: where a cabinet is
+// full, the pass writes
+//
+//   .Set CabinetName2=app2.cab
+//   .New Cabinet
+//
+// and the file lines after it go into the next cabinet.
 //
 // Lines of the format:
 // - empty lines, and comment lines that start with ";";
 // - ".OPTION EXPLICIT": from here on a variable must be one of the cabinet's
 //   own (the seven above) or declared with ".Define" before ".Set" uses it;
+// - ".New Cabinet": the files after it go into the next cabinet; the one
+//   before must hold a file;
 // - ".Set name=value" and ".Define name=value"; a value runs to the end of
 //   the line as it stands (folders may hold blanks), without the quotes
 //   when it is enclosed in them. Variable names are case-blind. "%name%"
@@ -30,38 +38,47 @@
 //   text ends at the first quote followed by a blank or the line's end, so
 //   a quote inside a path needs no escape.
 //
-// What the maker can make: one cabinet, compressed with MSZIP or stored
-// (NONE, or Compress=off), without a size limit (MaxDiskSize=0), at
-// DiskDirectoryTemplate/CabinetName1, a name that does not end in a blank.
-// Anything else is refused with the line that asks for it. A file without
-// file lines reads well; the maker refuses to make a cabinet of it.
+// What the maker can make: cabinets compressed with MSZIP or stored (NONE,
+// or Compress=off), without a size limit of their own (MaxDiskSize=0), the
+// n-th at DiskDirectoryTemplate/CabinetName<n>, names that differ without
+// regard to case and do not end in a blank. The cabinet settings come
+// before the first file; only the name of a cabinet still to start may be
+// set later. Anything else is refused with the line that asks for it. A
+// file without file lines reads well; the maker refuses to make a cabinet
+// of it.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/cabinet_limits.h"
 #include "base/text.h"
 
 enum class CabinetCompression { kNone, kMszip };
 
-// One file line: where the bytes come from and the name they get.
+// One file line: where the bytes come from, the name they get and the
+// cabinet they go into (0 for the first).
 struct CabinetEntry {
   std::string sourcePath;
   std::string nameInCabinet;
   int line = 0;
+  std::size_t cabinet = 0;
 };
 
 struct CabinetDirectives {
-  std::string cabinetName;    // CabinetName1
-  std::string diskDirectory;  // DiskDirectoryTemplate; empty = working folder
+  // CabinetName1, CabinetName2, ...: the n-th cabinet's name at [n - 1],
+  // empty where it is unset; as many as there are cabinets, or more.
+  std::vector<std::string> cabinetNames;
+  std::size_t cabinetCount = 1;  // one, and one more for each ".New Cabinet"
+  std::string diskDirectory;     // DiskDirectoryTemplate; empty = working folder
   CabinetCompression compression = CabinetCompression::kMszip;
   unsigned threads = 0;  // CompressionThreads; 0 = one per core
   std::vector<CabinetEntry> entries;
 
-  // Where the cabinet goes: DiskDirectoryTemplate/CabinetName1, or the
-  // name alone when no folder is set. Empty while CabinetName1 is unset.
-  std::string CabinetPath() const;
+  // Where the cabinet of that index goes: DiskDirectoryTemplate/its name,
+  // or the name alone when no folder is set. Empty while its name is unset.
+  std::string CabinetPath(std::size_t cabinet = 0) const;
 };
 
 // A fault in the file: the line that holds it (0 for the file as a whole)
@@ -71,14 +88,12 @@ struct DirectiveError {
   std::string reason;
 };
 
-// The most files one cabinet can list.
-constexpr std::size_t kMaxCabinetFiles = 65535;
 // The longest name, in bytes, of a file in a cabinet.
 constexpr std::size_t kMaxNameInCabinet = 255;
 
 // Reads directive text. Answers false with `error` set at the first fault;
 // the reading still goes on to the end for the cabinet's name and folder,
-// so that `directives->CabinetPath()` names the cabinet a failed run must
+// so that `directives->CabinetPath(n)` names the cabinets a failed run must
 // not leave behind whenever the lines that set it could be read.
 bool ReadDirectives(std::string_view text, CabinetDirectives* directives, DirectiveError* error);
 

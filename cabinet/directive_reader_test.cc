@@ -34,7 +34,8 @@ TEST(DirectiveReader, ReadsTheBuildPassHeaderAndFileLines) {
   DirectiveError error;
   ASSERT_TRUE(ReadDirectives(kHeader + "\"/tmp/_0000001.___\"\r\n\"/tmp/a dir/_0000002.___\"\r\n", &directives, &error))
       << error.line << ": " << error.reason;
-  EXPECT_EQ(directives.cabinetName, "my setup.cab");
+  EXPECT_EQ(directives.cabinetNames, std::vector<std::string>{"my setup.cab"});
+  EXPECT_EQ(directives.cabinetCount, 1u);
   // The folder keeps its blanks, the one at its end too.
   EXPECT_EQ(directives.diskDirectory, "/home/me/my proj ");
   EXPECT_EQ(directives.CabinetPath(), "/home/me/my proj /my setup.cab");
@@ -99,7 +100,16 @@ TEST(DirectiveReader, BadFilesNameTheirLineAndReason) {
     int line;
     const char* reason;
   } cases[] = {
-      {kHeader + ".New Cabinet\r\n", 10, "unknown directive \".New\""},
+      {kHeader + ".Dump\r\n", 10, "unknown directive \".Dump\""},
+      {kHeader + ".New Cabinet\r\n", 10, ".New Cabinet follows a cabinet that holds no file"},
+      {kHeader + "/s/a\r\n.New Disk\r\n", 11, "unknown .New \"disk\""},
+      {kHeader + "/s/a\r\n.New Cabinet\r\n", 11, "the last cabinet holds no file"},
+      {kHeader + "/s/a\r\n.New Cabinet\r\n/s/b\r\n", 0, "CabinetName2 is not set"},
+      {kHeader + "/s/a\r\n.Set CabinetName1=b.cab\r\n", 11, "CabinetName1 is set after the first file of its cabinet"},
+      {kHeader + ".Set CabinetName2=MY SETUP.CAB\r\n/s/a\r\n.New Cabinet\r\n/s/b\r\n", 0,
+       "CabinetName2 \"MY SETUP.CAB\" names the same file as CabinetName1"},
+      {kHeader + "/s/a/x\r\n.Set CabinetName2=b.cab\r\n.New Cabinet\r\n/s/b/x\r\n", 13,
+       "\"x\" is already in the cabinet, from line 10"},
       {kHeader + ".OPTION STRICT\r\n", 10, "unknown option \"STRICT\""},
       {kHeader + ".Set Mine=1\r\n", 10, "variable Mine is used without .Define under .OPTION EXPLICIT"},
       {".Set CabinetName1=app.cab\n.Set CompressionType=LZX:21\n", 2,
@@ -149,6 +159,22 @@ TEST(DirectiveReader, AFaultStillNamesTheCabinetOfTheFile) {
   EXPECT_EQ(directives.CabinetPath(), "/p/app.cab");
 }
 
+TEST(DirectiveReader, NewCabinetStartsTheNextCabinetOfTheSet) {
+  CabinetDirectives directives;
+  DirectiveError error;
+  ASSERT_TRUE(ReadDirectives(kHeader +
+                                 "/s/a\r\n/s/b\r\n.Set CabinetName2=two.cab\r\n.New Cabinet\r\n/s/c\r\n"
+                                 ".New Folder\r\n/s/d\r\n.Set CabinetName3=three.cab\r\n.new cabinet\r\n/s/e\r\n",
+                             &directives, &error))
+      << error.line << ": " << error.reason;
+  EXPECT_EQ(directives.cabinetCount, 3u);
+  EXPECT_EQ(directives.CabinetPath(1), "/home/me/my proj /two.cab");
+  EXPECT_EQ(directives.CabinetPath(2), "/home/me/my proj /three.cab");
+  std::vector<std::size_t> cabinets;
+  for (const CabinetEntry& entry : directives.entries) cabinets.push_back(entry.cabinet);
+  EXPECT_EQ(cabinets, (std::vector<std::size_t>{0, 0, 1, 1, 2}));
+}
+
 TEST(DirectiveReader, TooManyFilesForOneCabinet) {
   std::string text = ".Set CabinetName1=app.cab\n";
   for (std::size_t i = 0; i <= kMaxCabinetFiles; ++i) text += "/s/" + std::to_string(i) + "\n";
@@ -157,6 +183,12 @@ TEST(DirectiveReader, TooManyFilesForOneCabinet) {
   EXPECT_FALSE(ReadDirectives(text, &directives, &error));
   EXPECT_EQ(error.line, static_cast<int>(kMaxCabinetFiles) + 2);
   EXPECT_NE(error.reason.find("more than 65535 files"), std::string::npos) << error.reason;
+
+  // The count is a cabinet's: the next one of the set starts from none.
+  text = ".Set CabinetName1=app.cab\n.Set CabinetName2=app2.cab\n";
+  for (std::size_t i = 0; i <= kMaxCabinetFiles; ++i)
+    text += (i == kMaxCabinetFiles ? ".New Cabinet\n/s/" : "/s/") + std::to_string(i) + "\n";
+  EXPECT_TRUE(ReadDirectives(text, &directives, &error)) << error.reason;
 }
 
 TEST(DirectiveReader, FileThatCannotBeRead) {

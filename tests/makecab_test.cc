@@ -150,7 +150,7 @@ TEST(Makecab, FailuresGiveOneLineAndLeaveNoCabinet) {
       {okLine + "\"" + (dir / "missing.txt") + "\"\r\n",
        "11: cannot read \"" + (dir / "missing.txt") + "\": No such file or directory"},
       {okLine + "\"" + (dir / "a folder") + "\"\r\n", "11: cannot read \"" + (dir / "a folder") + "\": is a folder"},
-      {okLine + ".New Cabinet\r\n", "11: unknown directive \".New\""},
+      {okLine + ".New Cabinet\r\n", "11: the last cabinet holds no file"},
       {".Set Custom=1\r\n" + okLine, "10: variable Custom is used without .Define under .OPTION EXPLICIT"},
       {"\r\n.Set CompressionType=LZX:21\r\n" + okLine,
        "11: compression type \"LZX:21\" cannot be made; use MSZIP or NONE"},
@@ -205,6 +205,30 @@ TEST(Makecab, FailureLeavesAFileThatIsNoCabinet) {
     EXPECT_EQ(RunMakecab(dir / "app.ddf").status, 1);
     EXPECT_FALSE(Exists(dir / "notes.doc")) << failure;
   }
+}
+
+// ".New Cabinet" splits the files over a set of cabinets, each a cabinet of
+// its own; a failure anywhere leaves none of the set, old or new.
+TEST(Makecab, ASetOfCabinets) {
+  TempDir dir;
+  StagedFiles staged(dir);
+  std::string text = DirectiveFileText("app.cab", dir / "proj", {staged.paths[0], staged.paths[1]});
+  text += ".Set CabinetName2=app2.cab\r\n.New Cabinet\r\n\"" + staged.paths[2] + "\"\r\n\"" + staged.paths[3] + "\"\r\n";
+  WriteFile(dir / "proj/app.ddf", text);
+  Result run = RunMakecab(dir / "proj/app.ddf");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ListCabinet(dir / "proj/app.cab").names, (std::vector<std::string>{"_0000001.___", "_0000002.___"}));
+  EXPECT_EQ(ListCabinet(dir / "proj/app2.cab").names, (std::vector<std::string>{"_0000003.___", "_0000004.___"}));
+  ASSERT_TRUE(ExtractCabinet(dir / "proj/app2.cab", dir / "out"));
+  EXPECT_EQ(ReadFile(dir / "out/_0000004.___"), staged.contents[3]);
+
+  // The second cabinet's file is gone: neither cabinet stays.
+  WriteFile(dir / "proj/app.ddf", text + "\"" + (dir / "missing.txt") + "\"\r\n");
+  run = RunMakecab(dir / "proj/app.ddf");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_FALSE(Exists(dir / "proj/app.cab"));
+  EXPECT_FALSE(Exists(dir / "proj/app2.cab"));
+  EXPECT_EQ(PartialFiles(dir / "proj"), std::vector<std::string>{});
 }
 
 TEST(Makecab, CabinetThatCannotBeWritten) {
