@@ -104,6 +104,21 @@ struct PassState {
 
   // --- content/: the platform, as ChoosePlatform read it -----------------
   bool x64 = false;
+
+  // --- cabinet/: the cabinet that staged files fill now ------------------
+  // A product too large for one cabinet is split: each staged file is
+  // counted at the most room it can take (CabinetRoomFor), and the next
+  // cabinet starts when it would not fit. `maxCabinetBytes` is the limit,
+  // the installer's unless KALVENSTOKE_MAX_CABINET_SIZE sets a smaller one.
+  unsigned long long maxCabinetBytes = 0;
+  int cabinetNumber = 1;  // its DiskId
+  unsigned long long cabinetRoomTaken = 0;
+  std::size_t cabinetFiles = 0;
+  // AddMediaRow writes the row of the cabinet open at the time with a
+  // LastSequence that covers every file still to come; a cabinet started
+  // after it (by a font) takes that number over.
+  bool openCabinetHasMediaRow = false;
+  int openCabinetLastSequence = 0;
 };
 
 class CPackageBuilder {
@@ -190,7 +205,7 @@ class CPackageBuilder {
   // --- content/file_staging.cc: files too large for a package ------------
   // Refuses, before anything is staged, every file of the directory tree
   // under `directoryPath` and every FONT under `supportPath` that holds
-  // 2 GB or more: the File table counts a file's bytes in 31 bits.
+  // more than one cabinet can (a little under 2 GB).
   void CheckFileSizes(const std::string& directoryPath, const std::string& supportPath);
   void CheckDirectoryFileSizes(const std::string& path, const std::string& folder);
   void CheckFileSize(const std::string& sourcePath);
@@ -208,9 +223,16 @@ class CPackageBuilder {
   // --- cabinet/: directive file and media ---------------------------------
   void WriteDirectiveHeader();
   void AppendDirectiveLine(const std::string& path);
-  // LastSequence is 9999, or more when the tree and the fonts hold more
-  // files.
+  // A directive line of the cabinet maker's own (".New Cabinet").
+  void AppendDirectiveCommand(const std::string& line);
+  // The Media row of the cabinet open now: LastSequence is 9999, or more
+  // when the tree and the fonts hold more files. The rows of the cabinets
+  // before it were written as each became full.
   void AddMediaRow();
+  // Called for each file before it takes its sequence number: starts the
+  // next cabinet of the set (its Media row, its directive lines) when the
+  // open one could not hold `size` bytes more under `stagedName`.
+  void MakeRoomInCabinet(unsigned long long size, const std::string& stagedName);
 
   // --- content/: components, features, icons and fonts ------------------
   void AddComponents(const std::string& path);
@@ -279,9 +301,13 @@ class CPackageBuilder {
 
   // --- cabinet/: the cabinet pass ---------------------------------------
   // Stores the cabinet file in the package's stream table, named after the
-  // file without blanks. A stream of that name already there stays. A file
-  // that is not the package's own cabinet (no "MSCF" signature, another
-  // name than the Media row's, a File key missing) is refused.
+  // file without blanks, and with it the other cabinets of the set that the
+  // Media rows name, found in the same folder. A stream of that name
+  // already there stays. A file that is not the package's own cabinet (no
+  // "MSCF" signature, another name than the Media row's, a File key
+  // missing) is refused. Cabinets that would make the package pass what
+  // the installer opens (2 GB) stay beside the package instead, as files
+  // that its Media rows name.
   void EmbedCabinet(const std::string& cabinetPath);
 
   // --- registry/: the registration script and the Registry row writers --
@@ -362,6 +388,8 @@ class CPackageBuilder {
   // content/: once the features are written, a shortcut whose target keys
   // no feature targets its file in the non-advertised form, [#FileKey].
   void TargetFilesOfShortcuts();
+  // cabinet/: one line into the directive file, ended by CR LF.
+  void WriteDirectiveLine(const std::string& line);
   // content/: the feature tree below one element, depth first.
   void AddFeatureLevel(MSIHANDLE view, const std::string& path, const std::string& parent);
   std::string FindFirstCaseBlind(const std::string& table, UINT compareField, const std::string& sought,

@@ -8,6 +8,10 @@
 
 #include "installer/msi_api.h"
 
-// The one Media row: disk 1, files up to `lastSequence`, in the cabinet
-// stream named "#" + the cabinet path's file name without blanks.
-void InsertMediaRow(MSIHANDLE view, const std::string& cabinetPath, int lastSequence);
+// A Media row: disk `diskId`, files up to `lastSequence`, in the cabinet
+// stream named "#" + the cabinet's file name without blanks.
+void InsertMediaRow(MSIHANDLE view, int diskId, const std::string& cabinetName, int lastSequence);
+
+// The name of the n-th cabinet of a set whose first is `firstName`: the
+// number goes before the extension (app.cab, app2.cab, app3.cab).
+std::string CabinetNameInSet(const std::string& firstName, int number);

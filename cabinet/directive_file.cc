@@ -20,9 +20,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
+#include "base/cabinet_limits.h"
 #include "base/paths.h"
 #include "builder/package_builder.h"
 
@@ -52,9 +55,27 @@ void ReportDirectiveFailure(CPackageBuilder& builder, const std::string& reason)
   builder.ReportFailure("cannot write the cabinet directive file " + builder.paths().directiveFilePath + ": " + reason);
 }
 
+// The cabinet limit of the run: the installer's, or a smaller one from
+// KALVENSTOKE_MAX_CABINET_SIZE (a number of bytes), for media of a given
+// size and for trying a split without gigabytes of files.
+unsigned long long CabinetLimit(CPackageBuilder& builder) {
+  const char* text = std::getenv("KALVENSTOKE_MAX_CABINET_SIZE");
+  if (!text || !*text) return kMaxCabinetBytes;
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long bytes = std::strtoull(text, &end, 10);
+  if (*end != '\0' || *text == '-' || errno == ERANGE || bytes == 0) {
+    builder.ReportFailure(std::string("KALVENSTOKE_MAX_CABINET_SIZE=") + text +
+                          ": not a number of bytes from 1 to " + std::to_string(kMaxCabinetBytes));
+    return kMaxCabinetBytes;
+  }
+  return std::min(bytes, kMaxCabinetBytes);
+}
+
 }  // namespace
 
 void CPackageBuilder::WriteDirectiveHeader() {
+  state_.maxCabinetBytes = CabinetLimit(*this);
   const std::string lines[] = {
       ".OPTION EXPLICIT",
       "",
@@ -85,6 +106,12 @@ void CPackageBuilder::AppendDirectiveLine(const std::string& path) {
     return ReportFailure("cannot list " + path + " in the cabinet directive file " + paths_.directiveFilePath +
                          ": the path holds a quote or a line break");
   }
+  WriteDirectiveLine("\"" + path + "\"");
+}
+
+void CPackageBuilder::AppendDirectiveCommand(const std::string& line) { WriteDirectiveLine(line); }
+
+void CPackageBuilder::WriteDirectiveLine(const std::string& line) {
   // The line goes to the file at the path: the open one while it is still
   // there, else the one that stands there now (a step run on its own, a
   // file replaced); a file that is not there gets nothing.
@@ -98,5 +125,5 @@ void CPackageBuilder::AppendDirectiveLine(const std::string& path) {
   if (directiveFile_.get() < 0)
     directiveFile_.reset(open(paths_.directiveFilePath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
   if (directiveFile_.get() < 0) return ReportDirectiveFailure(*this, std::strerror(errno));
-  ReportDirectiveFailure(*this, WriteAll(directiveFile_.get(), "\"" + path + "\"" + kLineEnd));
+  ReportDirectiveFailure(*this, WriteAll(directiveFile_.get(), line + kLineEnd));
 }

@@ -1,8 +1,18 @@
-// The package's one Media row: every file with a sequence number up to its
-// LastSequence lies in the cabinet that the cabinet pass embeds as a stream
-// named after the cabinet file ("#" marks a stream inside the package).
+// The package's Media rows: every file with a sequence number up to a row's
+// LastSequence, and above the row before, lies in that row's cabinet, which
+// the cabinet pass embeds as a stream named after the cabinet file ("#"
+// marks a stream inside the package).
+//
+// A product has one cabinet while its files fit in one; past that, the
+// build pass splits them in staging order: the cabinet it fills is closed
+// when the next file might not fit, its Media row written, and the
+// directive file told to start the next one (app.cab, app2.cab, ...).
+// Files are counted at the most room they could take, so the cabinets the
+// maker makes never pass the limit, whatever the files hold.
 #include <algorithm>
+#include <cstdlib>
 
+#include "base/cabinet_limits.h"
 #include "base/paths.h"
 #include "builder/package_builder.h"
 #include "cabinet/cabinet_rows.h"
@@ -14,7 +24,29 @@ namespace {
 // The LastSequence of a package that holds no more files than this.
 constexpr int kUsualLastSequence = 9999;
 
+// Sets the LastSequence of the Media row of `diskId`.
+bool SetLastSequence(MSIHANDLE database, int diskId, int lastSequence) {
+  MsiHandle view;
+  if (MsiDatabaseOpenViewA(database, "SELECT * FROM `Media`", view.out()) != ERROR_SUCCESS ||
+      MsiViewExecute(view.get(), 0) != ERROR_SUCCESS)
+    return false;
+  for (;;) {
+    MsiHandle record;
+    if (MsiViewFetch(view.get(), record.out()) != ERROR_SUCCESS) return false;
+    if (MsiRecordGetInteger(record.get(), 1) != diskId) continue;
+    MsiRecordSetInteger(record.get(), 2, lastSequence);
+    return MsiViewModify(view.get(), MSIMODIFY_UPDATE, record.get()) == ERROR_SUCCESS;
+  }
+}
+
 }  // namespace
+
+std::string CabinetNameInSet(const std::string& firstName, int number) {
+  if (number <= 1) return firstName;
+  std::size_t dot = firstName.rfind('.');
+  if (dot == std::string::npos || dot == 0) dot = firstName.size();
+  return firstName.substr(0, dot) + std::to_string(number) + firstName.substr(dot);
+}
 
 void CPackageBuilder::AddMediaRow() {
   // The row is written between the directory walk and the fonts, and files
@@ -23,13 +55,50 @@ void CPackageBuilder::AddMediaRow() {
   // which each take one whether or not their staging succeeds.
   int lastSequence =
       std::max(kUsualLastSequence, (state_.fileSequenceCounter - 1) + Count("/KALVENSTOKE/SUPPORTFILES/FONT"));
-  if (MsiHandle view = OpenTableView(database(), "Media")) InsertMediaRow(view.get(), paths_.cabinetPath, lastSequence);
+  MsiHandle view = OpenTableView(database(), "Media");
+  if (!view) return;
+  InsertMediaRow(view.get(), state_.cabinetNumber,
+                 CabinetNameInSet(AfterLastSeparator(paths_.cabinetPath), state_.cabinetNumber), lastSequence);
+  state_.openCabinetHasMediaRow = true;
+  state_.openCabinetLastSequence = lastSequence;
 }
 
-void InsertMediaRow(MSIHANDLE view, const std::string& cabinetPath, int lastSequence) {
+void CPackageBuilder::MakeRoomInCabinet(unsigned long long size, const std::string& stagedName) {
+  if (state_.maxCabinetBytes == 0) state_.maxCabinetBytes = kMaxCabinetBytes;
+  if (state_.cabinetRoomTaken == 0) state_.cabinetRoomTaken = kCabinetHeaderBytes;
+  const unsigned long long room = CabinetRoomFor(size, stagedName.size());
+  const bool full = state_.cabinetFiles == kMaxCabinetFiles ||
+                    (state_.cabinetFiles > 0 && state_.cabinetRoomTaken + room > state_.maxCabinetBytes);
+  if (full) {
+    // The open cabinet ends with the file staged last.
+    const int lastSequence = state_.fileSequenceCounter - 1;
+    const std::string firstName = AfterLastSeparator(paths_.cabinetPath);
+    if (state_.openCabinetHasMediaRow) {
+      SetLastSequence(database(), state_.cabinetNumber, lastSequence);
+    } else if (MsiHandle view = OpenTableView(database(), "Media")) {
+      InsertMediaRow(view.get(), state_.cabinetNumber, CabinetNameInSet(firstName, state_.cabinetNumber),
+                     lastSequence);
+    }
+    ++state_.cabinetNumber;
+    if (state_.openCabinetHasMediaRow) {
+      if (MsiHandle view = OpenTableView(database(), "Media"))
+        InsertMediaRow(view.get(), state_.cabinetNumber, CabinetNameInSet(firstName, state_.cabinetNumber),
+                       state_.openCabinetLastSequence);
+    }
+    AppendDirectiveCommand(".Set CabinetName" + std::to_string(state_.cabinetNumber) + "=" +
+                           CabinetNameInSet(firstName, state_.cabinetNumber));
+    AppendDirectiveCommand(".New Cabinet");
+    state_.cabinetRoomTaken = kCabinetHeaderBytes;
+    state_.cabinetFiles = 0;
+  }
+  state_.cabinetRoomTaken += room;
+  ++state_.cabinetFiles;
+}
+
+void InsertMediaRow(MSIHANDLE view, int diskId, const std::string& cabinetName, int lastSequence) {
   InsertRow(view, 6, [&](MSIHANDLE record) {
-    MsiRecordSetInteger(record, 1, 1);
+    MsiRecordSetInteger(record, 1, diskId);
     MsiRecordSetInteger(record, 2, lastSequence);
-    MsiRecordSetStringA(record, 4, StripSpaces("#" + AfterLastSeparator(cabinetPath)).c_str());
+    MsiRecordSetStringA(record, 4, StripSpaces("#" + cabinetName).c_str());
   });
 }

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/cabinet_limits.h"
 #include "base/file_copy.h"
 #include "base/file_descriptor.h"
 #include "base/paths.h"
@@ -106,6 +107,10 @@ std::string CPackageBuilder::StageFile(MSIHANDLE fileView, const std::string& lo
     }
   }
 
+  // A file that would not fit in the cabinet filled now starts the next
+  // one, before it takes its sequence number.
+  MakeRoomInCabinet(static_cast<unsigned long long>(size), name);
+
   MsiRecordSetStringA(record.get(), 1, name.c_str());
   MsiRecordSetStringA(record.get(), 2, StripSpaces(component).c_str());
   MsiRecordSetStringA(record.get(), 3, (shortName + "|" + longName).c_str());
@@ -135,8 +140,10 @@ std::string CPackageBuilder::StageFile(MSIHANDLE fileView, const std::string& lo
   return name;
 }
 
-// The File table's FileSize is a 32-bit signed number.
-constexpr unsigned long long kLargestPackageFile = 2147483647ull;
+// A file lies in one cabinet, which the installer reads up to 2 GB: a file
+// must fit in one with room for its entry and its blocks' headers. (The
+// File table's FileSize, a 32-bit signed number, would hold a little more.)
+const unsigned long long kLargestPackageFile = LargestFileInCabinet(FormatStagedName(1).size());
 
 void CPackageBuilder::CheckFileSizes(const std::string& directoryPath, const std::string& supportPath) {
   // The walk's folders: LOCALPATH/NAME of the top directory, then each
@@ -164,7 +171,8 @@ void CPackageBuilder::CheckFileSize(const std::string& sourcePath) {
   if (stat(sourcePath.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return;
   if (static_cast<unsigned long long>(status.st_size) > kLargestPackageFile)
     ReportFailure(sourcePath + ": the file holds " + std::to_string(status.st_size) +
-                  " bytes; a package's file holds at most " + std::to_string(kLargestPackageFile));
+                  " bytes; a package's file holds at most " + std::to_string(kLargestPackageFile) +
+                  ", what one cabinet holds");
 }
 
 void InsertSelfRegRow(MSIHANDLE view, const std::string& fileKey) {

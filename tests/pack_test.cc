@@ -210,14 +210,16 @@ TEST(Pack, CommandLine) {
             "kalvenstoke-pack: /srv/cab files/app.xml: a path that holds \"/cab \" cannot be handed to kalvenstoke\n");
 }
 
-// A file of 2 GB or more cannot be described by the File table: the run
-// names it and stops before any copy is made. (Sparse files: no disk space.)
+// A file larger than one cabinet holds (a little under 2 GB) cannot be
+// packed: the run names it and stops before any copy is made. (Sparse
+// files: no disk space.)
 TEST(Pack, FileOfTwoGigabytesIsRefusedBeforeAnythingIsStaged) {
   struct Case {
     const char* path;  // under src/
     unsigned long long size;
   } cases[] = {
       {"Acme Tool/data/huge.bin", 2147483648ull},
+      {"Acme Tool/data/huge.bin", 2146500955ull},  // one byte more than a cabinet holds alone
       {"Acme Tool/tool.exe", 3ull << 30},
   };
   for (const Case& c : cases) {
@@ -229,7 +231,7 @@ TEST(Pack, FileOfTwoGigabytesIsRefusedBeforeAnythingIsStaged) {
     Result run = pack.Run(pack.dir / "app.xml");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Kalvenstoke: " + (pack.dir / ("src/" + std::string(c.path))) + ": the file holds " +
-                           std::to_string(c.size) + " bytes; a package's file holds at most 2147483647\n");
+                           std::to_string(c.size) + " bytes; a package's file holds at most 2146500954, what one cabinet holds\n");
     EXPECT_EQ(pack.StagedCopies(), std::vector<std::string>{}) << c.path;
     EXPECT_FALSE(Exists(pack.dir / "app.msi")) << c.path;
   }
