@@ -8,7 +8,8 @@
 // Either way the staged copies that this run's directive file lists are
 // deleted. Then the package check reads the finished package: a package
 // with errors is moved aside as <package>.rejected and the previous one put
-// back; on success the package's path is printed.
+// back; on success the package's path is printed, followed by the path of
+// each cabinet it keeps beside it (a package past 2 GB).
 //
 // kalvenstoke-pack --check-package app.msi runs the check alone;
 // kalvenstoke-pack --check app.xml checks a document against the schema.
@@ -374,6 +375,11 @@ int main(int argc, char** argv) {
       status = 1;
     }
   }
-  if (status == 0) std::printf("%s\n", paths.packagePath.c_str());
+  // A package too large to hold its cabinets is shipped with them: each
+  // is named after the package, one line each.
+  if (status == 0) {
+    std::printf("%s\n", paths.packagePath.c_str());
+    for (const std::string& cabinet : CabinetsBesidePackage(paths.packagePath)) std::printf("%s\n", cabinet.c_str());
+  }
   return status;
 }

@@ -1,50 +1,105 @@
-// The cabinet pass: the cabinet goes into the package's stream table, under
-// the name that the Media row gives it after its "#" (the cabinet file's
-// name without blanks).
+// The cabinet pass: the package's cabinets go into its stream table, each
+// under the name that its Media row gives it after the "#" (the cabinet
+// file's name without blanks). The pass is given the first cabinet of the
+// set; the others are the files of the names the build pass gave them
+// (app2.cab, app3.cab, ...) in the same folder.
 //
-// Before that, the cabinet must be the package's own: a cabinet file (it
-// starts with "MSCF"), named as the Media row names it, holding a file for
-// every File row. A package that took any other cabinet would build with
-// success and install no file, so such a cabinet is refused and the
-// package is left as it was.
+// Before that, each cabinet must be the package's own: a cabinet file (it
+// starts with "MSCF"), named as its Media row names it, holding every file
+// that the File table places on its disk. A package that took any other
+// cabinet would build with success and install no file, so such a cabinet
+// is refused and the package is left as it was.
+//
+// The installer opens a package of at most 2 GB. Cabinets that would make
+// the package larger stay beside it: the Media rows then name the files
+// (without "#"), and the package is shipped with them in its folder.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <map>
 #include <set>
 
+#include "base/cabinet_limits.h"
+#include "base/cabinet_names.h"
 #include "base/paths.h"
 #include "base/text.h"
 #include "builder/package_builder.h"
-#include "cabinet/cabinet_contents.h"
+#include "cabinet/cabinet_rows.h"
 #include "installer/record_helpers.h"
 
 namespace {
 
-// The Cabinet column of the first Media row that names a cabinet inside
-// the package ("#" and its stream name), or empty.
-std::string EmbeddedCabinetOfMedia(MSIHANDLE database) {
-  std::string cabinet;
+// One Media row that names a cabinet, with the cabinet file found for it.
+struct Disk {
+  int diskId = 0;
+  int lastSequence = 0;
+  std::string cabinet;  // the Cabinet column, without its "#"
+  std::string file;     // the cabinet file
+  unsigned long long bytes = 0;
+  std::set<std::string> names;  // the files it holds
+};
+
+// The Media rows that name a cabinet, in the order of their files.
+std::vector<Disk> CabinetDisks(MSIHANDLE database) {
+  std::vector<Disk> disks;
   ScanTable(database, "Media", [&](MSIHANDLE record) {
-    cabinet = GetRecordString(record, 4);
-    if (cabinet.starts_with("#")) return true;
-    cabinet.clear();
+    std::string cabinet = GetRecordString(record, 4);
+    if (cabinet.starts_with("#")) cabinet.erase(0, 1);
+    if (!cabinet.empty())
+      disks.push_back({MsiRecordGetInteger(record, 1), MsiRecordGetInteger(record, 2), cabinet, {}, 0, {}});
     return false;
   });
-  return cabinet;
+  std::stable_sort(disks.begin(), disks.end(), [](const Disk& a, const Disk& b) {
+    return a.lastSequence != b.lastSequence ? a.lastSequence < b.lastSequence : a.diskId < b.diskId;
+  });
+  return disks;
 }
 
-// The File keys that are not among the cabinet's file names, in the File
-// table's order; the File key is the name of its file in the cabinet.
-std::vector<std::string> FileKeysMissingFrom(MSIHANDLE database, const std::vector<std::string>& cabinetFiles,
-                                             std::size_t* fileCount) {
-  const std::set<std::string> present(cabinetFiles.begin(), cabinetFiles.end());
-  std::vector<std::string> missing;
-  *fileCount = 0;
-  ScanTable(database, "File", [&](MSIHANDLE record) {
-    ++*fileCount;
-    std::string key = GetRecordString(record, 1);
-    if (!present.contains(key)) missing.push_back(key);
-    return false;
-  });
-  return missing;
+// The largest package the run may make: the installer's, or a smaller one
+// from KALVENSTOKE_MAX_PACKAGE_SIZE (bytes), to try cabinets beside the
+// package without gigabytes of files.
+unsigned long long PackageLimit() {
+  const char* text = std::getenv("KALVENSTOKE_MAX_PACKAGE_SIZE");
+  if (!text || !*text || *text == '-') return kMaxPackageBytes;
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long bytes = std::strtoull(text, &end, 10);
+  if (*end != '\0' || errno == ERANGE || bytes == 0) return kMaxPackageBytes;
+  return std::min(bytes, kMaxPackageBytes);
+}
+
+// What the package would weigh with `cabinetBytes` more in its streams: the
+// compound file adds a table entry of 4 bytes for every 512-byte sector.
+unsigned long long PackageBytesWith(const std::string& packagePath, unsigned long long cabinetBytes) {
+  struct stat status;
+  unsigned long long bytes = stat(packagePath.c_str(), &status) == 0 ? static_cast<unsigned long long>(status.st_size) : 0;
+  bytes += cabinetBytes;
+  return bytes + bytes / 128 + (1ull << 20);
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+  struct stat first, second;
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+// Writes each disk's cabinet name into its Media row: "#" and the stream
+// name for one inside the package, the file's own name for one beside it.
+void NameCabinetsInMedia(MSIHANDLE database, const std::vector<Disk>& disks, bool embedded) {
+  std::map<int, std::string> names;
+  for (const Disk& disk : disks) names[disk.diskId] = embedded ? "#" + disk.cabinet : AfterLastSeparator(disk.file);
+  MsiHandle view;
+  if (MsiDatabaseOpenViewA(database, "SELECT * FROM `Media`", view.out()) != ERROR_SUCCESS ||
+      MsiViewExecute(view.get(), 0) != ERROR_SUCCESS)
+    return;
+  for (MsiHandle record; MsiViewFetch(view.get(), record.out()) == ERROR_SUCCESS; record.reset()) {
+    auto name = names.find(MsiRecordGetInteger(record.get(), 1));
+    if (name == names.end() || GetRecordString(record.get(), 4) == name->second) continue;
+    MsiRecordSetStringA(record.get(), 4, name->second.c_str());
+    MsiViewModify(view.get(), MSIMODIFY_UPDATE, record.get());
+  }
 }
 
 }  // namespace
@@ -54,31 +109,63 @@ void CPackageBuilder::EmbedCabinet(const std::string& cabinetPath) {
   if (!view) return ReportFailure(paths().packagePath + ": the package's stream table cannot be opened");
   // A path without a folder names a cabinet in the working folder; one
   // right under the root ("/b.cab") a cabinet in the root.
-  std::string name = AfterLastSeparator(cabinetPath);
-  std::string cabinetFile = JoinPath(FolderOf(cabinetPath), name);
+  const std::string name = AfterLastSeparator(cabinetPath);
+  const std::string folder = FolderOf(cabinetPath);
 
-  std::vector<std::string> cabinetFiles;
-  std::string reason;
-  if (!ReadCabinetFileNames(cabinetFile, &cabinetFiles, &reason)) return ReportFailure(cabinetPath + ": " + reason);
-
-  // The installer finds the cabinet by the Media row's name. Names of files
-  // compare without regard to case, so the stream takes the Media row's
-  // spelling of the name.
-  std::string streamName = StripSpaces(name);
-  std::string mediaCabinet = EmbeddedCabinetOfMedia(database());
-  if (mediaCabinet.empty())
+  std::vector<Disk> disks = CabinetDisks(database());
+  if (disks.empty())
     return ReportFailure(cabinetPath + ": the package has no Media row for a cabinet inside it (\"#name\")");
-  if (!EqualsCaseBlind(mediaCabinet.substr(1), streamName))
-    return ReportFailure(cabinetPath + ": the cabinet is named \"" + streamName +
-                         "\", but the package's Media row names \"" + mediaCabinet + "\"");
-  streamName = mediaCabinet.substr(1);
+  // The installer finds a cabinet by its Media row's name; names of files
+  // compare without regard to case.
+  for (std::size_t i = 0; i < disks.size(); ++i) {
+    Disk& disk = disks[i];
+    const std::string fileName = CabinetNameInSet(name, static_cast<int>(i + 1));
+    disk.file = JoinPath(folder, fileName);
+    std::vector<std::string> names;
+    std::string reason;
+    if (!ReadCabinetFileNames(disk.file, &names, &reason)) return ReportFailure(disk.file + ": " + reason);
+    if (!EqualsCaseBlind(disk.cabinet, StripSpaces(fileName)))
+      return ReportFailure(disk.file + ": the cabinet is named \"" + StripSpaces(fileName) +
+                           "\", but the package's Media row names \"#" + disk.cabinet + "\"");
+    disk.names.insert(names.begin(), names.end());
+    struct stat status;
+    if (stat(disk.file.c_str(), &status) == 0) disk.bytes = static_cast<unsigned long long>(status.st_size);
+  }
 
-  std::size_t fileCount = 0;
-  std::vector<std::string> missing = FileKeysMissingFrom(database(), cabinetFiles, &fileCount);
-  if (!missing.empty())
-    return ReportFailure(cabinetPath + ": the cabinet does not hold the package's file " + missing.front() + " (" +
-                         std::to_string(missing.size()) + " of its " + std::to_string(fileCount) +
+  // Every file in the cabinet of its disk: the first disk whose
+  // LastSequence reaches the file's sequence number.
+  std::map<std::string, std::size_t> missing;  // by cabinet file, the count
+  std::map<std::string, std::string> firstMissing;
+  std::map<std::string, std::size_t> onDisk;
+  ScanTable(database(), "File", [&](MSIHANDLE record) {
+    const int sequence = MsiRecordGetInteger(record, 8);
+    auto disk = std::find_if(disks.begin(), disks.end(), [&](const Disk& d) { return d.lastSequence >= sequence; });
+    if (disk == disks.end()) disk = disks.end() - 1;  // the package check names a file past every disk
+    ++onDisk[disk->file];
+    std::string key = GetRecordString(record, 1);
+    if (!disk->names.contains(key) && missing[disk->file]++ == 0) firstMissing[disk->file] = key;
+    return false;
+  });
+  for (const Disk& disk : disks) {
+    if (missing[disk.file] == 0) continue;
+    const std::string shown = disks.size() == 1 ? cabinetPath : disk.file;
+    return ReportFailure(shown + ": the cabinet does not hold the package's file " + firstMissing[disk.file] + " (" +
+                         std::to_string(missing[disk.file]) + " of its " + std::to_string(onDisk[disk.file]) +
                          " files are missing)");
+  }
 
-  InsertStreamRowFromFile(view.get(), streamName, cabinetFile);
+  unsigned long long cabinetBytes = 0;
+  for (const Disk& disk : disks) cabinetBytes += disk.bytes;
+  const bool embedded = PackageBytesWith(paths().packagePath, cabinetBytes) <= PackageLimit();
+  if (!embedded) {
+    const std::string packageFolder = FolderOf(paths().packagePath);
+    if (!SameFolder(folder.empty() ? "." : folder, packageFolder.empty() ? "." : packageFolder))
+      return ReportFailure(cabinetPath + ": the cabinets (" + std::to_string(cabinetBytes) +
+                           " bytes) would make the package pass the " + std::to_string(PackageLimit()) +
+                           " bytes the installer opens; they must lie beside the package, in " +
+                           (packageFolder.empty() ? "." : packageFolder));
+  }
+  NameCabinetsInMedia(database(), disks, embedded);
+  if (embedded)
+    for (const Disk& disk : disks) InsertStreamRowFromFile(view.get(), disk.cabinet, disk.file);
 }

@@ -10,6 +10,8 @@
 #include <map>
 #include <set>
 
+#include "base/cabinet_names.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "check/embedded_cabinet.h"
 #include "check/package_tables.h"
@@ -66,7 +68,8 @@ class Checker {
 
   void References();
   void KeyPaths();
-  void Files(MSIHANDLE database);
+  // `packageFolder` holds the cabinets that the package keeps beside it.
+  void Files(MSIHANDLE database, const std::string& packageFolder);
   void Trees();
   void Identifiers();
   void Codes(MSIHANDLE database);
@@ -201,10 +204,11 @@ void Checker::KeyPaths() {
   }
 }
 
-// Every file lies on a Media row's disk and, for an embedded cabinet, in
-// that cabinet under its File key; a cabinet entry that no File row names
-// is only space taken, so it is a warning.
-void Checker::Files(MSIHANDLE database) {
+// Every file lies on a Media row's disk and in that disk's cabinet under
+// its File key, the cabinet a stream of the package ("#name") or a file
+// beside it; a cabinet entry that no File row names is only space taken, so
+// it is a warning.
+void Checker::Files(MSIHANDLE database, const std::string& packageFolder) {
   const PackageTable& media = t_["Media"];
   int lastSequence = media.Column("LastSequence"), cabinetColumn = media.Column("Cabinet");
   std::vector<const Row*> disks;
@@ -221,40 +225,53 @@ void Checker::Files(MSIHANDLE database) {
   // `needed`: a file lies on the disk, so a missing stream is an error.
   auto cabinetOf = [&](const Row* disk, bool needed) -> Cabinet* {
     const std::string& name = Text(*disk, cabinetColumn);
-    if (name.size() < 2 || name[0] != '#') return nullptr;  // external or no cabinet: not in the package
+    if (name.empty() || name == "#") return nullptr;  // no cabinet: the files lie on the source media as they are
     auto [at, fresh] = cabinets.try_emplace(disk);
     if (!fresh) return at->second.listed ? &at->second : nullptr;
-    const std::string stream = name.substr(1);
-    std::string bytes;
-    bool found = false;
-    MsiHandle view;
-    MsiHandle key(MsiCreateRecord(1));
-    MsiRecordSetStringA(key.get(), 1, stream.c_str());
-    if (MsiDatabaseOpenViewA(database, "SELECT `Name`, `Data` FROM `_Streams` WHERE `Name` = ?", view.out()) ==
-            ERROR_SUCCESS &&
-        MsiViewExecute(view.get(), key.get()) == ERROR_SUCCESS) {
-      MsiHandle row;
-      if (MsiViewFetch(view.get(), row.out()) == ERROR_SUCCESS) {
-        DWORD size = 0;
-        found = MsiRecordReadStream(row.get(), 2, nullptr, &size) == ERROR_SUCCESS;
-        bytes.resize(size);
-        if (found && size > 0) found = MsiRecordReadStream(row.get(), 2, bytes.data(), &size) == ERROR_SUCCESS;
-      }
-      row.reset();
-      MsiViewClose(view.get());
-    }
-    if (!found) {
-      if (needed)
-        Report(Severity::Error, media, *disk, "Cabinet", Quote(name) + " names a stream the package lacks");
-      else
-        cabinets.erase(disk);
-      return nullptr;
-    }
     std::vector<std::string> names;
     std::string reason;
-    if (!ListCabinetBytes(bytes, &names, &reason)) {
-      Report(Severity::Error, media, *disk, "Cabinet", "the stream " + Quote(stream) + " is no cabinet: " + reason);
-      return nullptr;
+    if (name[0] != '#') {
+      // Beside the package, where the installer looks for it.
+      const std::string file = packageFolder.empty() ? name : packageFolder + "/" + name;
+      if (!ReadCabinetFileNames(file, &names, &reason)) {
+        if (needed)
+          Report(Severity::Error, media, *disk, "Cabinet",
+                 Quote(name) + " names a cabinet beside the package that cannot be read: " + reason);
+        else
+          cabinets.erase(disk);
+        return nullptr;
+      }
+    } else {
+      const std::string stream = name.substr(1);
+      bool found = false;
+      MsiHandle view;
+      MsiHandle key(MsiCreateRecord(1));
+      MsiRecordSetStringA(key.get(), 1, stream.c_str());
+      bool listed = false;
+      if (MsiDatabaseOpenViewA(database, "SELECT `Name`, `Data` FROM `_Streams` WHERE `Name` = ?", view.out()) ==
+              ERROR_SUCCESS &&
+          MsiViewExecute(view.get(), key.get()) == ERROR_SUCCESS) {
+        MsiHandle row;
+        if (MsiViewFetch(view.get(), row.out()) == ERROR_SUCCESS) {
+          // Only the cabinet's headers are read, however large it is.
+          GRef<GInputStream> bytes = OpenRecordStream(row.get(), 2);
+          found = bytes.get() != nullptr;
+          if (found) listed = ListCabinetStream(bytes.get(), &names, &reason);
+        }
+        row.reset();
+        MsiViewClose(view.get());
+      }
+      if (!found) {
+        if (needed)
+          Report(Severity::Error, media, *disk, "Cabinet", Quote(name) + " names a stream the package lacks");
+        else
+          cabinets.erase(disk);
+        return nullptr;
+      }
+      if (!listed) {
+        Report(Severity::Error, media, *disk, "Cabinet", "the stream " + Quote(stream) + " is no cabinet: " + reason);
+        return nullptr;
+      }
     }
     at->second.listed = true;
     at->second.names.insert(names.begin(), names.end());
@@ -624,7 +641,7 @@ bool CheckPackage(const std::string& path, std::vector<Finding>* findings, std::
   Checker checker(tables, findings);
   checker.References();
   checker.KeyPaths();
-  checker.Files(database.get());
+  checker.Files(database.get(), FolderOf(path));
   checker.Trees();
   checker.Identifiers();
   checker.Codes(database.get());
@@ -646,4 +663,16 @@ std::string FormatFinding(const Finding& finding) {
 bool FindingsFail(const std::vector<Finding>& findings, bool strict) {
   return std::any_of(findings.begin(), findings.end(),
                      [&](const Finding& f) { return strict || f.severity == Severity::Error; });
+}
+
+std::vector<std::string> CabinetsBesidePackage(const std::string& path) {
+  std::vector<std::string> cabinets;
+  MsiHandle database;
+  if (MsiOpenDatabaseA(path.c_str(), MSIDBOPEN_READONLY, database.out()) != ERROR_SUCCESS) return cabinets;
+  ScanTable(database.get(), "Media", [&](MSIHANDLE record) {
+    std::string name = GetRecordString(record, 4);
+    if (!name.empty() && name[0] != '#') cabinets.push_back(JoinPath(FolderOf(path), name));
+    return false;
+  });
+  return cabinets;
 }

@@ -27,3 +27,7 @@ std::string FormatFinding(const Finding& finding);
 // Whether the findings fail the check: any error, or with `strict` any
 // finding at all.
 bool FindingsFail(const std::vector<Finding>& findings, bool strict);
+
+// The cabinet files the package keeps beside it (Media rows that name a
+// cabinet without "#"), as paths beside `path`, in the Media table's order.
+std::vector<std::string> CabinetsBesidePackage(const std::string& path);

@@ -108,8 +108,12 @@ std::string CPackageBuilder::StageFile(MSIHANDLE fileView, const std::string& lo
   }
 
   // A file that would not fit in the cabinet filled now starts the next
-  // one, before it takes its sequence number.
-  MakeRoomInCabinet(static_cast<unsigned long long>(size), name);
+  // one, before it takes its sequence number. The source's own size counts
+  // (the document's SIZE is what the File row states).
+  std::string folder = sourceFolder.empty() ? CurrentSourceFolder() : sourceFolder;
+  std::string sourcePath = JoinPath(folder, longName);
+  struct stat source;
+  MakeRoomInCabinet(stat(sourcePath.c_str(), &source) == 0 ? static_cast<unsigned long long>(source.st_size) : 0, name);
 
   MsiRecordSetStringA(record.get(), 1, name.c_str());
   MsiRecordSetStringA(record.get(), 2, StripSpaces(component).c_str());
@@ -120,13 +124,11 @@ std::string CPackageBuilder::StageFile(MSIHANDLE fileView, const std::string& lo
   MsiViewModify(fileView, MSIMODIFY_INSERT, record.get());
   record.reset();
 
-  std::string folder = sourceFolder.empty() ? CurrentSourceFolder() : sourceFolder;
   state_.fileKeyTable[longName] = name;
 
   // A file that cannot be staged keeps its row, table entry and directive
   // line, so the package stays whole; the report makes the run exit 1, so a
   // build script stops before the cabinet maker meets the missing copy.
-  std::string sourcePath = JoinPath(folder, longName);
   if (!creationFailure.empty()) {
     ReportFailure("cannot stage " + sourcePath + " as " + path + ": " + creationFailure);
   } else if (std::string failure = FillStagedCopy(sourcePath, path, copy); !failure.empty()) {

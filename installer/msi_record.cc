@@ -158,6 +158,14 @@ UINT MsiRecordReadStream(MSIHANDLE record, UINT field, char* buffer, DWORD* leng
   return ERROR_SUCCESS;
 }
 
+GRef<GInputStream> OpenRecordStream(MSIHANDLE record, UINT field) {
+  UINT result;
+  Field* f = FieldOf(record, field, &result);
+  auto* object = Find<RecordObject>(record);
+  if (!f || f->kind != Field::Kind::Stream || !object->source) return {};
+  return GRef<GInputStream>(libmsi_record_get_stream(object->source.get(), field));
+}
+
 UINT MsiRecordGetFieldCount(MSIHANDLE record) {
   auto* object = Find<RecordObject>(record);
   return object ? static_cast<UINT>(object->fields.size() - 1) : static_cast<UINT>(-1);

@@ -3,10 +3,13 @@
 // to update it or add it, and scanning a table for a row.
 #pragma once
 
+#include <gio/gio.h>
+
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "base/glib_owner.h"
 #include "base/text.h"
 #include "installer/msi_handle.h"
 
@@ -18,6 +21,11 @@ std::string StripSpaces(const std::string& text);
 // The field's text, of any length; empty for a null field or a failed read.
 // An invalid handle or field shows the platform's message and answers empty.
 std::string GetRecordString(MSIHANDLE record, UINT field);
+
+// The bytes of a stream field of a fetched row, to be read in pieces and
+// sought in (the whole stream is never held in memory); empty for any
+// other field.
+GRef<GInputStream> OpenRecordStream(MSIHANDLE record, UINT field);
 
 // Adds one row to a two-column stream table (key, bytes): the key is the
 // name without blanks, the bytes those of folder + "/" + name.

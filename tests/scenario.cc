@@ -193,9 +193,11 @@ Result ProductFolder::BuildPass(const std::string& document) const {
   return run;
 }
 
-Result ProductFolder::Pack(const std::string& document) const {
+Result ProductFolder::Pack(const std::string& document, const std::vector<std::string>& environment) const {
   const std::string path = document.empty() ? this->document() : document;
-  Result run = RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke-pack", path}, Environment());
+  std::vector<std::string> env = Environment();
+  env.insert(env.end(), environment.begin(), environment.end());
+  Result run = RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke-pack", path}, env);
   CheckAcceptedDocument({"/XML", path}, run, dir.path());
   return run;
 }

@@ -86,8 +86,9 @@ class ProductFolder {
   // The build pass of a document (by default app.xml), run in the folder,
   // so that source folders relative to it are found there.
   Result BuildPass(const std::string& document = "") const;
-  // The whole pipeline, kalvenstoke-pack, likewise.
-  Result Pack(const std::string& document = "") const;
+  // The whole pipeline, kalvenstoke-pack, likewise, with `environment`
+  // added to the programs' own.
+  Result Pack(const std::string& document = "", const std::vector<std::string>& environment = {}) const;
 
   TempDir dir;
 };
