@@ -17,7 +17,7 @@ import os
 import random
 import shutil
 import uuid
-from xml.sax.saxutils import escape
+from xml.sax.saxutils import escape, quoteattr
 
 TOP = "Bench Product"
 KIB, MIB = 1024, 1024 * 1024
@@ -54,6 +54,126 @@ def directories():
             for c in range(5):
                 result.append((f"Part {a:02d}", f"Group {b}", f"Set {c}"))
     return result
+
+
+def key(name):
+    """The installer key the pipeline makes of a name: its spaces removed."""
+    return name.replace(" ", "")
+
+
+def write_wxs(out, codes, dirs, by_dir, component_of, component_guid, shortcut_files, icons, fonts,
+              features, links, dialog_values):
+    """Writes product.wxs: a WiX document of the same product for the
+    WiX-based reference builder, with the same files in the same directory
+    tree, the same components, features and feature links, registry values,
+    shortcuts, icons and font files. It has no 8.3 short names, no Font
+    table rows and no dialogs, which that builder does not take; the values
+    that the custom dialogs store are written as the same registry values."""
+    def attr(value):
+        return quoteattr(str(value))
+
+    def dir_id(d):
+        return key("_".join(("SRC", TOP) + d)).upper()
+
+    files_of = {}
+    for d in dirs:
+        for i, name, _ in by_dir[d]:
+            files_of.setdefault(component_of[i], []).append((d, i, name))
+    w = ['<?xml version="1.0" encoding="utf-8"?>',
+         '<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">',
+         f'  <Product Id={attr(codes["product"])} Name="Bench Product" Version="1.0" Language="1033"'
+         f' Manufacturer="Kalvenstoke Bench" UpgradeCode={attr(codes["upgrade"])}>',
+         f'    <Package Id={attr(codes["package"])} Description="Bench Product" InstallerVersion="200"'
+         ' Compressed="yes"/>',
+         '    <Media Id="1" Cabinet="product.cab" EmbedCab="yes"/>']
+    w += [f'    <Icon Id={attr(name)} SourceFile={attr(name)}/>' for name in icons]
+
+    def component(name, d, pad):
+        w.append(f'{pad}<Component Id={attr(key(name))} Guid={attr(component_guid[name])}>')
+        entries = files_of.get(name, [])
+        for n, (_, i, file_name) in enumerate(entries):
+            source = os.path.join("src", TOP, *d, file_name)
+            line = (f'{pad}  <File Id="File{i:05d}" Name={attr(file_name)} Source={attr(source)}'
+                    + (' KeyPath="yes"' if n == 0 else ""))
+            if i in shortcut_files:
+                w.append(line + ">")
+                w.append(f'{pad}    <Shortcut Id="Shortcut{i:05d}" Directory="ProgramGroup"'
+                         f' Name={attr("Open " + file_name)} Description={attr("Open " + file_name)}'
+                         f' Icon={attr(icons[i % len(icons)])}/>')
+                w.append(f"{pad}  </File>")
+            else:
+                w.append(line + "/>")
+        if not entries:
+            w.append(f"{pad}  <CreateFolder/>")
+        w.append(f"{pad}</Component>")
+
+    components_in = {}
+    for name in component_guid:
+        if name in files_of:
+            components_in.setdefault(files_of[name][0][0], []).append(name)
+    # Components without files stay in their own directory, as in the
+    # pipeline's document: "Component NNNN" is the k-th of directory NNNN // 4.
+    for name in component_guid:
+        if name not in files_of and name.startswith("Component "):
+            components_in.setdefault(dirs[int(name.split()[1]) // 4], []).append(name)
+
+    def write_dir(prefix, pad):
+        for d in dirs:
+            if len(d) != len(prefix) + 1 or d[:len(prefix)] != prefix:
+                continue
+            w.append(f'{pad}<Directory Id={attr(dir_id(d))} Name={attr(d[-1])}>')
+            for name in sorted(components_in.get(d, [])):
+                component(name, d, pad + "  ")
+            write_dir(d, pad + "  ")
+            w.append(f"{pad}</Directory>")
+
+    w += ['    <Directory Id="TARGETDIR" Name="SourceDir">',
+          '      <Directory Id="ProgramFilesFolder">',
+          '        <Directory Id="INSTALLDIR" Name="Bench Product 1.0">']
+    write_dir((), "          ")
+    pad = "          "
+    w.append(f'{pad}<Component Id="Settings" Guid={attr(component_guid["Settings"])}>')
+    for k in range(500):
+        w.append(f'{pad}  <RegistryKey Root="HKLM" Key="SOFTWARE\\Kalvenstoke Bench\\Key {k:03d}">')
+        for v in range(10):
+            if v % 3 == 0:
+                w.append(f'{pad}    <RegistryValue Name="Value {v}" Type="integer" Value="{k * 10 + v}"/>')
+            else:
+                w.append(f'{pad}    <RegistryValue Name="Value {v}" Type="string" Value="text {k} {v} [ProductName]"/>')
+        w.append(f"{pad}  </RegistryKey>")
+    w.append(f"{pad}</Component>")
+    w.append(f'{pad}<Component Id="DialogValues" Guid={attr(component_guid["Dialog Values"])}>')
+    w.append(f'{pad}  <RegistryKey Root="HKCU" Key="SOFTWARE\\[Manufacturer]\\[ProductName]">')
+    for name in dialog_values:
+        w.append(f'{pad}    <RegistryValue Name="{name}" Type="string" Value="[KALVENSTOKE{name.upper()}]"/>')
+    w.append(f"{pad}  </RegistryKey>")
+    w.append(f"{pad}</Component>")
+    w += ["        </Directory>", "      </Directory>",
+          '      <Directory Id="ProgramMenuFolder">',
+          '        <Directory Id="ProgramGroup" Name="Bench Product 1.0"/>',
+          "      </Directory>",
+          '      <Directory Id="FontsFolder">',
+          f'        <Component Id="Font" Guid="{{{str(uuid.uuid5(uuid.NAMESPACE_URL, codes["product"] + "/Font")).upper()}}}">']
+    for n, name in enumerate(fonts):
+        w.append(f'          <File Id="Font{n}" Name={attr(name)} Source={attr(name)}'
+                 + (' KeyPath="yes"/>' if n == 0 else "/>"))
+    w += ["        </Component>", "      </Directory>", "    </Directory>"]
+
+    def write_feature(name, pad):
+        w.append(f'{pad}<Feature Id={attr(key(name))} Title={attr(name)} Level="1">')
+        w.extend(f'{pad}  <ComponentRef Id={attr(key(c))}/>' for c in links.get(name, []))
+        depth = name.count(".")
+        for child in features:
+            if child.startswith(name + ".") and child.count(".") == depth + 1:
+                write_feature(child, pad + "  ")
+        w.append(f"{pad}</Feature>")
+
+    for name in features:
+        if "." not in name:
+            write_feature(name, "    ")
+    w += ["  </Product>", "</Wix>"]
+    with open(os.path.join(out, "product.wxs"), "w", encoding="utf-8") as f:
+        f.write("\n".join(w) + "\n")
 
 
 def main():
@@ -125,11 +245,12 @@ def main():
                     reg.write(f'"Value {v}"="text {k} {v} [ProductName]"\n')
             reg.write("\n")
 
+    codes = {"product": guid(rng), "upgrade": guid(rng), "package": guid(rng)}
     x = ['<?xml version="1.0" encoding="UTF-8"?>', "<KALVENSTOKE>", "  <HEADER>",
          "    <NAME>Bench Product</NAME>", "    <VERSION>1.0</VERSION>",
-         f"    <PRODUCTCODE>{guid(rng)}</PRODUCTCODE>", "    <MANUFACTURER>Kalvenstoke Bench</MANUFACTURER>",
-         f"    <UPGRADECODE>{guid(rng)}</UPGRADECODE>", "    <TITLE>Bench Product</TITLE>",
-         f"    <PACKAGECODE>{guid(rng)}</PACKAGECODE>", "  </HEADER>", "  <INSTALL>"]
+         f"    <PRODUCTCODE>{codes['product']}</PRODUCTCODE>", "    <MANUFACTURER>Kalvenstoke Bench</MANUFACTURER>",
+         f"    <UPGRADECODE>{codes['upgrade']}</UPGRADECODE>", "    <TITLE>Bench Product</TITLE>",
+         f"    <PACKAGECODE>{codes['package']}</PACKAGECODE>", "  </HEADER>", "  <INSTALL>"]
 
     def write_dir(prefix, depth, indent):
         pad = "  " * indent
@@ -154,9 +275,11 @@ def main():
     x.append("    </DIRECTORY>")
     components.append(("Settings", f"src_{TOP}"))
     components.append(("Dialog Values", f"src_{TOP}"))
+    component_guid = {}
     for name, directory in components:
+        component_guid[name] = guid(rng)
         x.append(f"    <COMPONENT><NAME>{name}</NAME><DIRECTORY>{escape(directory)}</DIRECTORY>"
-                 f"<GUID>{guid(rng)}</GUID></COMPONENT>")
+                 f"<GUID>{component_guid[name]}</GUID></COMPONENT>")
     # Features: 4 at the top, 4 under each, 5 under each of those.
     features = []
     for a in range(4):
@@ -204,6 +327,17 @@ def main():
     x.append("</KALVENSTOKE>")
     with open(os.path.join(out, "product.xml"), "w", encoding="utf-8") as f:
         f.write("\n".join(x) + "\n")
+
+    links = {}
+    for n, (name, _) in enumerate(components):
+        links.setdefault(features[n % len(features)], []).append(name)
+    # The pipeline links the font files and the dialogs' values to the first
+    # feature as well.
+    links["Feature 0"] += ["Font", "Dialog Values"]
+    dialog_values = [f"Page{d:02d}Control{c}" for d in range(20) for c in range(10)
+                     if kinds[c % len(kinds)] != "Text"]
+    write_wxs(out, codes, dirs, by_dir, component_of, component_guid, shortcut_files, icons,
+              [name for name, _ in fonts], features, links, dialog_values)
     print(f"{out}/product.xml: {args.files} files, {sum(sizes) / MIB:.0f} MiB")
 
 

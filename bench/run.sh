@@ -6,7 +6,9 @@
 #   cabinet maker       vs  gcab -c -z on the same files (one thread, and every
 #                           core: the fastest of three runs)
 #   cabinet pass        vs  cp of the cabinet, and a copy flushed to disk (dd conv=fsync)
-#   whole pipeline      vs  cp -r of the source tree
+#   whole pipeline      vs  cp -r of the source tree, and wixl on product.wxs
+#                           (the same product as a WiX document) when wixl is
+#                           on PATH
 # then the build pass at 2,500, 5,000, 10,000 and 20,000 small files, and how
 # its time grows.
 #
@@ -101,6 +103,28 @@ xargs -d '\n' rm -f < <(printf '%s\n' "${staged[@]}")
 
 TMPDIR="$stage" measure "$build/kalvenstoke-pack" product.xml
 row "whole pipeline / cp -r" "$SECONDS_TAKEN" "$PEAK_MB" "$copy_tree"
+pipeline=$SECONDS_TAKEN pipeline_peak=$PEAK_MB
+
+# The WiX-based reference builds product.wxs, the same product written as a
+# WiX document, into a package of one embedded cabinet.
+if command -v wixl >/dev/null; then
+  command -v msiinfo >/dev/null || { echo "bench/run.sh: msiinfo is needed to check wixl's package" >&2; exit 1; }
+  warm src
+  TMPDIR="$stage" measure wixl -o product-wixl.msi product.wxs
+  row "whole pipeline / wixl" "$pipeline" "$pipeline_peak" "$SECONDS_TAKEN"
+  file_rows() { msiinfo export "$1" File | tail -n +4 | wc -l; }
+  ours=$(file_rows product.msi) theirs=$(file_rows product-wixl.msi)
+  msiinfo extract product-wixl.msi product.cab > "$work/wixl.cab"
+  in_cabinet=$(gcab -t "$work/wixl.cab" | wc -l)
+  rm -f "$work/wixl.cab" product-wixl.msi
+  echo "  wixl: $PEAK_MB MB peak; File table $theirs rows (ours $ours), its cabinet $in_cabinet files"
+  if [[ "$theirs" != "$ours" || "$in_cabinet" != "$ours" ]]; then
+    echo "bench/run.sh: wixl's package does not hold the product's files" >&2
+    exit 1
+  fi
+else
+  echo "whole pipeline / wixl: skipped, wixl is not on PATH"
+fi
 
 echo
 echo "build pass growth (files of 1 to 8 KiB):"
