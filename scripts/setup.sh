@@ -7,6 +7,7 @@
 # wizard test and scripts/preview-wizard.sh walk a package's wizard (Xvfb,
 # xdotool, xwininfo, ImageMagick, Wine's own fonts), and builds the tests;
 # without it the tests are built only when GoogleTest is there already.
+# With --for-bench it installs what bench/run.sh measures against instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +17,10 @@ tests=AUTO
 if [[ "${1:-}" == "--for-tests" ]]; then
   test_packages=(libgtest-dev libxml2-utils clang cabextract gcab wine wine64 xvfb xdotool x11-utils imagemagick fonts-wine)
   tests=ON
+elif [[ "${1:-}" == "--for-bench" ]]; then
+  # bench/run.sh: its references (gcab, a WiX-based package builder, GNU
+  # time for the peak memory) and the generator's interpreter.
+  test_packages=(gcab wixl time python3)
 fi
 
 missing() {
