@@ -105,6 +105,9 @@ struct PassState {
   // --- content/: the platform, as ChoosePlatform read it -----------------
   bool x64 = false;
 
+  // --- registry/: the Registry keys taken, while ProductRegistryKeys lives
+  KeySet* productRegistryKeys = nullptr;
+
   // --- cabinet/: the cabinet that staged files fill now ------------------
   // A product too large for one cabinet is split: each staged file is
   // counted at the most room it can take (CabinetRoomFor), and the next
@@ -319,6 +322,20 @@ class CPackageBuilder {
   // refused by the table.
   void InsertProductRegistryValue(const std::string& valueName, const std::string& valueText,
                                   const std::string& componentName);
+  // While one lives, the Registry keys are read once and every product
+  // value takes its key from them: for a step that writes no other
+  // Registry rows meanwhile.
+  class ProductRegistryKeys {
+   public:
+    explicit ProductRegistryKeys(CPackageBuilder& builder);
+    ~ProductRegistryKeys();
+    ProductRegistryKeys(const ProductRegistryKeys&) = delete;
+    ProductRegistryKeys& operator=(const ProductRegistryKeys&) = delete;
+
+   private:
+    CPackageBuilder& builder_;
+    KeySet keys_;
+  };
 
   // --- ui/: the entry among installed programs ----------------------------
   // The help and about links from HELPLINK and ABOUTLINK; ARPPRODUCTICON

@@ -31,9 +31,18 @@ void CPackageBuilder::InsertProductRegistryValue(const std::string& valueName, c
   // A value of the registration script may hold the row key that the
   // value name gives (both "Units", say): this one then takes a suffix
   // instead of being lost.
-  const std::string registryKey = TakenKeys(database(), "Registry").Take(StripSpaces(valueName));
+  const std::string registryKey = state_.productRegistryKeys
+                                      ? state_.productRegistryKeys->Take(StripSpaces(valueName))
+                                      : TakenKeys(database(), "Registry").Take(StripSpaces(valueName));
   // The installer resolves the key path from the Manufacturer and
   // ProductName properties at install time.
   InsertRegistryRow(view.get(), registryKey, 1, "SOFTWARE\\[Manufacturer]\\[ProductName]", StripSpaces(valueName),
                     ExpandFileReferences(valueText, state_.fileKeyTable), StripSpaces(componentName));
 }
+
+CPackageBuilder::ProductRegistryKeys::ProductRegistryKeys(CPackageBuilder& builder)
+    : builder_(builder), keys_(TakenKeys(builder.database(), "Registry")) {
+  builder_.state_.productRegistryKeys = &keys_;
+}
+
+CPackageBuilder::ProductRegistryKeys::~ProductRegistryKeys() { builder_.state_.productRegistryKeys = nullptr; }

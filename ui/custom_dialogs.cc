@@ -27,6 +27,9 @@ void AddSecureCustomProperty(CPackageBuilder& builder, const std::string& proper
 void CPackageBuilder::AddCustomDialogs(const std::string& path) {
   MsiHandle view = OpenTableView(database(), "Dialog");
   if (!view) return;
+  // The controls' values are the only Registry rows written meanwhile, so
+  // the keys taken are read once for all of them.
+  ProductRegistryKeys keys(*this);
   // Each dialog, with all its controls, is complete before the next: the
   // control layout belongs to the dialog whose frame was written last.
   ForEachElement(path + "/DIALOG", [&](const std::string& dialogPath) {
