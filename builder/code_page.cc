@@ -83,8 +83,10 @@ struct ElementText {
 bool CPackageBuilder::ChooseCodePage() {
   // Only texts beyond ASCII narrow the choice: every page holds ASCII.
   std::vector<ElementText> texts;
-  ForEachLeafText(document_, [&](const std::string& element, const std::string& text) {
-    if (!IsAscii(text) && ReachesThePackage(element)) texts.push_back({element, text, 0});
+  ForEachLeafText(document_, [&](const std::function<std::string()>& describeElement, const std::string& text) {
+    if (IsAscii(text)) return;
+    std::string element = describeElement();
+    if (ReachesThePackage(element)) texts.push_back({element, text, 0});
   });
 
   unsigned chosen = 1252;

@@ -6,18 +6,21 @@
 
 std::string LookupCache::Find(MSIHANDLE database, const std::string& table, UINT compareField,
                               const std::string& sought, UINT resultField) {
-  if (!indexed_) return FindRowCaseBlind(database, table, compareField, sought, resultField);
   auto [entry, isNew] = indexes_.try_emplace({table, compareField, resultField});
   Index& index = entry->second;
-  if (isNew) {
+  const unsigned long long changeCount = TableChangeCount(database, table);
+  if (isNew || (!indexed_ && index.changeCount != changeCount)) {
     // One scan in the database's order; the first row of each text stays,
     // so the index answers the row that a scan for that text would stop at.
+    index.answers.clear();
+    index.changeCount = changeCount;
     ScanTable(database, table, [&](MSIHANDLE record) {
       std::string compared = LowerCase(GetRecordString(record, compareField));
-      if (!index.contains(compared)) index.emplace(std::move(compared), GetRecordString(record, resultField));
+      if (!index.answers.contains(compared))
+        index.answers.emplace(std::move(compared), GetRecordString(record, resultField));
       return false;
     });
   }
-  auto found = index.find(LowerCase(sought));
-  return found == index.end() ? std::string() : found->second;
+  auto found = index.answers.find(LowerCase(sought));
+  return found == index.answers.end() ? std::string() : found->second;
 }

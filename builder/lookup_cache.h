@@ -1,9 +1,11 @@
 // LookupCache: the case-blind lookups of the builder's steps (a component's
 // first file, a feature's key, ...) answer the first row, in the database's
-// order, whose column equals a text without regard to case. Normally each
-// lookup scans its table, so it sees the rows present at the moment of the
-// call; while an Indexed scope lives, each (table, compared column, answered
-// column) is scanned once and later lookups are answered from that scan.
+// order, whose column equals a text without regard to case, as the rows
+// stand at the moment of the call. Each (table, compared column, answered
+// column) is scanned once into an index, which answers until the table
+// changes (TableChangeCount); then the next lookup scans it again. While an
+// Indexed scope lives, the index is kept even across changes, for steps
+// that add no rows to the tables they look up.
 #pragma once
 
 #include <map>
@@ -38,7 +40,10 @@ class LookupCache {
  private:
   // Per (table, compared column, answered column), the answer of the first
   // row for each compared text, lower-cased.
-  using Index = std::unordered_map<std::string, std::string>;
+  struct Index {
+    unsigned long long changeCount = 0;  // the table's when it was scanned
+    std::unordered_map<std::string, std::string> answers;
+  };
   std::map<std::tuple<std::string, UINT, UINT>, Index> indexes_;
   bool indexed_ = false;
 };

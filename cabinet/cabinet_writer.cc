@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -65,6 +66,33 @@ struct Slot {
   int failureLine = 0;
 };
 
+// Whether the bytes look like random ones (compressed or encrypted data),
+// which deflate cannot shorten: their byte entropy is near 8 bits. Deflate
+// spends as long on such a block as on text and then stores it anyway, so
+// it is stored at once. The most the block could have lost is what coding
+// bytes of that entropy saves (a quarter of a percent), or a repeat inside
+// the block, which data of such entropy rarely holds.
+bool LooksIncompressible(const unsigned char* bytes, std::size_t size) {
+  constexpr double kStoredEntropyBits = 7.98;
+  if (size < 4096) return false;
+  std::uint32_t counts[4][256] = {};
+  std::size_t i = 0;
+  for (; i + 4 <= size; i += 4) {
+    ++counts[0][bytes[i]];
+    ++counts[1][bytes[i + 1]];
+    ++counts[2][bytes[i + 2]];
+    ++counts[3][bytes[i + 3]];
+  }
+  for (; i < size; ++i) ++counts[0][bytes[i]];
+  double sum = 0;
+  for (int value = 0; value < 256; ++value) {
+    const double count = counts[0][value] + counts[1][value] + counts[2][value] + counts[3][value];
+    if (count > 0) sum += count * std::log2(count);
+  }
+  const double n = static_cast<double>(size);
+  return std::log2(n) - sum / n >= kStoredEntropyBits;
+}
+
 class DeflateStream {
  public:
   DeflateStream() {
@@ -83,7 +111,7 @@ class DeflateStream {
     out[0] = 'C';
     out[1] = 'K';
     bool deflated = false;
-    if (ok_ && deflateReset(&stream_) == Z_OK) {
+    if (ok_ && !LooksIncompressible(slot.input.data(), slot.inputSize) && deflateReset(&stream_) == Z_OK) {
       stream_.next_in = slot.input.data();
       stream_.avail_in = static_cast<uInt>(slot.inputSize);
       stream_.next_out = out + 2;

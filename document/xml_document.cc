@@ -257,8 +257,7 @@ std::string DescribeElementHolding(const DocumentRef& context, const std::string
 
 namespace {
 
-void VisitLeaves(xmlNodePtr node,
-                 const std::function<void(const std::string& element, const std::string& text)>& visit) {
+void VisitLeaves(xmlNodePtr node, const LeafVisitor& visit) {
   for (; node; node = node->next) {
     if (node->type != XML_ELEMENT_NODE) continue;
     if (HoldsElements(node)) {
@@ -266,17 +265,21 @@ void VisitLeaves(xmlNodePtr node,
       continue;
     }
     XmlText content(xmlNodeGetContent(node));
-    XmlText path(xmlGetNodePath(node));
-    if (!content || !path) continue;
-    visit(reinterpret_cast<const char*>(path.get()) + std::string(", line ") + std::to_string(xmlGetLineNo(node)),
-          TrimBlanksAndLineBreaks(reinterpret_cast<const char*>(content.get())));
+    if (!content) continue;
+    // A node's path counts its siblings: made only for the texts a caller
+    // names, it keeps the walk linear in the document's size.
+    auto describe = [node]() -> std::string {
+      XmlText path(xmlGetNodePath(node));
+      if (!path) return {};
+      return reinterpret_cast<const char*>(path.get()) + std::string(", line ") + std::to_string(xmlGetLineNo(node));
+    };
+    visit(describe, TrimBlanksAndLineBreaks(reinterpret_cast<const char*>(content.get())));
   }
 }
 
 }  // namespace
 
-void ForEachLeafText(const DocumentRef& context,
-                     const std::function<void(const std::string& element, const std::string& text)>& visit) {
+void ForEachLeafText(const DocumentRef& context, const LeafVisitor& visit) {
   if (context && context->doc()) VisitLeaves(context->doc()->children, visit);
 }
 

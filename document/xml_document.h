@@ -61,10 +61,11 @@ int CountNodes(const DocumentRef& context, const std::string& path, int& count);
 std::string DescribeElementHolding(const DocumentRef& context, const std::string& text);
 
 // Calls `visit` with each element that holds no other element, in document
-// order: the element named as DescribeElementHolding names it, and its text
-// trimmed as GetNodeText trims it.
-void ForEachLeafText(const DocumentRef& context,
-                     const std::function<void(const std::string& element, const std::string& text)>& visit);
+// order: what names the element as DescribeElementHolding names it (made
+// when called), and its text trimmed as GetNodeText trims it.
+using LeafVisitor =
+    std::function<void(const std::function<std::string()>& describeElement, const std::string& text)>;
+void ForEachLeafText(const DocumentRef& context, const LeafVisitor& visit);
 
 // The trim of GetNodeText.
 std::string TrimBlanksAndLineBreaks(const std::string& text);

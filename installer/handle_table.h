@@ -44,6 +44,11 @@ struct DatabaseState {
   // Rows of the stream table given from files: their bytes are added by
   // every commit, in pieces (see streamed_streams.h).
   std::vector<StreamFromFile> streamsFromFiles;
+  // How often each table was written through a view's rows, and how often
+  // a statement that may write any table (INSERT, UPDATE, DELETE, ...) ran:
+  // lookups that keep an index of a table know from these when it changed.
+  std::map<std::string, unsigned long long> rowChangesOfTable;
+  unsigned long long statementChanges = 0;
 };
 
 struct DatabaseObject {
@@ -65,6 +70,7 @@ struct ViewObject {
   std::vector<Column> columns;    // in the table's order, numbered from 1 by fields
   std::vector<std::size_t> keys;  // 1-based field numbers of the primary key columns
   bool executed = false;
+  bool isQuery = false;  // a SELECT, which changes no table
 };
 
 struct RecordObject {

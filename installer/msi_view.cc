@@ -314,6 +314,7 @@ UINT MsiDatabaseOpenViewA(MSIHANDLE database, const char* query, MSIHANDLE* view
   // Only a query answers columns; libmsi crashes when asked for those of a
   // DELETE statement.
   const bool isQuery = StartsWithCaseBlind(TrimStart(query, " \t\r\n"), "select");
+  object->isQuery = isQuery;
   if (isQuery && !ReadColumns(*object)) return ERROR_BAD_QUERY_SYNTAX;
   ReadKeys(*object);
   *view = AddObject(std::move(object));
@@ -336,6 +337,7 @@ UINT MsiViewExecute(MSIHANDLE view, MSIHANDLE parameters) {
     }
   }
   GErrorHolder error;
+  if (!object->isQuery) ++object->state->statementChanges;
   gboolean done = libmsi_query_execute(object->query.get(), bound.get(), error.out());
   object->executed = done;
   return done ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;
@@ -361,6 +363,7 @@ UINT MsiViewModify(MSIHANDLE view, int mode, MSIHANDLE record) {
   if (!object || !row) return ERROR_INVALID_HANDLE;
   if (object->table.empty()) return ERROR_FUNCTION_FAILED;
   if (row->fields.size() - 1 < object->columns.size()) return ERROR_INVALID_DATA;
+  ++object->state->rowChangesOfTable[object->table];
   switch (mode) {
     case MSIMODIFY_INSERT:
       return InsertRow(*object, row->fields);
@@ -405,4 +408,11 @@ UINT MsiViewClose(MSIHANDLE view) {
   if (object->executed) libmsi_query_close(object->query.get(), nullptr);
   object->executed = false;
   return ERROR_SUCCESS;
+}
+
+unsigned long long TableChangeCount(MSIHANDLE database, const std::string& table) {
+  auto* db = Find<DatabaseObject>(database);
+  if (!db) return 0;
+  auto rows = db->state->rowChangesOfTable.find(table);
+  return db->state->statementChanges + (rows == db->state->rowChangesOfTable.end() ? 0 : rows->second);
 }

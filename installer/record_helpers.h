@@ -48,6 +48,10 @@ void FindOrAdd(MSIHANDLE database, const std::string& query, const std::vector<s
                const std::function<void(MSIHANDLE view, MSIHANDLE record)>& onFound,
                const std::function<void(MSIHANDLE view)>& onMissing);
 
+// A number that grows whenever `table` may have changed in the open
+// database: a row written through a view, or any statement but a SELECT.
+unsigned long long TableChangeCount(MSIHANDLE database, const std::string& table);
+
 // Scans all rows of `table` in the database's order until `visit` answers
 // true for one; answers whether one did.
 bool ScanTable(MSIHANDLE database, const std::string& table, const std::function<bool(MSIHANDLE record)>& visit);
