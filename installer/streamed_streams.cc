@@ -8,7 +8,10 @@
 #include <gsf/gsf.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,21 @@
 
 namespace installer {
 namespace {
+
+// A file opened for libgsf with `buffer` as its buffer, which must outlive
+// it: the library moves the bytes 4 KiB at a time, and a system call for
+// each piece took most of the time of writing a large cabinet into a
+// package. (The C library takes no size without a buffer of the caller's.)
+std::FILE* OpenWithLargeBuffer(const std::string& path, const char* mode, std::vector<char>& buffer) {
+  buffer.resize(1 << 20);
+  std::FILE* file = std::fopen(path.c_str(), mode);
+  if (file && std::setvbuf(file, buffer.data(), _IOFBF, buffer.size()) != 0) {
+    std::fclose(file);
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return file;
+}
 
 // The installer's packed form of a character it packs, 0..63, or -1.
 int PackedValue(unsigned char c) {
@@ -70,10 +88,12 @@ bool CopyStorage(GsfInfile* from, GsfOutfile* to) {
 }
 
 bool AppendStream(GsfOutfile* to, const StreamFromFile& stream, std::string* reason) {
-  GErrorHolder error;
-  GRef<GsfInput> bytes(gsf_input_stdio_new(stream.path.c_str(), error.out()));
+  std::vector<char> buffer;  // declared first: it outlives the file
+  GRef<GsfInput> bytes;
+  if (std::FILE* file = OpenWithLargeBuffer(stream.path, "rb", buffer))
+    bytes.reset(gsf_input_stdio_new_FILE(stream.path.c_str(), file, FALSE));
   if (!bytes) {
-    *reason = stream.path + ": " + error.message("cannot be read");
+    *reason = stream.path + ": " + std::strerror(errno);
     return false;
   }
   GRef<GsfOutput> copy(gsf_outfile_new_child(to, CompoundStreamName(stream.name).c_str(), false));
@@ -107,6 +127,7 @@ std::string CompoundStreamName(const std::string& name) {
 
 std::string AddStreamsToCompoundFile(const std::string& input, const std::vector<StreamFromFile>& streams,
                                      const std::string& output) {
+  std::vector<char> outputBuffer;  // declared first: it outlives the output file
   GErrorHolder error;
   GRef<GsfInput> source(gsf_input_stdio_new(input.c_str(), error.out()));
   if (!source) return input + ": cannot be read";
@@ -115,8 +136,9 @@ std::string AddStreamsToCompoundFile(const std::string& input, const std::vector
   guint8 clsid[16];
   if (!gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(from.get()), clsid)) return input + ": not a compound file";
 
-  GRef<GsfOutput> sink(gsf_output_stdio_new(output.c_str(), error.out()));
-  std::string reason = error ? error.message() : "";
+  std::FILE* file = OpenWithLargeBuffer(output, "wb", outputBuffer);
+  std::string reason = file ? "" : std::strerror(errno);
+  GRef<GsfOutput> sink(file ? gsf_output_stdio_new_FILE(output.c_str(), file, FALSE) : nullptr);
   if (!sink) return reason.empty() ? output + ": cannot be written" : reason;
   GRef<GsfOutfile> to(gsf_outfile_msole_new(sink.get()));
   if (!to) return "the package could not be written in full";
