@@ -22,6 +22,8 @@
 namespace {
 
 constexpr std::size_t kBlockBytes = 32768;
+// Blocks a worker takes at once.
+constexpr std::uint32_t kBlocksPerTake = 8;
 // An MSZIP block that would not come out smaller than this is stored: one
 // deflate block of its bytes as they are.
 constexpr std::size_t kStoredBlockBytes = 2 + 5 + kBlockBytes;
@@ -299,42 +301,53 @@ class CabinetWriter {
     FileDescriptor file;
     std::size_t fileEntry = 0;
     for (;;) {
-      std::uint32_t block;
+      // A run of blocks at a time: one lock and one wake for several, and
+      // the run's file stays open from one block to the next.
+      std::uint32_t first, end;
+      bool moreLeft;
       {
         std::unique_lock lock(mutex_);
         workReady_.wait(lock, [&] { return stop_ || nextToCompress_ < nextToRead_; });
         if (stop_) return;
-        block = nextToCompress_++;
+        first = nextToCompress_;
+        end = std::min(nextToRead_, first + kBlocksPerTake);
+        nextToCompress_ = end;
+        moreLeft = end < nextToRead_;
       }
-      Slot& slot = slots_[block % slots_.size()];
-      ReadBlock(block, slot, file, fileEntry);
-      if (!slot.failure.empty()) {
-        slot.outputSize = 0;
-      } else if (options_.compression == CabinetCompression::kMszip) {
-        deflater.Compress(slot);
-      } else {
-        slot.output.assign(slot.input.begin(), slot.input.begin() + static_cast<std::ptrdiff_t>(slot.inputSize));
-        slot.outputSize = slot.inputSize;
-      }
-      std::string sizes;
-      Put16(sizes, static_cast<std::uint32_t>(slot.outputSize));
-      Put16(sizes, static_cast<std::uint32_t>(slot.inputSize));
-      slot.checksum = CabinetChecksum(slot.output.data(), slot.outputSize, 0);
-      slot.checksum = CabinetChecksum(reinterpret_cast<const unsigned char*>(sizes.data()), 4, slot.checksum);
-      bool awaited;
-      {
-        std::lock_guard lock(mutex_);
-        slot.state = Slot::State::kDone;
-        awaited = block == awaited_;
-      }
-      // Only the block the writer waits for wakes it.
-      if (awaited) blockDone_.notify_one();
+      if (moreLeft) workReady_.notify_one();
+      for (std::uint32_t block = first; block < end; ++block) CompressBlock(block, deflater, file, fileEntry);
     }
+  }
+
+  void CompressBlock(std::uint32_t block, DeflateStream& deflater, FileDescriptor& file, std::size_t& fileEntry) {
+    Slot& slot = slots_[block % slots_.size()];
+    ReadBlock(block, slot, file, fileEntry);
+    if (!slot.failure.empty()) {
+      slot.outputSize = 0;
+    } else if (options_.compression == CabinetCompression::kMszip) {
+      deflater.Compress(slot);
+    } else {
+      slot.output.assign(slot.input.begin(), slot.input.begin() + static_cast<std::ptrdiff_t>(slot.inputSize));
+      slot.outputSize = slot.inputSize;
+    }
+    std::string sizes;
+    Put16(sizes, static_cast<std::uint32_t>(slot.outputSize));
+    Put16(sizes, static_cast<std::uint32_t>(slot.inputSize));
+    slot.checksum = CabinetChecksum(slot.output.data(), slot.outputSize, 0);
+    slot.checksum = CabinetChecksum(reinterpret_cast<const unsigned char*>(sizes.data()), 4, slot.checksum);
+    bool awaited;
+    {
+      std::lock_guard lock(mutex_);
+      slot.state = Slot::State::kDone;
+      awaited = block == awaited_;
+    }
+    // Only the block the writer waits for wakes it.
+    if (awaited) blockDone_.notify_one();
   }
 
   bool WriteBlocks() {
     unsigned threads = std::max(1u, options_.threads);
-    slots_.resize(std::max<std::size_t>(4, 4 * static_cast<std::size_t>(threads)));
+    slots_.resize(std::max<std::size_t>(4, 2 * kBlocksPerTake * static_cast<std::size_t>(threads)));
     std::vector<std::thread> workers;
     for (unsigned i = 0; i < threads; ++i) workers.emplace_back([this] { Work(); });
     bool ok = true;
@@ -348,14 +361,18 @@ class CabinetWriter {
     }
     std::size_t folder = 0;
     for (std::uint32_t next = 0; ok && next < layout_.blocks; ++next) {
-      // Hand out blocks while there are free slots, then write the oldest.
-      while (nextToRead_ < layout_.blocks && nextToRead_ < next + slots_.size()) {
+      // Hand out the free slots' blocks, a run at a time (or the last
+      // ones), then write the oldest.
+      const std::uint32_t limit =
+          static_cast<std::uint32_t>(std::min<std::size_t>(layout_.blocks, next + slots_.size()));
+      if (limit >= nextToRead_ + kBlocksPerTake || (limit == layout_.blocks && nextToRead_ < limit)) {
         {
           std::lock_guard lock(mutex_);
-          slots_[nextToRead_ % slots_.size()].state = Slot::State::kRead;
-          ++nextToRead_;
+          for (std::uint32_t block = nextToRead_; block < limit; ++block)
+            slots_[block % slots_.size()].state = Slot::State::kRead;
+          nextToRead_ = limit;
         }
-        workReady_.notify_one();
+        workReady_.notify_one();  // that worker wakes the next while blocks are left
       }
       Slot& slot = slots_[next % slots_.size()];
       {
