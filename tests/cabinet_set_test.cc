@@ -9,6 +9,7 @@
 
 #include "content/directory_keys.h"
 #include "tests/cabinet_scenario.h"
+#include "tests/sample_package.h"
 #include "tests/scenario.h"
 #include "tests/wine_prefix.h"
 
@@ -82,6 +83,23 @@ TEST(CabinetSet, FilesSplitOverCabinetsEachEmbeddedWithItsMediaRow) {
     EXPECT_TRUE(ReadFile(product.dir / ("out/files/_000000" + std::to_string(i + 1) + ".___")) ==
                 product.Source(kFileNames[i]))
         << kFileNames[i];
+}
+
+// The sample's font is staged after the Media row of the cabinet open at
+// the time is written: a font that starts a cabinet gives that row its
+// true LastSequence and takes the one that covered it.
+TEST(CabinetSet, AFontThatStartsACabinetAfterTheMediaRow) {
+  TempDir dir;
+  const std::string package = PackExample(dir, "sample", "", {"KALVENSTOKE_MAX_CABINET_SIZE=1000"});
+  ASSERT_FALSE(HasFailure());
+  EXPECT_EQ(ExportTable(package, "Media"),
+            (std::vector<Row>{{"1", "3", "", "#app.cab", "", ""}, {"2", "9999", "", "#app2.cab", "", ""}}));
+  auto fonts = ExportTable(package, "Font");
+  ASSERT_EQ(fonts.size(), 1u);
+  Result stream = RunProgram({"msiinfo", "extract", package, "app2.cab"});
+  ASSERT_EQ(stream.status, 0) << stream.err;
+  WriteFile(dir / "app2.cab", stream.out);
+  EXPECT_EQ(ListCabinet(dir / "app2.cab").names, std::vector<std::string>{fonts[0][0]});
 }
 
 TEST(CabinetSet, PackagePastItsLimitKeepsTheCabinetsBesideIt) {

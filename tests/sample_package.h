@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tests/scenario.h"
 
@@ -13,7 +14,9 @@ namespace scenario {
 // Answers the package's path.
 std::string PackTheSample(const TempDir& dir, const std::string& packProgram = "");
 
-// The same for examples/<example> (examples/workshop, say).
-std::string PackExample(const TempDir& dir, const std::string& example, const std::string& packProgram = "");
+// The same for examples/<example> (examples/workshop, say), with
+// `environment` added to the pipeline's.
+std::string PackExample(const TempDir& dir, const std::string& example, const std::string& packProgram = "",
+                        const std::vector<std::string>& environment = {});
 
 }  // namespace scenario
