@@ -5,6 +5,8 @@
 #include "cabinet/cabinet_writer.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -22,8 +24,9 @@
 namespace {
 
 constexpr std::size_t kBlockBytes = 32768;
-// Blocks a worker takes at once.
+// Blocks a worker takes at once, and the most the writer writes at once.
 constexpr std::uint32_t kBlocksPerTake = 8;
+constexpr std::size_t kBlocksPerWrite = 32;
 // An MSZIP block that would not come out smaller than this is stored: one
 // deflate block of its bytes as they are.
 constexpr std::size_t kStoredBlockBytes = 2 + 5 + kBlockBytes;
@@ -61,6 +64,8 @@ struct Slot {
   State state = State::kFree;
   std::vector<unsigned char> input = std::vector<unsigned char>(kBlockBytes);
   std::size_t inputSize = 0;
+  // The data block as the cabinet holds it: its header (kDataHeaderBytes),
+  // then `outputSize` bytes of data.
   std::vector<unsigned char> output;
   std::size_t outputSize = 0;
   std::uint32_t checksum = 0;  // of the data block, its two sizes included
@@ -106,10 +111,10 @@ class DeflateStream {
     if (ok_) deflateEnd(&stream_);
   }
 
-  // The block as MSZIP stores it, into `slot.output`.
+  // The block as MSZIP stores it, into `slot.output` after the header.
   void Compress(Slot& slot) {
-    slot.output.resize(kStoredBlockBytes + 64);
-    unsigned char* out = slot.output.data();
+    slot.output.resize(kDataHeaderBytes + kStoredBlockBytes + 64);
+    unsigned char* out = slot.output.data() + kDataHeaderBytes;
     out[0] = 'C';
     out[1] = 'K';
     bool deflated = false;
@@ -248,13 +253,6 @@ class CabinetWriter {
     return true;
   }
 
-  bool Flush() {
-    bool ok = WriteAll(buffer_.data(), buffer_.size(), flushed_);
-    flushed_ += buffer_.size();
-    buffer_.clear();
-    return ok;
-  }
-
   // Reads block `block` of the folders' joined bytes into `slot`, keeping
   // the last file it read open in `file` (its entry in `fileEntry`).
   void ReadBlock(std::uint32_t block, Slot& slot, FileDescriptor& file, std::size_t& fileEntry) const {
@@ -327,14 +325,20 @@ class CabinetWriter {
     } else if (options_.compression == CabinetCompression::kMszip) {
       deflater.Compress(slot);
     } else {
-      slot.output.assign(slot.input.begin(), slot.input.begin() + static_cast<std::ptrdiff_t>(slot.inputSize));
+      slot.output.resize(kDataHeaderBytes + slot.inputSize);
+      std::memcpy(slot.output.data() + kDataHeaderBytes, slot.input.data(), slot.inputSize);
       slot.outputSize = slot.inputSize;
     }
-    std::string sizes;
-    Put16(sizes, static_cast<std::uint32_t>(slot.outputSize));
-    Put16(sizes, static_cast<std::uint32_t>(slot.inputSize));
-    slot.checksum = CabinetChecksum(slot.output.data(), slot.outputSize, 0);
-    slot.checksum = CabinetChecksum(reinterpret_cast<const unsigned char*>(sizes.data()), 4, slot.checksum);
+    // The header: the checksum of the data and of the two sizes after it.
+    std::string header;
+    Put16(header, static_cast<std::uint32_t>(slot.outputSize));
+    Put16(header, static_cast<std::uint32_t>(slot.inputSize));
+    slot.output.resize(std::max(slot.output.size(), kDataHeaderBytes));
+    std::uint32_t checksum = CabinetChecksum(slot.output.data() + kDataHeaderBytes, slot.outputSize, 0);
+    checksum = CabinetChecksum(reinterpret_cast<const unsigned char*>(header.data()), 4, checksum);
+    header.insert(0, 4, '\0');
+    for (int i = 0; i < 4; ++i) header[i] = static_cast<char>((checksum >> (8 * i)) & 0xFF);
+    std::memcpy(slot.output.data(), header.data(), kDataHeaderBytes);
     bool awaited;
     {
       std::lock_guard lock(mutex_);
@@ -361,10 +365,19 @@ class CabinetWriter {
     }
     std::size_t folder = 0;
     for (std::uint32_t next = 0; ok && next < layout_.blocks; ++next) {
-      // Hand out the free slots' blocks, a run at a time (or the last
-      // ones), then write the oldest.
+      Slot& slot = slots_[next % slots_.size()];
+      // Blocks done wait to be written together; the writer writes them
+      // before it waits for one, or when they are many.
+      bool ready;
+      {
+        std::lock_guard lock(mutex_);
+        ready = slot.state == Slot::State::kDone;
+      }
+      if (!ready || pending_.size() >= std::min(kBlocksPerWrite, slots_.size() / 2)) ok = WritePending();
+      if (!ok) break;
+      // Hand out the free slots' blocks, a run at a time (or the last ones).
       const std::uint32_t limit =
-          static_cast<std::uint32_t>(std::min<std::size_t>(layout_.blocks, next + slots_.size()));
+          static_cast<std::uint32_t>(std::min<std::size_t>(layout_.blocks, freedUpTo_ + slots_.size()));
       if (limit >= nextToRead_ + kBlocksPerTake || (limit == layout_.blocks && nextToRead_ < limit)) {
         {
           std::lock_guard lock(mutex_);
@@ -374,7 +387,6 @@ class CabinetWriter {
         }
         workReady_.notify_one();  // that worker wakes the next while blocks are left
       }
-      Slot& slot = slots_[next % slots_.size()];
       {
         std::unique_lock lock(mutex_);
         awaited_ = next;
@@ -386,10 +398,13 @@ class CabinetWriter {
       }
       while (layout_.folders[folder].firstBlock + layout_.folders[folder].blocks <= next) ++folder;
       if (next == layout_.folders[folder].firstBlock) layout_.folders[folder].dataOffset = written_;
-      ok = WriteDataBlock(slot);
-      std::lock_guard lock(mutex_);
-      slot.state = Slot::State::kFree;
+      written_ += kDataHeaderBytes + slot.outputSize;
+      if (written_ > kMaxCabinetBytes)
+        ok = Fail(0, "the cabinet would pass " + std::to_string(kMaxCabinetBytes) +
+                         " bytes, the most that the installer reads of one cabinet file");
+      pending_.push_back(next);
     }
+    if (ok) ok = WritePending();
     {
       std::lock_guard lock(mutex_);
       stop_ = true;
@@ -399,21 +414,43 @@ class CabinetWriter {
     // Folders without data start where the data ends.
     for (Folder& f : layout_.folders)
       if (f.blocks == 0) f.dataOffset = written_;
-    return ok && Flush();
+    return ok;
   }
 
-  bool WriteDataBlock(const Slot& slot) {
-    std::string header;
-    Put32(header, slot.checksum);
-    Put16(header, static_cast<std::uint32_t>(slot.outputSize));
-    Put16(header, static_cast<std::uint32_t>(slot.inputSize));
-    written_ += kDataHeaderBytes + slot.outputSize;
-    if (written_ > kMaxCabinetBytes)
-      return Fail(0, "the cabinet would pass " + std::to_string(kMaxCabinetBytes) +
-                         " bytes, the most that the installer reads of one cabinet file");
-    buffer_ += header;
-    buffer_.append(reinterpret_cast<const char*>(slot.output.data()), slot.outputSize);
-    return buffer_.size() < (1u << 20) || Flush();
+  // Writes the pending blocks, straight from their slots, then frees the
+  // slots.
+  bool WritePending() {
+    std::vector<iovec> pieces;
+    for (std::uint32_t block : pending_) {
+      Slot& slot = slots_[block % slots_.size()];
+      pieces.push_back({slot.output.data(), kDataHeaderBytes + slot.outputSize});
+    }
+    std::size_t first = 0;
+    while (first < pieces.size()) {
+      ssize_t n =
+          pwritev(fd_, pieces.data() + first, static_cast<int>(std::min<std::size_t>(pieces.size() - first, IOV_MAX)),
+                  static_cast<off_t>(flushed_));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return Fail(0, std::strerror(n < 0 ? errno : EIO));
+      flushed_ += static_cast<unsigned long long>(n);
+      // Past the pieces written whole, into the one written in part.
+      for (std::size_t done = static_cast<std::size_t>(n); done > 0;) {
+        if (done >= pieces[first].iov_len) {
+          done -= pieces[first++].iov_len;
+        } else {
+          pieces[first].iov_base = static_cast<char*>(pieces[first].iov_base) + done;
+          pieces[first].iov_len -= done;
+          done = 0;
+        }
+      }
+    }
+    if (!pending_.empty()) freedUpTo_ = pending_.back() + 1;
+    {
+      std::lock_guard lock(mutex_);
+      for (std::uint32_t block : pending_) slots_[block % slots_.size()].state = Slot::State::kFree;
+    }
+    pending_.clear();
+    return true;
   }
 
   const std::vector<CabinetEntry>& entries_;
@@ -423,7 +460,8 @@ class CabinetWriter {
   DirectiveError& error_;
   Layout layout_;
   unsigned long long written_ = 0, flushed_ = 0;
-  std::string buffer_;
+  std::vector<std::uint32_t> pending_;  // blocks done, not yet written
+  std::uint32_t freedUpTo_ = 0;         // the blocks before it have left their slots
 
   // Shared with the workers, under the mutex.
   std::vector<Slot> slots_;
