@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -19,6 +20,8 @@
 #include "builder/lookup_cache.h"
 #include "document/xml_document.h"
 #include "installer/msi_handle.h"
+
+class OrderedJobs;
 
 // The paths of a run: derived from the document path by Open, the staging
 // folder from the system.
@@ -195,6 +198,25 @@ class CPackageBuilder {
   void CheckDirectoryFileSizes(const std::string& path, const std::string& folder);
   void CheckFileSize(const std::string& sourcePath);
   // --- end of file_staging.cc's size checks ---
+  // --- content/file_staging.cc: copies made on worker threads ------------
+  // While a ParallelStaging object lives, StageFile still takes the staged
+  // name, creates the copy and writes its row and directive line at once,
+  // but hands the copying of the bytes to a few worker threads. The
+  // object's end waits for every copy and reports the failed ones in
+  // staging order; nothing that reads a staged copy may run before it.
+  // Nested objects leave the outer one in charge.
+  class ParallelStaging {
+   public:
+    explicit ParallelStaging(CPackageBuilder& builder);
+    ~ParallelStaging();
+    ParallelStaging(const ParallelStaging&) = delete;
+    ParallelStaging& operator=(const ParallelStaging&) = delete;
+
+   private:
+    CPackageBuilder& builder_;
+    std::unique_ptr<OrderedJobs> jobs_;  // empty when an outer object is in charge
+  };
+  // --- end of the parallel copies ---
   void AddShortcut(const std::string& name, const std::string& shortName, const std::string& description,
                    const std::string& icon, const std::string& target, const std::string& folderText,
                    const std::string& component);
@@ -375,5 +397,8 @@ class CPackageBuilder {
   // --- cabinet/directive_file.cc: the directive file, open for appending
   // from its header on (one write per line, none buffered) ---
   FileDescriptor directiveFile_;
+  // --- content/file_staging.cc: the copies' workers while a
+  // ParallelStaging object lives, else none (copies made in StageFile) ---
+  OrderedJobs* stagingJobs_ = nullptr;
   bool failed_ = false;
 };
