@@ -257,8 +257,16 @@ std::string DescribeElementHolding(const DocumentRef& context, const std::string
 
 namespace {
 
-void VisitLeaves(xmlNodePtr node,
-                 const std::function<void(const std::string& element, const std::string& text)>& visit) {
+// An element's path counts its siblings of the same name, so it is formed
+// only when a message asks for it: formed for every leaf, it would take
+// time that grows with the square of a list's length.
+std::string DescribeElement(xmlNodePtr node) {
+  XmlText path(xmlGetNodePath(node));
+  if (!path) return {};
+  return reinterpret_cast<const char*>(path.get()) + std::string(", line ") + std::to_string(xmlGetLineNo(node));
+}
+
+void VisitLeaves(xmlNodePtr node, const LeafVisitor& visit) {
   for (; node; node = node->next) {
     if (node->type != XML_ELEMENT_NODE) continue;
     if (HoldsElements(node)) {
@@ -266,17 +274,15 @@ void VisitLeaves(xmlNodePtr node,
       continue;
     }
     XmlText content(xmlNodeGetContent(node));
-    XmlText path(xmlGetNodePath(node));
-    if (!content || !path) continue;
-    visit(reinterpret_cast<const char*>(path.get()) + std::string(", line ") + std::to_string(xmlGetLineNo(node)),
+    if (!content) continue;
+    visit(LeafElement{reinterpret_cast<const char*>(node->name), [node] { return DescribeElement(node); }},
           TrimBlanksAndLineBreaks(reinterpret_cast<const char*>(content.get())));
   }
 }
 
 }  // namespace
 
-void ForEachLeafText(const DocumentRef& context,
-                     const std::function<void(const std::string& element, const std::string& text)>& visit) {
+void ForEachLeafText(const DocumentRef& context, const LeafVisitor& visit) {
   if (context && context->doc()) VisitLeaves(context->doc()->children, visit);
 }
 
