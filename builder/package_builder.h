@@ -315,6 +315,24 @@ class CPackageBuilder {
   // refused by the table.
   void InsertProductRegistryValue(const std::string& valueName, const std::string& valueText,
                                   const std::string& componentName);
+  // --- registry/registry_rows.cc: the Registry keys taken, read once ---
+  // While a ProductValueKeys object lives, InsertProductRegistryValue finds
+  // the keys taken in the set read at its start and kept since, instead of
+  // scanning the Registry table for each value; the step that makes one
+  // writes no other Registry rows while it lives.
+  class ProductValueKeys {
+   public:
+    explicit ProductValueKeys(CPackageBuilder& builder);
+    ~ProductValueKeys();
+    ProductValueKeys(const ProductValueKeys&) = delete;
+    ProductValueKeys& operator=(const ProductValueKeys&) = delete;
+
+   private:
+    CPackageBuilder& builder_;
+    KeySet keys_;
+    bool inCharge_;
+  };
+  // --- end of the Registry keys read once ---
 
   // --- ui/: the entry among installed programs ----------------------------
   // The help and about links from HELPLINK and ABOUTLINK; ARPPRODUCTICON
@@ -400,5 +418,8 @@ class CPackageBuilder {
   // --- content/file_staging.cc: the copies' workers while a
   // ParallelStaging object lives, else none (copies made in StageFile) ---
   OrderedJobs* stagingJobs_ = nullptr;
+  // --- registry/registry_rows.cc: the keys while a ProductValueKeys
+  // object lives, else none (each value scans the table) ---
+  KeySet* productValueKeys_ = nullptr;
   bool failed_ = false;
 };

@@ -31,9 +31,21 @@ void CPackageBuilder::InsertProductRegistryValue(const std::string& valueName, c
   // A value of the registration script may hold the row key that the
   // value name gives (both "Units", say): this one then takes a suffix
   // instead of being lost.
-  const std::string registryKey = TakenKeys(database(), "Registry").Take(StripSpaces(valueName));
+  const std::string registryKey = productValueKeys_ ? productValueKeys_->Take(StripSpaces(valueName))
+                                                    : TakenKeys(database(), "Registry").Take(StripSpaces(valueName));
   // The installer resolves the key path from the Manufacturer and
   // ProductName properties at install time.
   InsertRegistryRow(view.get(), registryKey, 1, "SOFTWARE\\[Manufacturer]\\[ProductName]", StripSpaces(valueName),
                     ExpandFileReferences(valueText, state_.fileKeyTable), StripSpaces(componentName));
+}
+
+CPackageBuilder::ProductValueKeys::ProductValueKeys(CPackageBuilder& builder)
+    : builder_(builder), inCharge_(!builder.productValueKeys_) {
+  if (!inCharge_) return;
+  keys_ = TakenKeys(builder_.database(), "Registry");
+  builder_.productValueKeys_ = &keys_;
+}
+
+CPackageBuilder::ProductValueKeys::~ProductValueKeys() {
+  if (inCharge_) builder_.productValueKeys_ = nullptr;
 }

@@ -27,6 +27,8 @@ void AddSecureCustomProperty(CPackageBuilder& builder, const std::string& proper
 void CPackageBuilder::AddCustomDialogs(const std::string& path) {
   MsiHandle view = OpenTableView(database(), "Dialog");
   if (!view) return;
+  // The dialogs' values are the only Registry rows written here.
+  ProductValueKeys registryKeys(*this);
   // Each dialog, with all its controls, is complete before the next: the
   // control layout belongs to the dialog whose frame was written last.
   ForEachElement(path + "/DIALOG", [&](const std::string& dialogPath) {
@@ -51,8 +53,13 @@ void CPackageBuilder::AddDialogControls(const std::string& dialogPath) {
   LinkTabOrder(database(), dialog, tabStops);
   // The component's key path is the first of its Registry rows once the
   // dialog's are all written; finding it scans the Registry table, so it is
-  // set once per dialog, not once per control.
-  if (keepsValues) SetComponentKeyPath(component);
+  // set once per dialog, not once per control. Its link to the feature is
+  // the same for every control (the later ones were refused by the table),
+  // and written once too.
+  if (keepsValues) {
+    LinkFeatureComponent(DialogValuesFeature(), component);
+    SetComponentKeyPath(component);
+  }
 }
 
 bool CPackageBuilder::AddDialogControl(MSIHANDLE view, const std::string& controlPath, const std::string& dialog,
@@ -80,7 +87,6 @@ bool CPackageBuilder::AddDialogControl(MSIHANDLE view, const std::string& contro
       if (!plan.initialValue.empty()) SetProperty(plan.property, plan.initialValue);
       AddSecureCustomProperty(*this, plan.property);
       InsertProductRegistryValue(name, "[" + plan.property + "]", component);
-      LinkFeatureComponent(DialogValuesFeature(), component);
     }
   }
   state_.layoutY += plan.advance;
