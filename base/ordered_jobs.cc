@@ -16,10 +16,9 @@ OrderedJobs::~OrderedJobs() {
     std::unique_lock<std::mutex> lock(mutex_);
     // Every job handed over still runs: a job may own a file that only it
     // closes or removes.
-    jobDone_.wait(lock, [&] {
-      return started_ == slots_.size() &&
-             std::all_of(slots_.begin(), slots_.end(), [](const Slot& slot) { return slot.done; });
-    });
+    WakeWorkers();
+    jobDone_.wait(
+        lock, [&] { return std::all_of(slots_.begin(), slots_.end(), [](const Slot& slot) { return slot.done; }); });
     stopping_ = true;
   }
   jobReady_.notify_all();
@@ -34,14 +33,22 @@ unsigned OrderedJobs::ThreadsFor(unsigned most) {
 void OrderedJobs::Add(Job job, const Answer& answer) {
   std::unique_lock<std::mutex> lock(mutex_);
   while (slots_.size() >= limit_) {
-    if (slots_.front().done)
+    if (slots_.front().done) {
       AnswerFront(lock, answer);
-    else
-      jobDone_.wait(lock, [&] { return slots_.front().done; });
+      continue;
+    }
+    WakeWorkers();
+    jobDone_.wait(lock, [&] { return slots_.front().done; });
   }
   slots_.push_back({std::move(job), {}, false});
-  lock.unlock();
-  jobReady_.notify_one();
+  // Waking a worker costs the caller a system call: with short jobs a
+  // worker would finish each before the next comes and sleep again, so one
+  // is woken only once a few jobs wait, and it takes them all.
+  if (idle_ > 0 && slots_.size() - started_ >= std::min(kBacklog, limit_)) jobReady_.notify_one();
+}
+
+void OrderedJobs::WakeWorkers() {
+  if (idle_ > 0 && started_ < slots_.size()) jobReady_.notify_all();
 }
 
 void OrderedJobs::AnswerFinished(const Answer& answer) {
@@ -51,6 +58,7 @@ void OrderedJobs::AnswerFinished(const Answer& answer) {
 
 void OrderedJobs::AnswerAll(const Answer& answer) {
   std::unique_lock<std::mutex> lock(mutex_);
+  WakeWorkers();
   while (!slots_.empty()) {
     jobDone_.wait(lock, [&] { return slots_.front().done; });
     AnswerFront(lock, answer);
@@ -72,7 +80,9 @@ void OrderedJobs::AnswerFront(std::unique_lock<std::mutex>& lock, const Answer& 
 void OrderedJobs::Work() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
+    ++idle_;
     jobReady_.wait(lock, [&] { return stopping_ || started_ < slots_.size(); });
+    --idle_;
     if (started_ == slots_.size()) return;  // stopping, and nothing is left to run
     // A deque keeps its elements in place when the ends change, so the
     // slot stays valid while the lock is released.

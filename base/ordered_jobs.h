@@ -48,6 +48,10 @@ class OrderedJobs {
     bool done = false;
   };
   void Work();
+  // Wakes the idle workers when a job waits for one (with the lock held).
+  void WakeWorkers();
+  // The jobs that wait before an idle worker is woken for them.
+  static constexpr std::size_t kBacklog = 8;
   // Takes the finished slots at the front; answers them with the lock
   // released, so an answer may take its time.
   void AnswerFront(std::unique_lock<std::mutex>& lock, const Answer& answer);
@@ -58,6 +62,7 @@ class OrderedJobs {
   std::deque<Slot> slots_;            // handed over and not yet answered, in order
   std::size_t started_ = 0;           // slots_ index of the first job no worker took
   std::size_t limit_;
+  unsigned idle_ = 0;  // workers waiting for a job
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };
