@@ -319,7 +319,8 @@ class CPackageBuilder {
   // While a ProductValueKeys object lives, InsertProductRegistryValue finds
   // the keys taken in the set read at its start and kept since, instead of
   // scanning the Registry table for each value; the step that makes one
-  // writes no other Registry rows while it lives.
+  // writes no other Registry rows while it lives. The step notes there the
+  // components of its values, to finish each once when all are written.
   class ProductValueKeys {
    public:
     explicit ProductValueKeys(CPackageBuilder& builder);
@@ -327,10 +328,15 @@ class CPackageBuilder {
     ProductValueKeys(const ProductValueKeys&) = delete;
     ProductValueKeys& operator=(const ProductValueKeys&) = delete;
 
+    KeySet keys;
+    // The components noted, each name as written once, in the order noted.
+    std::vector<std::string> components;
+    void NoteComponent(const std::string& name);
+
    private:
     CPackageBuilder& builder_;
-    KeySet keys_;
     bool inCharge_;
+    std::unordered_set<std::string> noted_;
   };
   // --- end of the Registry keys read once ---
 
@@ -420,6 +426,6 @@ class CPackageBuilder {
   OrderedJobs* stagingJobs_ = nullptr;
   // --- registry/registry_rows.cc: the keys while a ProductValueKeys
   // object lives, else none (each value scans the table) ---
-  KeySet* productValueKeys_ = nullptr;
+  ProductValueKeys* productValueKeys_ = nullptr;
   bool failed_ = false;
 };

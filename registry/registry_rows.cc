@@ -31,7 +31,7 @@ void CPackageBuilder::InsertProductRegistryValue(const std::string& valueName, c
   // A value of the registration script may hold the row key that the
   // value name gives (both "Units", say): this one then takes a suffix
   // instead of being lost.
-  const std::string registryKey = productValueKeys_ ? productValueKeys_->Take(StripSpaces(valueName))
+  const std::string registryKey = productValueKeys_ ? productValueKeys_->keys.Take(StripSpaces(valueName))
                                                     : TakenKeys(database(), "Registry").Take(StripSpaces(valueName));
   // The installer resolves the key path from the Manufacturer and
   // ProductName properties at install time.
@@ -42,10 +42,14 @@ void CPackageBuilder::InsertProductRegistryValue(const std::string& valueName, c
 CPackageBuilder::ProductValueKeys::ProductValueKeys(CPackageBuilder& builder)
     : builder_(builder), inCharge_(!builder.productValueKeys_) {
   if (!inCharge_) return;
-  keys_ = TakenKeys(builder_.database(), "Registry");
-  builder_.productValueKeys_ = &keys_;
+  keys = TakenKeys(builder_.database(), "Registry");
+  builder_.productValueKeys_ = this;
 }
 
 CPackageBuilder::ProductValueKeys::~ProductValueKeys() {
   if (inCharge_) builder_.productValueKeys_ = nullptr;
+}
+
+void CPackageBuilder::ProductValueKeys::NoteComponent(const std::string& name) {
+  if (noted_.insert(name).second) components.push_back(name);
 }
