@@ -22,6 +22,7 @@
 #include "installer/msi_handle.h"
 
 class OrderedJobs;
+struct WalkedFolderIndex;
 
 // The paths of a run: derived from the document path by Open, the staging
 // folder from the system.
@@ -394,8 +395,10 @@ class CPackageBuilder {
   void TakeDirectoryKey(const std::string& elementPath, const std::string& keyText);
   // content/: the key of the directory that a COMPONENT's DIRECTORY text
   // names: of several folders with that key text, the one that holds the
-  // component's files. Empty when it names none.
-  std::string ComponentDirectoryKey(const std::string& directoryText, const std::string& componentKey);
+  // component's files. Empty when it names none. `walked` indexes the walked
+  // folders (components.cc).
+  std::string ComponentDirectoryKey(const std::string& directoryText, const std::string& componentKey,
+                                    const WalkedFolderIndex& walked);
   // content/: refuses each walked file whose component, by its key lower-
   // cased, installs into another directory than the file's folder.
   void CheckFileFolders(const std::unordered_map<std::string, std::string>& componentDirectories);

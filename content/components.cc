@@ -32,6 +32,25 @@ constexpr int kRegistryKeyPath = 4;
 
 }  // namespace
 
+// The walked folders by the key their key text gives, and the folders of
+// each component's files in walk order: read once per step, so that
+// placing each component does not go over every folder and file again.
+struct WalkedFolderIndex {
+  explicit WalkedFolderIndex(const PassState& state) {
+    for (std::size_t i = 0; i < state.walkedDirectories.size(); ++i) {
+      const WalkedDirectory& walked = state.walkedDirectories[i];
+      if (!walked.folder.empty()) byKey[MakeDirectoryKey(walked.keyText)].push_back(i);
+    }
+    for (const WalkedFile& file : state.walkedFiles) {
+      std::vector<std::size_t>& folders = fileFolders[LowerCase(file.component)];
+      if (folders.empty() || folders.back() != file.directory) folders.push_back(file.directory);
+    }
+  }
+  std::unordered_map<std::string, std::vector<std::size_t>> byKey;
+  // By the component's key lower-cased.
+  std::unordered_map<std::string, std::vector<std::size_t>> fileFolders;
+};
+
 void CPackageBuilder::AddComponents(const std::string& path) {
   MsiHandle view = OpenTableView(database(), "Component");
   if (!view) return;
@@ -40,6 +59,7 @@ void CPackageBuilder::AddComponents(const std::string& path) {
   // COMPONENT element of each.
   std::unordered_map<std::string, std::string> directories;
   std::unordered_map<std::string, std::string> elements;
+  const WalkedFolderIndex walked(state_);
   ForEachElement(path + "/COMPONENT", [&](const std::string& itemPath) {
     std::string name = Text(itemPath + "/NAME");
     std::string directory = Text(itemPath + "/DIRECTORY");
@@ -53,7 +73,7 @@ void CPackageBuilder::AddComponents(const std::string& path) {
           itemPath + "/NAME", name,
           "the COMPONENT of " + other->second + " has the same NAME, for names compare without blanks and case");
     if (StripSpaces(name) == kFontComponent) RemoveTemplateFontComponent();
-    std::string directoryKey = ComponentDirectoryKey(directory, StripSpaces(name));
+    std::string directoryKey = ComponentDirectoryKey(directory, StripSpaces(name), walked);
     if (IsStandardFolder(directoryKey) && directoryKey != "ProgramGroup") AddStandardFolderRow(directoryKey);
     // The row is written all the same, so that links to the component and
     // its files' folders do not fail too.
@@ -124,23 +144,20 @@ void CPackageBuilder::AdoptTemplateFontComponent() {
       nullptr);
 }
 
-std::string CPackageBuilder::ComponentDirectoryKey(const std::string& directoryText, const std::string& componentKey) {
+std::string CPackageBuilder::ComponentDirectoryKey(const std::string& directoryText, const std::string& componentKey,
+                                                   const WalkedFolderIndex& walked) {
   std::string key = MakeDirectoryKey(directoryText);
   // Folders whose key text gives the key: the first of them has it, the
   // others were keyed with a suffix. The text means the one that holds the
   // component's files.
-  std::vector<std::size_t> folders;
-  for (std::size_t i = 0; i < state_.walkedDirectories.size(); ++i) {
-    const WalkedDirectory& walked = state_.walkedDirectories[i];
-    if (!walked.folder.empty() && MakeDirectoryKey(walked.keyText) == key) folders.push_back(i);
-  }
-  if (folders.empty()) return key;
+  auto found = walked.byKey.find(key);
+  if (found == walked.byKey.end()) return key;
+  const std::vector<std::size_t>& folders = found->second;
   if (folders.size() > 1) {
-    for (const WalkedFile& file : state_.walkedFiles) {
-      if (!EqualsCaseBlind(file.component, componentKey)) continue;
-      for (std::size_t folder : folders)
-        if (file.directory == folder) return state_.walkedDirectories[folder].key;
-    }
+    if (auto files = walked.fileFolders.find(LowerCase(componentKey)); files != walked.fileFolders.end())
+      for (std::size_t directory : files->second)
+        for (std::size_t folder : folders)
+          if (directory == folder) return state_.walkedDirectories[folder].key;
   }
   return state_.walkedDirectories[folders.front()].key;
 }
