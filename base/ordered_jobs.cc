@@ -2,21 +2,22 @@
 #include "base/ordered_jobs.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
-OrderedJobs::OrderedJobs(unsigned threads, std::size_t limit)
-    : limit_(std::max<std::size_t>(limit, std::max(threads, 1u))) {
+OrderedJobs::OrderedJobs(unsigned threads, std::size_t limit) : limit_(std::max(limit, 2 * kBatch)) {
   threads = std::max(threads, 1u);
+  batch_.reserve(kBatch);
   workers_.reserve(threads);
   for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
 }
 
 OrderedJobs::~OrderedJobs() {
+  // Every job handed over still runs: a job may own a file that only it
+  // closes or removes.
+  Flush([](const std::string&) {});
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    // Every job handed over still runs: a job may own a file that only it
-    // closes or removes.
-    WakeWorkers();
     jobDone_.wait(
         lock, [&] { return std::all_of(slots_.begin(), slots_.end(), [](const Slot& slot) { return slot.done; }); });
     stopping_ = true;
@@ -31,34 +32,28 @@ unsigned OrderedJobs::ThreadsFor(unsigned most) {
 }
 
 void OrderedJobs::Add(Job job, const Answer& answer) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (slots_.size() >= limit_) {
-    if (slots_.front().done) {
-      AnswerFront(lock, answer);
-      continue;
-    }
-    WakeWorkers();
-    jobDone_.wait(lock, [&] { return slots_.front().done; });
-  }
-  slots_.push_back({std::move(job), {}, false});
-  // Waking a worker costs the caller a system call: with short jobs a
-  // worker would finish each before the next comes and sleep again, so one
-  // is woken only once a few jobs wait, and it takes them all.
-  if (idle_ > 0 && slots_.size() - started_ >= std::min(kBacklog, limit_)) jobReady_.notify_one();
+  batch_.push_back(std::move(job));
+  if (batch_.size() >= kBatch) Flush(answer);
 }
 
-void OrderedJobs::WakeWorkers() {
-  if (idle_ > 0 && started_ < slots_.size()) jobReady_.notify_all();
-}
-
-void OrderedJobs::AnswerFinished(const Answer& answer) {
+void OrderedJobs::Flush(const Answer& answer) {
+  if (batch_.empty()) return;
   std::unique_lock<std::mutex> lock(mutex_);
   AnswerFront(lock, answer);
+  while (slots_.size() + batch_.size() > limit_) {
+    jobDone_.wait(lock, [&] { return slots_.front().done; });
+    AnswerFront(lock, answer);
+  }
+  for (Job& job : batch_) slots_.push_back({std::move(job), {}, false});
+  batch_.clear();
+  bool wake = idle_ > 0;
+  lock.unlock();
+  if (wake) jobReady_.notify_all();
 }
 
 void OrderedJobs::AnswerAll(const Answer& answer) {
+  Flush(answer);
   std::unique_lock<std::mutex> lock(mutex_);
-  WakeWorkers();
   while (!slots_.empty()) {
     jobDone_.wait(lock, [&] { return slots_.front().done; });
     AnswerFront(lock, answer);
@@ -66,6 +61,7 @@ void OrderedJobs::AnswerAll(const Answer& answer) {
 }
 
 void OrderedJobs::AnswerFront(std::unique_lock<std::mutex>& lock, const Answer& answer) {
+  if (slots_.empty() || !slots_.front().done) return;
   std::vector<std::string> results;
   while (!slots_.empty() && slots_.front().done) {
     results.push_back(std::move(slots_.front().result));

@@ -2,8 +2,8 @@
 // the other, while the calling thread goes on; each job answers a text
 // (empty when it went well), and the caller takes the answers in the order
 // it handed the jobs over, whatever order they finished in. At most a fixed
-// number of jobs are queued, running or unanswered at once: handing over
-// one more waits for the oldest, so what the jobs hold stays bounded.
+// number of jobs are held, queued, running or unanswered at once: handing
+// over one more waits for the oldest, so what the jobs hold stays bounded.
 #pragma once
 
 #include <condition_variable>
@@ -21,20 +21,18 @@ class OrderedJobs {
   using Answer = std::function<void(const std::string& result)>;
 
   // `threads` workers (at least one), at most `limit` jobs (at least
-  // `threads`) handed over and not yet answered.
+  // twice the batch) handed over and not yet answered.
   OrderedJobs(unsigned threads, std::size_t limit);
-  // Waits for every job; answers not taken are dropped.
+  // Runs and waits for every job handed over; answers not taken are dropped.
   ~OrderedJobs();
   OrderedJobs(const OrderedJobs&) = delete;
   OrderedJobs& operator=(const OrderedJobs&) = delete;
 
-  // Hands `job` over. While the limit is reached, answers the finished
-  // jobs at the front of the order through `answer` and waits for the
-  // oldest. Answers are only ever given on the calling thread.
+  // Hands `job` over. The jobs reach the workers a few at a time; each time,
+  // the finished jobs at the front of the order are answered through
+  // `answer`, and while the limit is reached the oldest is waited for.
+  // Answers are only ever given on the calling thread.
   void Add(Job job, const Answer& answer);
-  // Answers, in order, the jobs that have finished and that no unfinished
-  // job comes before.
-  void AnswerFinished(const Answer& answer);
   // Waits for every job handed over and answers them all, in order.
   void AnswerAll(const Answer& answer);
 
@@ -47,15 +45,20 @@ class OrderedJobs {
     std::string result;
     bool done = false;
   };
+  // Hands the caller's batch to the workers, answering and waiting as Add
+  // says.
+  void Flush(const Answer& answer);
   void Work();
-  // Wakes the idle workers when a job waits for one (with the lock held).
-  void WakeWorkers();
-  // The jobs that wait before an idle worker is woken for them.
-  static constexpr std::size_t kBacklog = 8;
   // Takes the finished slots at the front; answers them with the lock
   // released, so an answer may take its time.
   void AnswerFront(std::unique_lock<std::mutex>& lock, const Answer& answer);
 
+  // Each hand-over costs the caller a lock and, to wake a worker, a system
+  // call: with short jobs (small files) that would be most of its time, so
+  // jobs are handed over this many at a time.
+  static constexpr std::size_t kBatch = 8;
+
+  std::vector<Job> batch_;  // the caller's jobs not yet handed over
   std::mutex mutex_;
   std::condition_variable jobReady_;  // workers wait here for a job
   std::condition_variable jobDone_;   // the caller waits here for an answer

@@ -178,7 +178,6 @@ std::string CPackageBuilder::StageFile(MSIHANDLE fileView, const std::string& lo
   } else {
     report(MakeStagedCopy(sourcePath, path, copy));
   }
-  if (stagingJobs_) stagingJobs_->AnswerFinished(report);
 
   AppendDirectiveLine(path);
   // A run stopped here finds this file's copy made, as without workers.
