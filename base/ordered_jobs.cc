@@ -46,9 +46,11 @@ void OrderedJobs::Flush(const Answer& answer) {
   }
   for (Job& job : batch_) slots_.push_back({std::move(job), {}, false});
   batch_.clear();
+  // One worker is woken here; it wakes the next while jobs are left, so the
+  // cost of waking falls on the workers, not on the caller.
   bool wake = idle_ > 0;
   lock.unlock();
-  if (wake) jobReady_.notify_all();
+  if (wake) jobReady_.notify_one();
 }
 
 void OrderedJobs::AnswerAll(const Answer& answer) {
@@ -83,6 +85,7 @@ void OrderedJobs::Work() {
     // A deque keeps its elements in place when the ends change, so the
     // slot stays valid while the lock is released.
     Slot& slot = slots_[started_++];
+    if (started_ < slots_.size() && idle_ > 0) jobReady_.notify_one();
     Job job = std::move(slot.job);
     lock.unlock();
     std::string result = job();
