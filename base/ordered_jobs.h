@@ -56,7 +56,7 @@ class OrderedJobs {
   // Each hand-over costs the caller a lock and, to wake a worker, a system
   // call: with short jobs (small files) that would be most of its time, so
   // jobs are handed over this many at a time.
-  static constexpr std::size_t kBatch = 8;
+  static constexpr std::size_t kBatch = 32;
 
   std::vector<Job> batch_;  // the caller's jobs not yet handed over
   std::mutex mutex_;

@@ -96,7 +96,7 @@ std::string MakeStagedCopy(const std::string& sourcePath, const std::string& pat
 // the other builds of the machine; a few copies queued per worker, each
 // holding one open file and no buffer of its own (copy_file_range).
 constexpr unsigned kMostStagingThreads = 8;
-constexpr std::size_t kStagedCopiesPerThread = 4;
+constexpr std::size_t kStagedCopiesPerThread = 8;
 
 }  // namespace
 
