@@ -65,6 +65,13 @@ struct ViewObject {
   std::vector<Column> columns;    // in the table's order, numbered from 1 by fields
   std::vector<std::size_t> keys;  // 1-based field numbers of the primary key columns
   bool executed = false;
+  // The INSERT statement that the view's last inserted row ran, parsed once
+  // and run again for each row that sets the same columns: parsing it
+  // anew took a good part of every insert.
+  struct Parsed {
+    std::string sql;
+    GRef<LibmsiQuery> query;
+  } insert;
 };
 
 struct RecordObject {
