@@ -30,6 +30,32 @@ constexpr char kTemplateFontComponentId[] = "{6F1C3B4E-5A2D-4E8F-9B17-2C4D8E6A0F
 // Attributes of a component whose key path is a Registry row.
 constexpr int kRegistryKeyPath = 4;
 
+// A component's key path: the first of its Registry rows, else the first
+// of its File rows, else none; and the attributes that say which it is.
+struct KeyPath {
+  std::string key;
+  int attributes = 0;
+};
+
+KeyPath ChooseKeyPath(CPackageBuilder& builder, const std::string& name) {
+  std::string key = StripSpaces(name);
+  if (std::string registryKey = builder.FindComponentRegistryKey(key); !registryKey.empty())
+    return {registryKey, kRegistryKeyPath};
+  return {builder.FindComponentFileKey(key), 0};
+}
+
+// A component without a key path gets a folder to create: the directory
+// keyed by its own name, upper-cased, when there is one, else its own
+// directory (a folder that does not exist would fail the install). The
+// dialogs' values get their key path later.
+void AddFolderToCreate(CPackageBuilder& builder, const std::string& name, const std::string& directory) {
+  if (StripSpaces(name) == kDialogValuesComponent) return;
+  std::string folderKey = MakeDirectoryKey(UpperCaseLetters(name));
+  if (!builder.DirectoryExists(folderKey)) folderKey = directory;
+  MsiHandle createFolders = OpenTableView(builder.database(), "CreateFolder");
+  if (createFolders) InsertCreateFolderRow(createFolders.get(), folderKey, name);
+}
+
 }  // namespace
 
 // The walked folders by the key their key text gives, and the folders of
@@ -83,8 +109,13 @@ void CPackageBuilder::AddComponents(const std::string& path) {
       ReportElementFailure(itemPath + "/DIRECTORY", directory,
                            "names no directory (a standard folder name, or a directory's key text: its flattened "
                            "source folder)");
-    InsertComponentRow(view.get(), name, guid, directoryKey);
-    SetComponentKeyPath(name);
+    // The row is written with its key path at once; a row of that key that
+    // stood there already (and refused this one) gets it as it always did.
+    KeyPath keyPath = ChooseKeyPath(*this, name);
+    if (!InsertComponentRow(view.get(), name, guid, directoryKey, keyPath.attributes, keyPath.key))
+      SetComponentKeyPath(name);
+    else if (keyPath.key.empty())
+      AddFolderToCreate(*this, name, MakeDirectoryKey(directoryKey));
   });
   AdoptTemplateFontComponent();
   CheckFileFolders(directories);
@@ -162,42 +193,30 @@ std::string CPackageBuilder::ComponentDirectoryKey(const std::string& directoryT
   return state_.walkedDirectories[folders.front()].key;
 }
 
-void InsertComponentRow(MSIHANDLE view, const std::string& name, const std::string& guid,
-                        const std::string& directory) {
-  InsertRow(view, 6, [&](MSIHANDLE record) {
+bool InsertComponentRow(MSIHANDLE view, const std::string& name, const std::string& guid, const std::string& directory,
+                        int attributes, const std::string& keyPath) {
+  return InsertRow(view, 6, [&](MSIHANDLE record) {
     MsiRecordSetStringA(record, 1, StripSpaces(name).c_str());
     MsiRecordSetStringA(record, 2, guid.c_str());
     MsiRecordSetStringA(record, 3, MakeDirectoryKey(directory).c_str());
-    MsiRecordSetInteger(record, 4, 0);
+    MsiRecordSetInteger(record, 4, attributes);
+    if (!keyPath.empty()) MsiRecordSetStringA(record, 6, keyPath.c_str());
   });
 }
 
 void CPackageBuilder::SetComponentKeyPath(const std::string& name) {
-  std::string key = StripSpaces(name);
-  std::string keyPath = FindComponentRegistryKey(key);
-  int attributes = kRegistryKeyPath;
-  if (keyPath.empty()) {
-    keyPath = FindComponentFileKey(key);
-    attributes = 0;
-  }
+  KeyPath keyPath = ChooseKeyPath(*this, name);
   std::string directory;
   FindOrAdd(
-      database(), "select * from `Component` where `Component` = ?", {key},
+      database(), "select * from `Component` where `Component` = ?", {StripSpaces(name)},
       [&](MSIHANDLE view, MSIHANDLE record) {
         directory = GetRecordString(record, 3);
-        MsiRecordSetInteger(record, 4, attributes);
-        MsiRecordSetStringA(record, 6, keyPath.c_str());
+        MsiRecordSetInteger(record, 4, keyPath.attributes);
+        MsiRecordSetStringA(record, 6, keyPath.key.c_str());
         MsiViewModify(view, MSIMODIFY_UPDATE, record);
       },
       nullptr);
-  if (!keyPath.empty() || key == kDialogValuesComponent) return;
-  // A component without a key path gets a folder to create: the directory
-  // keyed by its own name, upper-cased, when there is one, else its own
-  // directory (a folder that does not exist would fail the install).
-  std::string folderKey = MakeDirectoryKey(UpperCaseLetters(name));
-  if (!DirectoryExists(folderKey)) folderKey = directory;
-  MsiHandle createFolders = OpenTableView(database(), "CreateFolder");
-  if (createFolders) InsertCreateFolderRow(createFolders.get(), folderKey, name);
+  if (keyPath.key.empty()) AddFolderToCreate(*this, name, directory);
 }
 
 void InsertCreateFolderRow(MSIHANDLE view, const std::string& directoryKey, const std::string& component) {
