@@ -2,14 +2,23 @@
 #include "base/ordered_jobs.h"
 
 #include <algorithm>
-#include <iterator>
+#include <system_error>
 #include <utility>
 
 OrderedJobs::OrderedJobs(unsigned threads, std::size_t limit) : limit_(std::max(limit, 2 * kBatch)) {
   threads = std::max(threads, 1u);
   batch_.reserve(kBatch);
   workers_.reserve(threads);
-  for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+  for (unsigned i = 0; i < threads; ++i) {
+    try {
+      workers_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      // A system that grants fewer threads gets fewer workers; one that
+      // grants none leaves the caller to do the jobs itself.
+      if (workers_.empty()) throw;
+      break;
+    }
+  }
 }
 
 OrderedJobs::~OrderedJobs() {
@@ -40,7 +49,9 @@ void OrderedJobs::Flush(const Answer& answer) {
   if (batch_.empty()) return;
   std::unique_lock<std::mutex> lock(mutex_);
   AnswerFront(lock, answer);
-  while (slots_.size() + batch_.size() > limit_) {
+  // Room for this batch and the next one that the caller gathers: what is
+  // held never passes the limit.
+  while (slots_.size() + batch_.size() + kBatch > limit_) {
     jobDone_.wait(lock, [&] { return slots_.front().done; });
     AnswerFront(lock, answer);
   }

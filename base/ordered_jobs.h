@@ -20,8 +20,9 @@ class OrderedJobs {
   using Job = std::function<std::string()>;
   using Answer = std::function<void(const std::string& result)>;
 
-  // `threads` workers (at least one), at most `limit` jobs (at least
-  // twice the batch) handed over and not yet answered.
+  // `threads` workers (at least one; fewer when the system grants fewer,
+  // and std::system_error when it grants none), at most `limit` jobs (at
+  // least twice the batch) handed over and not yet answered.
   OrderedJobs(unsigned threads, std::size_t limit);
   // Runs and waits for every job handed over; answers not taken are dropped.
   ~OrderedJobs();

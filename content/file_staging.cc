@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <system_error>
 
 #include "base/file_copy.h"
 #include "base/file_descriptor.h"
@@ -103,7 +104,11 @@ constexpr std::size_t kStagedCopiesPerThread = 8;
 CPackageBuilder::ParallelStaging::ParallelStaging(CPackageBuilder& builder) : builder_(builder) {
   if (builder_.stagingJobs_) return;
   unsigned threads = OrderedJobs::ThreadsFor(kMostStagingThreads);
-  jobs_ = std::make_unique<OrderedJobs>(threads, threads * kStagedCopiesPerThread);
+  try {
+    jobs_ = std::make_unique<OrderedJobs>(threads, threads * kStagedCopiesPerThread);
+  } catch (const std::system_error&) {
+    return;  // no thread to be had: StageFile makes each copy itself
+  }
   builder_.stagingJobs_ = jobs_.get();
 }
 
