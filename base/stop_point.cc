@@ -5,7 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
-void StopForTest(const char* point) {
+bool StopsAt(const char* point) {
   static const char* const wanted = std::getenv("KALVENSTOKE_STOP_AT");
-  if (wanted && std::strcmp(wanted, point) == 0) raise(SIGSTOP);
+  return wanted && std::strcmp(wanted, point) == 0;
+}
+
+void StopForTest(const char* point) {
+  if (StopsAt(point)) raise(SIGSTOP);
 }

@@ -10,3 +10,7 @@
 #pragma once
 
 void StopForTest(const char* point);
+
+// Whether the run stops at the point: a step whose work is not yet done at
+// the point (a copy made on another thread) finishes it first.
+bool StopsAt(const char* point);

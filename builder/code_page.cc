@@ -4,6 +4,7 @@
 // is set before any text is written, and stated in the database, in the
 // summary information, and in ProductLanguage and the summary's language
 // where the page implies one; HEADER/LANGUAGE names the language instead.
+#include <functional>
 #include <optional>
 
 #include "base/text.h"
@@ -65,15 +66,12 @@ std::string ScriptOf(unsigned long pages) {
 // rule, which keeps keys to ASCII (a COMPONENT's DIRECTORY, SHORTCUT), and
 // SHORTNAME, replaced when it is no 8.3 name. A folder of the build machine
 // in another script must not choose the product's code page.
-bool ReachesThePackage(const std::string& element) {
-  std::string path = element.substr(0, element.find(", line "));
-  std::string name = path.substr(path.rfind('/') + 1);
-  name = name.substr(0, name.find('['));
+bool ReachesThePackage(const std::string& name) {
   return name != "LOCALPATH" && name != "DIRECTORY" && name != "SHORTCUT" && name != "SHORTNAME";
 }
 
 struct ElementText {
-  std::string element;  // "/KALVENSTOKE/HEADER/NAME, line 3"
+  std::function<std::string()> element;  // "/KALVENSTOKE/HEADER/NAME, line 3"
   std::string text;
   unsigned long pages;
 };
@@ -83,10 +81,8 @@ struct ElementText {
 bool CPackageBuilder::ChooseCodePage() {
   // Only texts beyond ASCII narrow the choice: every page holds ASCII.
   std::vector<ElementText> texts;
-  ForEachLeafText(document_, [&](const std::function<std::string()>& describeElement, const std::string& text) {
-    if (IsAscii(text)) return;
-    std::string element = describeElement();
-    if (ReachesThePackage(element)) texts.push_back({element, text, 0});
+  ForEachLeafText(document_, [&](const LeafElement& element, const std::string& text) {
+    if (!IsAscii(text) && ReachesThePackage(element.name)) texts.push_back({element.describe, text, 0});
   });
 
   unsigned chosen = 1252;
@@ -99,8 +95,8 @@ bool CPackageBuilder::ChooseCodePage() {
     chosen = *number;
     for (const ElementText& each : texts) {
       if (CodePageHolds(chosen, each.text)) continue;
-      ReportFailure(paths_.documentPath + ": " + each.element + " " + Quote(each.text) + ": the package's code page (" +
-                    CodePageName(chosen) + ") cannot hold it");
+      ReportFailure(paths_.documentPath + ": " + each.element() + " " + Quote(each.text) +
+                    ": the package's code page (" + CodePageName(chosen) + ") cannot hold it");
       return false;
     }
   } else {
@@ -110,7 +106,7 @@ bool CPackageBuilder::ChooseCodePage() {
       ElementText& each = texts[i];
       each.pages = PagesHolding(each.text);
       if (!each.pages) {
-        ReportFailure(paths_.documentPath + ": " + each.element + " " + Quote(each.text) +
+        ReportFailure(paths_.documentPath + ": " + each.element() + " " + Quote(each.text) +
                       ": no Windows code page a package can be built in holds it");
         return false;
       }
@@ -126,8 +122,8 @@ bool CPackageBuilder::ChooseCodePage() {
           other = &texts[j];
           break;
         }
-      ReportFailure(paths_.documentPath + ": no one code page holds every text: " + other->element + " " +
-                    Quote(other->text) + " (" + ScriptOf(other->pages) + ") and " + each.element + " " +
+      ReportFailure(paths_.documentPath + ": no one code page holds every text: " + other->element() + " " +
+                    Quote(other->text) + " (" + ScriptOf(other->pages) + ") and " + each.element() + " " +
                     Quote(each.text) + " (" + ScriptOf(each.pages) + ")");
       return false;
     }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -19,6 +20,9 @@
 #include "builder/lookup_cache.h"
 #include "document/xml_document.h"
 #include "installer/msi_handle.h"
+
+class OrderedJobs;
+struct WalkedFolderIndex;
 
 // The paths of a run: derived from the document path by Open, the staging
 // folder from the system.
@@ -104,9 +108,6 @@ struct PassState {
 
   // --- content/: the platform, as ChoosePlatform read it -----------------
   bool x64 = false;
-
-  // --- registry/: the Registry keys taken, while ProductRegistryKeys lives
-  KeySet* productRegistryKeys = nullptr;
 
   // --- cabinet/: the cabinet that staged files fill now ------------------
   // A product too large for one cabinet is split: each staged file is
@@ -213,6 +214,25 @@ class CPackageBuilder {
   void CheckDirectoryFileSizes(const std::string& path, const std::string& folder);
   void CheckFileSize(const std::string& sourcePath);
   // --- end of file_staging.cc's size checks ---
+  // --- content/file_staging.cc: copies made on worker threads ------------
+  // While a ParallelStaging object lives, StageFile still takes the staged
+  // name, creates the copy and writes its row and directive line at once,
+  // but hands the copying of the bytes to a few worker threads. The
+  // object's end waits for every copy and reports the failed ones in
+  // staging order; nothing that reads a staged copy may run before it.
+  // Nested objects leave the outer one in charge.
+  class ParallelStaging {
+   public:
+    explicit ParallelStaging(CPackageBuilder& builder);
+    ~ParallelStaging();
+    ParallelStaging(const ParallelStaging&) = delete;
+    ParallelStaging& operator=(const ParallelStaging&) = delete;
+
+   private:
+    CPackageBuilder& builder_;
+    std::unique_ptr<OrderedJobs> jobs_;  // empty when an outer object is in charge
+  };
+  // --- end of the parallel copies ---
   void AddShortcut(const std::string& name, const std::string& shortName, const std::string& description,
                    const std::string& icon, const std::string& target, const std::string& folderText,
                    const std::string& component);
@@ -322,20 +342,30 @@ class CPackageBuilder {
   // refused by the table.
   void InsertProductRegistryValue(const std::string& valueName, const std::string& valueText,
                                   const std::string& componentName);
-  // While one lives, the Registry keys are read once and every product
-  // value takes its key from them: for a step that writes no other
-  // Registry rows meanwhile.
-  class ProductRegistryKeys {
+  // --- registry/registry_rows.cc: the Registry keys taken, read once ---
+  // While a ProductValueKeys object lives, InsertProductRegistryValue finds
+  // the keys taken in the set read at its start and kept since, instead of
+  // scanning the Registry table for each value; the step that makes one
+  // writes no other Registry rows while it lives. The step notes there the
+  // components of its values, to finish each once when all are written.
+  class ProductValueKeys {
    public:
-    explicit ProductRegistryKeys(CPackageBuilder& builder);
-    ~ProductRegistryKeys();
-    ProductRegistryKeys(const ProductRegistryKeys&) = delete;
-    ProductRegistryKeys& operator=(const ProductRegistryKeys&) = delete;
+    explicit ProductValueKeys(CPackageBuilder& builder);
+    ~ProductValueKeys();
+    ProductValueKeys(const ProductValueKeys&) = delete;
+    ProductValueKeys& operator=(const ProductValueKeys&) = delete;
+
+    KeySet keys;
+    // The components noted, each name as written once, in the order noted.
+    std::vector<std::string> components;
+    void NoteComponent(const std::string& name);
 
    private:
     CPackageBuilder& builder_;
-    KeySet keys_;
+    bool inCharge_;
+    std::unordered_set<std::string> noted_;
   };
+  // --- end of the Registry keys read once ---
 
   // --- ui/: the entry among installed programs ----------------------------
   // The help and about links from HELPLINK and ABOUTLINK; ARPPRODUCTICON
@@ -391,8 +421,10 @@ class CPackageBuilder {
   void TakeDirectoryKey(const std::string& elementPath, const std::string& keyText);
   // content/: the key of the directory that a COMPONENT's DIRECTORY text
   // names: of several folders with that key text, the one that holds the
-  // component's files. Empty when it names none.
-  std::string ComponentDirectoryKey(const std::string& directoryText, const std::string& componentKey);
+  // component's files. Empty when it names none. `walked` indexes the walked
+  // folders (components.cc).
+  std::string ComponentDirectoryKey(const std::string& directoryText, const std::string& componentKey,
+                                    const WalkedFolderIndex& walked);
   // content/: refuses each walked file whose component, by its key lower-
   // cased, installs into another directory than the file's folder.
   void CheckFileFolders(const std::unordered_map<std::string, std::string>& componentDirectories);
@@ -420,5 +452,11 @@ class CPackageBuilder {
   // --- cabinet/directive_file.cc: the directive file, open for appending
   // from its header on (one write per line, none buffered) ---
   FileDescriptor directiveFile_;
+  // --- content/file_staging.cc: the copies' workers while a
+  // ParallelStaging object lives, else none (copies made in StageFile) ---
+  OrderedJobs* stagingJobs_ = nullptr;
+  // --- registry/registry_rows.cc: the keys while a ProductValueKeys
+  // object lives, else none (each value scans the table) ---
+  ProductValueKeys* productValueKeys_ = nullptr;
   bool failed_ = false;
 };

@@ -30,7 +30,52 @@ constexpr char kTemplateFontComponentId[] = "{6F1C3B4E-5A2D-4E8F-9B17-2C4D8E6A0F
 // Attributes of a component whose key path is a Registry row.
 constexpr int kRegistryKeyPath = 4;
 
+// A component's key path: the first of its Registry rows, else the first
+// of its File rows, else none; and the attributes that say which it is.
+struct KeyPath {
+  std::string key;
+  int attributes = 0;
+};
+
+KeyPath ChooseKeyPath(CPackageBuilder& builder, const std::string& name) {
+  std::string key = StripSpaces(name);
+  if (std::string registryKey = builder.FindComponentRegistryKey(key); !registryKey.empty())
+    return {registryKey, kRegistryKeyPath};
+  return {builder.FindComponentFileKey(key), 0};
+}
+
+// A component without a key path gets a folder to create: the directory
+// keyed by its own name, upper-cased, when there is one, else its own
+// directory (a folder that does not exist would fail the install). The
+// dialogs' values get their key path later.
+void AddFolderToCreate(CPackageBuilder& builder, const std::string& name, const std::string& directory) {
+  if (StripSpaces(name) == kDialogValuesComponent) return;
+  std::string folderKey = MakeDirectoryKey(UpperCaseLetters(name));
+  if (!builder.DirectoryExists(folderKey)) folderKey = directory;
+  MsiHandle createFolders = OpenTableView(builder.database(), "CreateFolder");
+  if (createFolders) InsertCreateFolderRow(createFolders.get(), folderKey, name);
+}
+
 }  // namespace
+
+// The walked folders by the key their key text gives, and the folders of
+// each component's files in walk order: read once per step, so that
+// placing each component does not go over every folder and file again.
+struct WalkedFolderIndex {
+  explicit WalkedFolderIndex(const PassState& state) {
+    for (std::size_t i = 0; i < state.walkedDirectories.size(); ++i) {
+      const WalkedDirectory& walked = state.walkedDirectories[i];
+      if (!walked.folder.empty()) byKey[MakeDirectoryKey(walked.keyText)].push_back(i);
+    }
+    for (const WalkedFile& file : state.walkedFiles) {
+      std::vector<std::size_t>& folders = fileFolders[LowerCase(file.component)];
+      if (folders.empty() || folders.back() != file.directory) folders.push_back(file.directory);
+    }
+  }
+  std::unordered_map<std::string, std::vector<std::size_t>> byKey;
+  // By the component's key lower-cased.
+  std::unordered_map<std::string, std::vector<std::size_t>> fileFolders;
+};
 
 void CPackageBuilder::AddComponents(const std::string& path) {
   MsiHandle view = OpenTableView(database(), "Component");
@@ -40,6 +85,7 @@ void CPackageBuilder::AddComponents(const std::string& path) {
   // COMPONENT element of each.
   std::unordered_map<std::string, std::string> directories;
   std::unordered_map<std::string, std::string> elements;
+  const WalkedFolderIndex walked(state_);
   ForEachElement(path + "/COMPONENT", [&](const std::string& itemPath) {
     std::string name = Text(itemPath + "/NAME");
     std::string directory = Text(itemPath + "/DIRECTORY");
@@ -53,7 +99,7 @@ void CPackageBuilder::AddComponents(const std::string& path) {
           itemPath + "/NAME", name,
           "the COMPONENT of " + other->second + " has the same NAME, for names compare without blanks and case");
     if (StripSpaces(name) == kFontComponent) RemoveTemplateFontComponent();
-    std::string directoryKey = ComponentDirectoryKey(directory, StripSpaces(name));
+    std::string directoryKey = ComponentDirectoryKey(directory, StripSpaces(name), walked);
     if (IsStandardFolder(directoryKey) && directoryKey != "ProgramGroup") AddStandardFolderRow(directoryKey);
     // The row is written all the same, so that links to the component and
     // its files' folders do not fail too.
@@ -63,8 +109,13 @@ void CPackageBuilder::AddComponents(const std::string& path) {
       ReportElementFailure(itemPath + "/DIRECTORY", directory,
                            "names no directory (a standard folder name, or a directory's key text: its flattened "
                            "source folder)");
-    InsertComponentRow(view.get(), name, guid, directoryKey);
-    SetComponentKeyPath(name);
+    // The row is written with its key path at once; a row of that key that
+    // stood there already (and refused this one) gets it as it always did.
+    KeyPath keyPath = ChooseKeyPath(*this, name);
+    if (!InsertComponentRow(view.get(), name, guid, directoryKey, keyPath.attributes, keyPath.key))
+      SetComponentKeyPath(name);
+    else if (keyPath.key.empty())
+      AddFolderToCreate(*this, name, MakeDirectoryKey(directoryKey));
   });
   AdoptTemplateFontComponent();
   CheckFileFolders(directories);
@@ -124,63 +175,48 @@ void CPackageBuilder::AdoptTemplateFontComponent() {
       nullptr);
 }
 
-std::string CPackageBuilder::ComponentDirectoryKey(const std::string& directoryText, const std::string& componentKey) {
+std::string CPackageBuilder::ComponentDirectoryKey(const std::string& directoryText, const std::string& componentKey,
+                                                   const WalkedFolderIndex& walked) {
   std::string key = MakeDirectoryKey(directoryText);
   // Folders whose key text gives the key: the first of them has it, the
   // others were keyed with a suffix. The text means the one that holds the
   // component's files.
-  std::vector<std::size_t> folders;
-  for (std::size_t i = 0; i < state_.walkedDirectories.size(); ++i) {
-    const WalkedDirectory& walked = state_.walkedDirectories[i];
-    if (!walked.folder.empty() && MakeDirectoryKey(walked.keyText) == key) folders.push_back(i);
-  }
-  if (folders.empty()) return key;
+  auto found = walked.byKey.find(key);
+  if (found == walked.byKey.end()) return key;
+  const std::vector<std::size_t>& folders = found->second;
   if (folders.size() > 1) {
-    for (const WalkedFile& file : state_.walkedFiles) {
-      if (!EqualsCaseBlind(file.component, componentKey)) continue;
-      for (std::size_t folder : folders)
-        if (file.directory == folder) return state_.walkedDirectories[folder].key;
-    }
+    if (auto files = walked.fileFolders.find(LowerCase(componentKey)); files != walked.fileFolders.end())
+      for (std::size_t directory : files->second)
+        for (std::size_t folder : folders)
+          if (directory == folder) return state_.walkedDirectories[folder].key;
   }
   return state_.walkedDirectories[folders.front()].key;
 }
 
-void InsertComponentRow(MSIHANDLE view, const std::string& name, const std::string& guid,
-                        const std::string& directory) {
-  InsertRow(view, 6, [&](MSIHANDLE record) {
+bool InsertComponentRow(MSIHANDLE view, const std::string& name, const std::string& guid, const std::string& directory,
+                        int attributes, const std::string& keyPath) {
+  return InsertRow(view, 6, [&](MSIHANDLE record) {
     MsiRecordSetStringA(record, 1, StripSpaces(name).c_str());
     MsiRecordSetStringA(record, 2, guid.c_str());
     MsiRecordSetStringA(record, 3, MakeDirectoryKey(directory).c_str());
-    MsiRecordSetInteger(record, 4, 0);
+    MsiRecordSetInteger(record, 4, attributes);
+    if (!keyPath.empty()) MsiRecordSetStringA(record, 6, keyPath.c_str());
   });
 }
 
 void CPackageBuilder::SetComponentKeyPath(const std::string& name) {
-  std::string key = StripSpaces(name);
-  std::string keyPath = FindComponentRegistryKey(key);
-  int attributes = kRegistryKeyPath;
-  if (keyPath.empty()) {
-    keyPath = FindComponentFileKey(key);
-    attributes = 0;
-  }
+  KeyPath keyPath = ChooseKeyPath(*this, name);
   std::string directory;
   FindOrAdd(
-      database(), "select * from `Component` where `Component` = ?", {key},
+      database(), "select * from `Component` where `Component` = ?", {StripSpaces(name)},
       [&](MSIHANDLE view, MSIHANDLE record) {
         directory = GetRecordString(record, 3);
-        MsiRecordSetInteger(record, 4, attributes);
-        MsiRecordSetStringA(record, 6, keyPath.c_str());
+        MsiRecordSetInteger(record, 4, keyPath.attributes);
+        MsiRecordSetStringA(record, 6, keyPath.key.c_str());
         MsiViewModify(view, MSIMODIFY_UPDATE, record);
       },
       nullptr);
-  if (!keyPath.empty() || key == kDialogValuesComponent) return;
-  // A component without a key path gets a folder to create: the directory
-  // keyed by its own name, upper-cased, when there is one, else its own
-  // directory (a folder that does not exist would fail the install).
-  std::string folderKey = MakeDirectoryKey(UpperCaseLetters(name));
-  if (!DirectoryExists(folderKey)) folderKey = directory;
-  MsiHandle createFolders = OpenTableView(database(), "CreateFolder");
-  if (createFolders) InsertCreateFolderRow(createFolders.get(), folderKey, name);
+  if (keyPath.key.empty()) AddFolderToCreate(*this, name, directory);
 }
 
 void InsertCreateFolderRow(MSIHANDLE view, const std::string& directoryKey, const std::string& component) {

@@ -31,8 +31,11 @@ void InsertStandardFolderRow(MSIHANDLE view, const std::string& key);
 // The RemoveFile row that takes the folder itself away with `component`.
 void InsertRemoveFileRow(MSIHANDLE view, const std::string& directoryText, const std::string& component);
 
-// A Component row without a key path; SetComponentKeyPath chooses it.
-void InsertComponentRow(MSIHANDLE view, const std::string& name, const std::string& guid, const std::string& directory);
+// A Component row, with the key path and its attributes when they are
+// known (else SetComponentKeyPath chooses them later). Answers whether the
+// row was written.
+bool InsertComponentRow(MSIHANDLE view, const std::string& name, const std::string& guid, const std::string& directory,
+                        int attributes = 0, const std::string& keyPath = "");
 
 // The CreateFolder row of a component without a key path: the directory
 // given by its key, as it is.

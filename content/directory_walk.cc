@@ -36,6 +36,10 @@ void InsertSameFolderDirectoryRow(MSIHANDLE view, const std::string& key, const 
 }  // namespace
 
 void CPackageBuilder::AddDirectoryTree(const std::string& path, const std::string& parentKeyText) {
+  // The copies of the whole walk are made on workers; the outermost call
+  // waits for them at its end.
+  ParallelStaging staging(*this);
+  IndexedLookups lookups(*this);  // the walk looks up only Component rows, and writes none
   if (state_.sourceFolderStack.empty()) {
     // The template's folders keep their keys: a tree folder that would get
     // one of them is keyed apart.

@@ -9,6 +9,12 @@
 // our look and our creation, counts as taken, and the search goes on with
 // the next number for as long as it must. Nothing is ever written through a
 // file or link that was there before.
+//
+// Within a ParallelStaging scope (the walk, the fonts) the bytes of each
+// copy are copied on worker threads while the walk goes on; the name, the
+// creation, the row and the directive line stay on the calling thread, in
+// order, so the staged names and Sequence numbers are those of a copy made
+// at once.
 #include "content/file_staging.h"
 
 #include <fcntl.h>
@@ -18,10 +24,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <system_error>
 
 #include "base/cabinet_limits.h"
 #include "base/file_copy.h"
 #include "base/file_descriptor.h"
+#include "base/ordered_jobs.h"
 #include "base/paths.h"
 #include "base/readable_file.h"
 #include "base/stop_point.h"
@@ -74,7 +83,43 @@ std::string FillStagedCopy(const std::string& sourcePath, const std::string& pat
   return {};
 }
 
+// Fills the copy and, when that fails, removes it: no empty or partial copy
+// stays at the staged name. Answers the failure's account, or empty.
+std::string MakeStagedCopy(const std::string& sourcePath, const std::string& path, FileDescriptor& copy) {
+  std::string failure = FillStagedCopy(sourcePath, path, copy);
+  if (!failure.empty()) {
+    copy.Close();
+    unlink(path.c_str());
+  }
+  return failure;
+}
+
+// The workers: enough to keep a disk busy, few enough to leave cores to
+// the other builds of the machine; a few copies queued per worker, each
+// holding one open file and no buffer of its own (copy_file_range).
+constexpr unsigned kMostStagingThreads = 8;
+constexpr std::size_t kStagedCopiesPerThread = 8;
+
 }  // namespace
+
+CPackageBuilder::ParallelStaging::ParallelStaging(CPackageBuilder& builder) : builder_(builder) {
+  if (builder_.stagingJobs_) return;
+  unsigned threads = OrderedJobs::ThreadsFor(kMostStagingThreads);
+  try {
+    jobs_ = std::make_unique<OrderedJobs>(threads, threads * kStagedCopiesPerThread);
+  } catch (const std::system_error&) {
+    return;  // no thread to be had: StageFile makes each copy itself
+  }
+  builder_.stagingJobs_ = jobs_.get();
+}
+
+CPackageBuilder::ParallelStaging::~ParallelStaging() {
+  if (!jobs_) return;
+  jobs_->AnswerAll([&](const std::string& failure) {
+    if (!failure.empty()) builder_.ReportFailure(failure);
+  });
+  builder_.stagingJobs_ = nullptr;
+}
 
 std::string FormatStagedName(int counter) {
   char name[32];
@@ -129,15 +174,26 @@ std::string CPackageBuilder::StageFile(MSIHANDLE fileView, const std::string& lo
   // A file that cannot be staged keeps its row, table entry and directive
   // line, so the package stays whole; the report makes the run exit 1, so a
   // build script stops before the cabinet maker meets the missing copy.
+  auto report = [this](const std::string& failure) {
+    if (!failure.empty()) ReportFailure(failure);
+  };
   if (!creationFailure.empty()) {
-    ReportFailure("cannot stage " + sourcePath + " as " + path + ": " + creationFailure);
-  } else if (std::string failure = FillStagedCopy(sourcePath, path, copy); !failure.empty()) {
-    copy.Close();
-    unlink(path.c_str());  // no empty or partial copy stays at the staged name
-    ReportFailure(failure);
+    std::string failure = "cannot stage " + sourcePath + " as " + path + ": " + creationFailure;
+    // Behind the copies still being made, so that failures keep staging order.
+    if (stagingJobs_)
+      stagingJobs_->Add([failure] { return failure; }, report);
+    else
+      report(failure);
+  } else if (stagingJobs_) {
+    auto owned = std::make_shared<FileDescriptor>(std::move(copy));
+    stagingJobs_->Add([sourcePath, path, owned] { return MakeStagedCopy(sourcePath, path, *owned); }, report);
+  } else {
+    report(MakeStagedCopy(sourcePath, path, copy));
   }
 
   AppendDirectiveLine(path);
+  // A run stopped here finds this file's copy made, as without workers.
+  if (stagingJobs_ && StopsAt("staged")) stagingJobs_->AnswerAll(report);
   StopForTest("staged");
   return name;
 }

@@ -154,6 +154,42 @@ TEST_F(Staging, MissingStagingFolderIsReportedOncePerFile) {
   EXPECT_TRUE(builder.failed());
 }
 
+TEST_F(Staging, CopiesOnWorkersKeepNamesAndReportFailuresInOrder) {
+  // More files than the workers take at once, of sizes that finish out of
+  // order: every third is missing, and a large one comes before small ones.
+  std::vector<std::string> names, expected;
+  std::string large(4 << 20, 'L');
+  for (int i = 0; i < 60; ++i) {
+    std::string name = "f" + std::to_string(i) + ".bin";
+    names.push_back(name);
+    if (i % 3 == 1) {
+      expected.push_back("Kalvenstoke: cannot stage " + dir / "src/" + name + ": No such file or directory\n");
+      continue;
+    }
+    WriteFile(dir / "src/" + name, i == 0 ? large : name + std::string(static_cast<std::size_t>(i) * 100, 'x'));
+  }
+  testing::internal::CaptureStderr();
+  std::vector<std::string> keys;
+  {
+    CPackageBuilder::ParallelStaging staging(builder);
+    CPackageBuilder::ParallelStaging nested(builder);  // leaves the outer one in charge
+    for (const std::string& name : names) keys.push_back(Stage(name));
+  }
+  std::string err = testing::internal::GetCapturedStderr();
+  std::string expectedErr;
+  for (const std::string& line : expected) expectedErr += line;
+  EXPECT_EQ(err, expectedErr);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(keys[i], FormatStagedName(static_cast<int>(i) + 1));
+    if (i % 3 == 1)
+      EXPECT_FALSE(Exists(dir / "staging/" + keys[i])) << names[i];
+    else
+      EXPECT_EQ(ReadFile(dir / "staging/" + keys[i]), ReadFile(dir / "src/" + names[i])) << names[i];
+  }
+  EXPECT_EQ(FileLines().size(), names.size());
+  EXPECT_TRUE(builder.failed());
+}
+
 TEST_F(Staging, SourceFolderGivenOrTheWalksOwn) {
   WriteFile(dir / "src/x.ttf", "from the walk");
   WriteFile(dir / "fonts/x.ttf", "from the fonts folder");

@@ -32,6 +32,7 @@ void CPackageBuilder::AddFonts(const std::string& path) {
   if (!fileView) return;
   MsiHandle fontView = OpenTableView(database(), "Font");
   if (!fontView) return;
+  ParallelStaging staging(*this);
   ForEachElement(path + "/FONT", [&](const std::string& itemPath) {
     std::string folder = Text(itemPath + "/LOCALPATH");
     std::string name = Text(itemPath + "/NAME");

@@ -257,6 +257,15 @@ std::string DescribeElementHolding(const DocumentRef& context, const std::string
 
 namespace {
 
+// An element's path counts its siblings of the same name, so it is formed
+// only when a message asks for it: formed for every leaf, it would take
+// time that grows with the square of a list's length.
+std::string DescribeElement(xmlNodePtr node) {
+  XmlText path(xmlGetNodePath(node));
+  if (!path) return {};
+  return reinterpret_cast<const char*>(path.get()) + std::string(", line ") + std::to_string(xmlGetLineNo(node));
+}
+
 void VisitLeaves(xmlNodePtr node, const LeafVisitor& visit) {
   for (; node; node = node->next) {
     if (node->type != XML_ELEMENT_NODE) continue;
@@ -266,14 +275,8 @@ void VisitLeaves(xmlNodePtr node, const LeafVisitor& visit) {
     }
     XmlText content(xmlNodeGetContent(node));
     if (!content) continue;
-    // A node's path counts its siblings: made only for the texts a caller
-    // names, it keeps the walk linear in the document's size.
-    auto describe = [node]() -> std::string {
-      XmlText path(xmlGetNodePath(node));
-      if (!path) return {};
-      return reinterpret_cast<const char*>(path.get()) + std::string(", line ") + std::to_string(xmlGetLineNo(node));
-    };
-    visit(describe, TrimBlanksAndLineBreaks(reinterpret_cast<const char*>(content.get())));
+    visit(LeafElement{reinterpret_cast<const char*>(node->name), [node] { return DescribeElement(node); }},
+          TrimBlanksAndLineBreaks(reinterpret_cast<const char*>(content.get())));
   }
 }
 

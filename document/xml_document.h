@@ -60,11 +60,17 @@ int CountNodes(const DocumentRef& context, const std::string& path, int& count);
 // ("/KALVENSTOKE/HEADER/NAME, line 3"), or empty when there is none.
 std::string DescribeElementHolding(const DocumentRef& context, const std::string& text);
 
+// An element that holds no other element: its name, and `describe`, which
+// names it as DescribeElementHolding does ("/KALVENSTOKE/HEADER/NAME, line
+// 3"); valid while the document is loaded.
+struct LeafElement {
+  std::string name;
+  std::function<std::string()> describe;
+};
+using LeafVisitor = std::function<void(const LeafElement& element, const std::string& text)>;
+
 // Calls `visit` with each element that holds no other element, in document
-// order: what names the element as DescribeElementHolding names it (made
-// when called), and its text trimmed as GetNodeText trims it.
-using LeafVisitor =
-    std::function<void(const std::function<std::string()>& describeElement, const std::string& text)>;
+// order, and its text trimmed as GetNodeText trims it.
 void ForEachLeafText(const DocumentRef& context, const LeafVisitor& visit);
 
 // The trim of GetNodeText.

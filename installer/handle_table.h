@@ -71,6 +71,13 @@ struct ViewObject {
   std::vector<std::size_t> keys;  // 1-based field numbers of the primary key columns
   bool executed = false;
   bool isQuery = false;  // a SELECT, which changes no table
+  // The INSERT statement that the view's last inserted row ran, parsed once
+  // and run again for each row that sets the same columns: parsing it
+  // anew took a good part of every insert.
+  struct Parsed {
+    std::string sql;
+    GRef<LibmsiQuery> query;
+  } insert;
 };
 
 struct RecordObject {

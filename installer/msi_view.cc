@@ -129,8 +129,10 @@ struct Statement {
 };
 
 // Runs a statement; for a query, `rowFound` (when given) tells whether it
-// answered at least one row.
-UINT Run(const ViewObject& view, const Statement& statement, bool* rowFound = nullptr) {
+// answered at least one row. With `parsed`, the statement is taken from
+// there when it holds the same text, and left there for the next run.
+UINT Run(const ViewObject& view, const Statement& statement, bool* rowFound = nullptr,
+         ViewObject::Parsed* parsed = nullptr) {
   GRef<LibmsiRecord> parameters(libmsi_record_new(static_cast<guint>(statement.values.size())));
   for (std::size_t i = 0; i < statement.values.size(); ++i) {
     UINT bound = Bind(parameters.get(), static_cast<guint>(i + 1), *statement.values[i].first,
@@ -138,7 +140,9 @@ UINT Run(const ViewObject& view, const Statement& statement, bool* rowFound = nu
     if (bound != ERROR_SUCCESS) return bound;
   }
   GErrorHolder error;
-  GRef<LibmsiQuery> query(libmsi_query_new(view.db.get(), statement.sql.c_str(), error.out()));
+  GRef<LibmsiQuery> query;
+  if (parsed && parsed->query && parsed->sql == statement.sql) query = std::move(parsed->query);
+  if (!query) query.reset(libmsi_query_new(view.db.get(), statement.sql.c_str(), error.out()));
   if (!query) return ERROR_BAD_QUERY_SYNTAX;
   gboolean done = libmsi_query_execute(query.get(), parameters.get(), error.out());
   if (done && rowFound) {
@@ -146,6 +150,10 @@ UINT Run(const ViewObject& view, const Statement& statement, bool* rowFound = nu
     *rowFound = row != nullptr;
   }
   libmsi_query_close(query.get(), nullptr);
+  if (parsed && done) {
+    parsed->sql = statement.sql;
+    parsed->query = std::move(query);
+  }
   return done ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;
 }
 
@@ -180,7 +188,7 @@ bool NameKeptAside(const ViewObject& view, const std::string& name) {
   return false;
 }
 
-UINT InsertRow(const ViewObject& view, const std::vector<Field>& row) {
+UINT InsertRow(ViewObject& view, const std::vector<Field>& row) {
   // Every other table refuses a taken key by itself.
   if (IsStreamTable(view.table) && !view.keys.empty() && KeyTaken(view, row)) return ERROR_FUNCTION_FAILED;
   // A stream of the stream table is kept aside and written by the commit
@@ -205,7 +213,7 @@ UINT InsertRow(const ViewObject& view, const std::vector<Field>& row) {
   }
   if (statement.values.empty()) return ERROR_FUNCTION_FAILED;
   statement.sql = "INSERT INTO " + Quoted(view.table) + " (" + names + ") VALUES (" + markers + ")";
-  return Run(view, statement);
+  return Run(view, statement, nullptr, &view.insert);
 }
 
 UINT DeleteRow(const ViewObject& view, const std::vector<Field>& row) {
@@ -221,7 +229,7 @@ bool SameValue(const Field& a, const Field& b) {
   return text(a) == text(b);
 }
 
-UINT UpdateRow(const ViewObject& view, RecordObject& record) {
+UINT UpdateRow(ViewObject& view, RecordObject& record) {
   const std::vector<Field>& row = record.fields;
   const std::vector<Field>& before = record.original;
   Statement statement;

@@ -57,11 +57,11 @@ MsiHandle OpenTableView(MSIHANDLE database, const std::string& table) {
   return view;
 }
 
-void InsertRow(MSIHANDLE view, UINT fieldCount, const std::function<void(MSIHANDLE record)>& fill) {
+bool InsertRow(MSIHANDLE view, UINT fieldCount, const std::function<void(MSIHANDLE record)>& fill) {
   MsiHandle record(MsiCreateRecord(fieldCount));
-  if (!record) return;
+  if (!record) return false;
   fill(record.get());
-  MsiViewModify(view, MSIMODIFY_INSERT, record.get());
+  return MsiViewModify(view, MSIMODIFY_INSERT, record.get()) == ERROR_SUCCESS;
 }
 
 void FindOrAdd(MSIHANDLE database, const std::string& query, const std::vector<std::string>& keys,

@@ -38,8 +38,9 @@ MsiHandle OpenTableView(MSIHANDLE database, const std::string& table);
 
 // Writes a record through an insert view: the record is created with one
 // field per column, `fill` sets the fields, and the insert's result is left
-// to the database's rules (a taken key keeps the first row).
-void InsertRow(MSIHANDLE view, UINT fieldCount, const std::function<void(MSIHANDLE record)>& fill);
+// to the database's rules (a taken key keeps the first row). Answers
+// whether the row was written.
+bool InsertRow(MSIHANDLE view, UINT fieldCount, const std::function<void(MSIHANDLE record)>& fill);
 
 // Find by key, then update or add. `query` selects all columns of one table
 // with a parameter marker per key column; `keys` are the values, passed as

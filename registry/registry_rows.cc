@@ -31,18 +31,25 @@ void CPackageBuilder::InsertProductRegistryValue(const std::string& valueName, c
   // A value of the registration script may hold the row key that the
   // value name gives (both "Units", say): this one then takes a suffix
   // instead of being lost.
-  const std::string registryKey = state_.productRegistryKeys
-                                      ? state_.productRegistryKeys->Take(StripSpaces(valueName))
-                                      : TakenKeys(database(), "Registry").Take(StripSpaces(valueName));
+  const std::string registryKey = productValueKeys_ ? productValueKeys_->keys.Take(StripSpaces(valueName))
+                                                    : TakenKeys(database(), "Registry").Take(StripSpaces(valueName));
   // The installer resolves the key path from the Manufacturer and
   // ProductName properties at install time.
   InsertRegistryRow(view.get(), registryKey, 1, "SOFTWARE\\[Manufacturer]\\[ProductName]", StripSpaces(valueName),
                     ExpandFileReferences(valueText, state_.fileKeyTable), StripSpaces(componentName));
 }
 
-CPackageBuilder::ProductRegistryKeys::ProductRegistryKeys(CPackageBuilder& builder)
-    : builder_(builder), keys_(TakenKeys(builder.database(), "Registry")) {
-  builder_.state_.productRegistryKeys = &keys_;
+CPackageBuilder::ProductValueKeys::ProductValueKeys(CPackageBuilder& builder)
+    : builder_(builder), inCharge_(!builder.productValueKeys_) {
+  if (!inCharge_) return;
+  keys = TakenKeys(builder_.database(), "Registry");
+  builder_.productValueKeys_ = this;
 }
 
-CPackageBuilder::ProductRegistryKeys::~ProductRegistryKeys() { builder_.state_.productRegistryKeys = nullptr; }
+CPackageBuilder::ProductValueKeys::~ProductValueKeys() {
+  if (inCharge_) builder_.productValueKeys_ = nullptr;
+}
+
+void CPackageBuilder::ProductValueKeys::NoteComponent(const std::string& name) {
+  if (noted_.insert(name).second) components.push_back(name);
+}

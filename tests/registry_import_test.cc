@@ -4,8 +4,10 @@
 // keys already taken), read back with msiinfo export.
 #include <gtest/gtest.h>
 
+
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <random>
 
 #include "builder/package_builder.h"
@@ -358,7 +360,9 @@ TEST(RegistryRows, ProductValueFileReferencesAndTakenKeys) {
   WriteFile(dir / "app.xml", "<KALVENSTOKE><SUPPORTFILES><REGFILE><LOCALPATH>" + dir.path() +
                                  "</LOCALPATH><NAME>tool.reg</NAME><COMPONENT>Main Files</COMPONENT>"
                                  "</REGFILE></SUPPORTFILES></KALVENSTOKE>");
-  {
+  // Each value scans the table, or, within a ProductValueKeys scope (the
+  // dialogs' step), the keys read once: the same rows either way.
+  for (bool readOnce : {false, true}) {
     CPackageBuilder builder;
     ASSERT_TRUE(builder.Open(dir / "app.xml", /*createPackage=*/true));
     builder.state().fileKeyTable["app.exe"] = "F0001";
@@ -366,9 +370,14 @@ TEST(RegistryRows, ProductValueFileReferencesAndTakenKeys) {
     // name takes the next free one.
     builder.InsertProductRegistryValue("User Name", "[KalvenstokeUser Name] [#app.exe]", "Dialog Part");
     builder.ImportRegistrationScript("/KALVENSTOKE/SUPPORTFILES/REGFILE");
-    // A product value whose key is taken (a dialog's value after the
-    // script's) takes the next free one too; the first row stays.
-    builder.InsertProductRegistryValue("Command", "later", "Dialog Part");
+    {
+      std::optional<CPackageBuilder::ProductValueKeys> keys;
+      if (readOnce) keys.emplace(builder);
+      // A product value whose key is taken (a dialog's value after the
+      // script's) takes the next free one too; the first row stays.
+      builder.InsertProductRegistryValue("Command", "later", "Dialog Part");
+      builder.InsertProductRegistryValue("Command", "again", "New Part");
+    }
     builder.CommitAndClose();
     EXPECT_FALSE(builder.failed());
   }
@@ -381,6 +390,7 @@ TEST(RegistryRows, ProductValueFileReferencesAndTakenKeys) {
       {"Title", "2", R"(Software\Acme)", "Title", "[ProductName]", "MainFiles"},
       {"UserName_2", "2", R"(Software\Acme)", "UserName", "from the script", "MainFiles"},
       {"Command_2", "1", product, "Command", "later", "DialogPart"},
+      {"Command_3", "1", product, "Command", "again", "NewPart"},
   };
   ExpectRowsInAnyOrder(rows, expected);
 }

@@ -27,15 +27,22 @@ void AddSecureCustomProperty(CPackageBuilder& builder, const std::string& proper
 void CPackageBuilder::AddCustomDialogs(const std::string& path) {
   MsiHandle view = OpenTableView(database(), "Dialog");
   if (!view) return;
-  // The controls' values are the only Registry rows written meanwhile, so
-  // the keys taken are read once for all of them.
-  ProductRegistryKeys keys(*this);
+  // The dialogs' values are the only Registry rows written here.
+  ProductValueKeys values(*this);
   // Each dialog, with all its controls, is complete before the next: the
   // control layout belongs to the dialog whose frame was written last.
   ForEachElement(path + "/DIALOG", [&](const std::string& dialogPath) {
     AddCustomDialog(view.get(), dialogPath);
     AddDialogControls(dialogPath);
   });
+  // Each component that keeps values joins the feature, and its key path is
+  // the first of its Registry rows once every dialog's are written. Finding
+  // it scans the Registry table, so it is set once per component, not once
+  // per dialog or control (each later call would overwrite the one before).
+  for (const std::string& component : values.components) {
+    LinkFeatureComponent(DialogValuesFeature(), component);
+    SetComponentKeyPath(component);
+  }
 }
 
 void CPackageBuilder::AddDialogControls(const std::string& dialogPath) {
@@ -52,10 +59,12 @@ void CPackageBuilder::AddDialogControls(const std::string& dialogPath) {
     keepsValues |= keepsValue;
   });
   LinkTabOrder(database(), dialog, tabStops);
-  // The component's key path is the first of its Registry rows once the
-  // dialog's are all written; finding it scans the Registry table, so it is
-  // set once per dialog, not once per control.
-  if (keepsValues) SetComponentKeyPath(component);
+  // Its link to the feature and its key path wait for the other dialogs'
+  // values in AddCustomDialogs.
+  if (!keepsValues) return;
+  if (productValueKeys_) return productValueKeys_->NoteComponent(component);
+  LinkFeatureComponent(DialogValuesFeature(), component);
+  SetComponentKeyPath(component);
 }
 
 bool CPackageBuilder::AddDialogControl(MSIHANDLE view, const std::string& controlPath, const std::string& dialog,
@@ -83,7 +92,6 @@ bool CPackageBuilder::AddDialogControl(MSIHANDLE view, const std::string& contro
       if (!plan.initialValue.empty()) SetProperty(plan.property, plan.initialValue);
       AddSecureCustomProperty(*this, plan.property);
       InsertProductRegistryValue(name, "[" + plan.property + "]", component);
-      LinkFeatureComponent(DialogValuesFeature(), component);
     }
   }
   state_.layoutY += plan.advance;
