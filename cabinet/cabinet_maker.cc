@@ -115,8 +115,7 @@ bool MakeCabinet(const CabinetDirectives& directives, DirectiveError* error) {
       if (written.line > 0) return fail(written.line, written.reason);
       return fail(0, "cannot write the cabinet " + Quote(cabinet.target) + ": " + written.reason);
     }
-    if (!out.Close())
-      return fail(0, "cannot write the cabinet " + Quote(cabinet.target) + ": " + std::strerror(errno));
+    if (!out.Close()) return fail(0, "cannot write the cabinet " + Quote(cabinet.target) + ": " + std::strerror(errno));
   }
   for (CabinetOutput& cabinet : cabinets) {
     if (std::rename(cabinet.temporary.c_str(), cabinet.target.c_str()) != 0)

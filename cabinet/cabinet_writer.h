@@ -26,7 +26,6 @@ constexpr unsigned long long kFolderInputBytes = 4ull << 20;
 // folder, and so one file, can hold.
 constexpr unsigned long long kMaxFolderBytes = 65535ull * 32768ull;
 
-
 struct CabinetWriteOptions {
   CabinetCompression compression = CabinetCompression::kMszip;
   unsigned threads = 1;          // compressing threads, at least 1

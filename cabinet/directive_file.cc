@@ -65,8 +65,8 @@ unsigned long long CabinetLimit(CPackageBuilder& builder) {
   errno = 0;
   unsigned long long bytes = std::strtoull(text, &end, 10);
   if (*end != '\0' || *text == '-' || errno == ERANGE || bytes == 0) {
-    builder.ReportFailure(std::string("KALVENSTOKE_MAX_CABINET_SIZE=") + text +
-                          ": not a number of bytes from 1 to " + std::to_string(kMaxCabinetBytes));
+    builder.ReportFailure(std::string("KALVENSTOKE_MAX_CABINET_SIZE=") + text + ": not a number of bytes from 1 to " +
+                          std::to_string(kMaxCabinetBytes));
     return kMaxCabinetBytes;
   }
   return std::min(bytes, kMaxCabinetBytes);

@@ -15,8 +15,8 @@ namespace {
 
 // The variables the cabinet maker itself gives a meaning, by lower-case
 // name; every other variable belongs to the file's author.
-const std::set<std::string> kCabinetVariables = {"diskdirectorytemplate", "compressiontype", "cabinet",
-                                                 "compress", "maxdisksize", "compressionthreads"};
+const std::set<std::string> kCabinetVariables = {"diskdirectorytemplate", "compressiontype",   "cabinet", "compress",
+                                                 "maxdisksize",           "compressionthreads"};
 
 // The n of "cabinetname<n>" (a lower-case name), or 0 for any other name.
 std::size_t CabinetNameNumber(const std::string& key) {

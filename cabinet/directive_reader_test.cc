@@ -162,9 +162,8 @@ TEST(DirectiveReader, AFaultStillNamesTheCabinetOfTheFile) {
 TEST(DirectiveReader, NewCabinetStartsTheNextCabinetOfTheSet) {
   CabinetDirectives directives;
   DirectiveError error;
-  ASSERT_TRUE(ReadDirectives(kHeader +
-                                 "/s/a\r\n/s/b\r\n.Set CabinetName2=two.cab\r\n.New Cabinet\r\n/s/c\r\n"
-                                 ".New Folder\r\n/s/d\r\n.Set CabinetName3=three.cab\r\n.new cabinet\r\n/s/e\r\n",
+  ASSERT_TRUE(ReadDirectives(kHeader + "/s/a\r\n/s/b\r\n.Set CabinetName2=two.cab\r\n.New Cabinet\r\n/s/c\r\n"
+                                       ".New Folder\r\n/s/d\r\n.Set CabinetName3=three.cab\r\n.new cabinet\r\n/s/e\r\n",
                              &directives, &error))
       << error.line << ": " << error.reason;
   EXPECT_EQ(directives.cabinetCount, 3u);

@@ -74,7 +74,8 @@ unsigned long long PackageLimit() {
 // compound file adds a table entry of 4 bytes for every 512-byte sector.
 unsigned long long PackageBytesWith(const std::string& packagePath, unsigned long long cabinetBytes) {
   struct stat status;
-  unsigned long long bytes = stat(packagePath.c_str(), &status) == 0 ? static_cast<unsigned long long>(status.st_size) : 0;
+  unsigned long long bytes =
+      stat(packagePath.c_str(), &status) == 0 ? static_cast<unsigned long long>(status.st_size) : 0;
   bytes += cabinetBytes;
   return bytes + bytes / 128 + (1ull << 20);
 }

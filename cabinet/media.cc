@@ -76,8 +76,7 @@ void CPackageBuilder::MakeRoomInCabinet(unsigned long long size, const std::stri
     if (state_.openCabinetHasMediaRow) {
       SetLastSequence(database(), state_.cabinetNumber, lastSequence);
     } else if (MsiHandle view = OpenTableView(database(), "Media")) {
-      InsertMediaRow(view.get(), state_.cabinetNumber, CabinetNameInSet(firstName, state_.cabinetNumber),
-                     lastSequence);
+      InsertMediaRow(view.get(), state_.cabinetNumber, CabinetNameInSet(firstName, state_.cabinetNumber), lastSequence);
     }
     ++state_.cabinetNumber;
     if (state_.openCabinetHasMediaRow) {

@@ -36,9 +36,7 @@ struct SplitProduct : ProductFolder {
               "Tests</MANUFACTURER><PRODUCTCODE>{6B0D8E21-4C7A-4F19-B3E5-2A9C1D7F8E40}</PRODUCTCODE>"
               "<PACKAGECODE>{1F3A5C7E-9B2D-4E6F-8A0C-3D5E7F9A1B2C}</PACKAGECODE></HEADER><INSTALL>"
               "<DIRECTORY><LOCALPATH>src</LOCALPATH><NAME>Split Tool</NAME><SHORTNAME>SPLIT</SHORTNAME>" +
-                  files +
-                  "</DIRECTORY><COMPONENT><NAME>Main</NAME><DIRECTORY>" +
-                  TopKey() +
+                  files + "</DIRECTORY><COMPONENT><NAME>Main</NAME><DIRECTORY>" + TopKey() +
                   "</DIRECTORY>"
                   "<GUID>{9E4C2A18-7D3B-4F05-A6E1-5B8D0C2F4A73}</GUID></COMPONENT>"
                   "<FEATURE><NAME>Complete</NAME><TITLE>Split Tool</TITLE><LEVEL>1</LEVEL></FEATURE>"
@@ -154,8 +152,8 @@ TEST(WineInstall, ProductSplitOverCabinetsInstallsEmbeddedAndBeside) {
     ASSERT_EQ(run.status, 0) << run.err;
 
     const std::string log = product.dir / "install.log";
-    Result install = wine.Msiexec({"/i", WinePrefix::WindowsPath(product.package()), "/qn", "/l*v",
-                                   WinePrefix::WindowsPath(log)});
+    Result install =
+        wine.Msiexec({"/i", WinePrefix::WindowsPath(product.package()), "/qn", "/l*v", WinePrefix::WindowsPath(log)});
     ASSERT_EQ(install.status, 0) << ReadFile(log);
     std::cout << "[   wine   ] installed in " << wine.lastSeconds() << " s\n";
     const std::string installed = wine.ProgramFilesFolder() + "/Split Tool 1.0";

@@ -20,7 +20,6 @@
 
 using namespace scenario;
 
-
 namespace {
 
 const char* const kDocument =

@@ -60,7 +60,8 @@ TEST(WineInstallLong, ThreeGigabyteProductBuildsListsEveryFileAndInstalls) {
   auto add = [&](const std::string& name, unsigned long long size, std::uint64_t seed) {
     ASSERT_TRUE(WriteNoiseFile(top + "/" + name, size, seed)) << name;
     sizes[name] = size;
-    files += "<FILE><NAME>" + name + "</NAME><SIZE>" + std::to_string(size) + "</SIZE><COMPONENT>Main</COMPONENT></FILE>";
+    files +=
+        "<FILE><NAME>" + name + "</NAME><SIZE>" + std::to_string(size) + "</SIZE><COMPONENT>Main</COMPONENT></FILE>";
   };
   ASSERT_EQ(RunProgram({"mkdir", "-p", top}).status, 0);
   for (int i = 0; i < 3; ++i) {

@@ -213,7 +213,8 @@ TEST(Makecab, ASetOfCabinets) {
   TempDir dir;
   StagedFiles staged(dir);
   std::string text = DirectiveFileText("app.cab", dir / "proj", {staged.paths[0], staged.paths[1]});
-  text += ".Set CabinetName2=app2.cab\r\n.New Cabinet\r\n\"" + staged.paths[2] + "\"\r\n\"" + staged.paths[3] + "\"\r\n";
+  text +=
+      ".Set CabinetName2=app2.cab\r\n.New Cabinet\r\n\"" + staged.paths[2] + "\"\r\n\"" + staged.paths[3] + "\"\r\n";
   WriteFile(dir / "proj/app.ddf", text);
   Result run = RunMakecab(dir / "proj/app.ddf");
   ASSERT_EQ(run.status, 0) << run.err;

@@ -231,7 +231,8 @@ TEST(Pack, FileOfTwoGigabytesIsRefusedBeforeAnythingIsStaged) {
     Result run = pack.Run(pack.dir / "app.xml");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Kalvenstoke: " + (pack.dir / ("src/" + std::string(c.path))) + ": the file holds " +
-                           std::to_string(c.size) + " bytes; a package's file holds at most 2146500954, what one cabinet holds\n");
+                           std::to_string(c.size) +
+                           " bytes; a package's file holds at most 2146500954, what one cabinet holds\n");
     EXPECT_EQ(pack.StagedCopies(), std::vector<std::string>{}) << c.path;
     EXPECT_FALSE(Exists(pack.dir / "app.msi")) << c.path;
   }

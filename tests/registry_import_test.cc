@@ -4,7 +4,6 @@
 // keys already taken), read back with msiinfo export.
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
 #include <filesystem>
 #include <optional>
