@@ -59,14 +59,19 @@ std::vector<Disk> CabinetDisks(MSIHANDLE database) {
 
 // The largest package the run may make: the installer's, or a smaller one
 // from KALVENSTOKE_MAX_PACKAGE_SIZE (bytes), to try cabinets beside the
-// package without gigabytes of files.
-unsigned long long PackageLimit() {
+// package without gigabytes of files. Answers 0, having reported it, for a
+// value that is no number of bytes.
+unsigned long long PackageLimit(CPackageBuilder& builder) {
   const char* text = std::getenv("KALVENSTOKE_MAX_PACKAGE_SIZE");
-  if (!text || !*text || *text == '-') return kMaxPackageBytes;
+  if (!text || !*text) return kMaxPackageBytes;
   char* end = nullptr;
   errno = 0;
   unsigned long long bytes = std::strtoull(text, &end, 10);
-  if (*end != '\0' || errno == ERANGE || bytes == 0) return kMaxPackageBytes;
+  if (*end != '\0' || *text == '-' || errno == ERANGE || bytes == 0) {
+    builder.ReportFailure(std::string("KALVENSTOKE_MAX_PACKAGE_SIZE=") + text + ": not a number of bytes from 1 to " +
+                          std::to_string(kMaxPackageBytes));
+    return 0;
+  }
   return std::min(bytes, kMaxPackageBytes);
 }
 
@@ -157,12 +162,14 @@ void CPackageBuilder::EmbedCabinet(const std::string& cabinetPath) {
 
   unsigned long long cabinetBytes = 0;
   for (const Disk& disk : disks) cabinetBytes += disk.bytes;
-  const bool embedded = PackageBytesWith(paths().packagePath, cabinetBytes) <= PackageLimit();
+  const unsigned long long packageLimit = PackageLimit(*this);
+  if (packageLimit == 0) return;
+  const bool embedded = PackageBytesWith(paths().packagePath, cabinetBytes) <= packageLimit;
   if (!embedded) {
     const std::string packageFolder = FolderOf(paths().packagePath);
     if (!SameFolder(folder.empty() ? "." : folder, packageFolder.empty() ? "." : packageFolder))
       return ReportFailure(cabinetPath + ": the cabinets (" + std::to_string(cabinetBytes) +
-                           " bytes) would make the package pass the " + std::to_string(PackageLimit()) +
+                           " bytes) would make the package pass the " + std::to_string(packageLimit) +
                            " bytes the installer opens; they must lie beside the package, in " +
                            (packageFolder.empty() ? "." : packageFolder));
   }

@@ -134,6 +134,11 @@ TEST(CabinetSet, ALimitThatIsNoNumberIsRefused) {
                            ": not a number of bytes from 1 to 2147483647\n");
     EXPECT_FALSE(Exists(product.package())) << value;
   }
+  // The package limit likewise, in the cabinet pass: the package stays as
+  // the build pass left it, without its cabinets.
+  Result run = product.Pack("", {"KALVENSTOKE_MAX_PACKAGE_SIZE=2G"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Kalvenstoke: KALVENSTOKE_MAX_PACKAGE_SIZE=2G: not a number of bytes from 1 to 2147483647\n");
 }
 
 // Both layouts install every file under Wine, and uninstall.
