@@ -8,6 +8,7 @@
 // it alone; the CI runs it with the other real installs.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <cstdio>
 #include <iostream>
@@ -51,9 +52,19 @@ unsigned long long FileSize(const std::string& path) {
   return stat(path.c_str(), &status) == 0 ? static_cast<unsigned long long>(status.st_size) : 0;
 }
 
+// The free bytes of the file system that holds `path`.
+unsigned long long FreeBytes(const std::string& path) {
+  struct statvfs status;
+  return statvfs(path.c_str(), &status) == 0 ? static_cast<unsigned long long>(status.f_bavail) * status.f_frsize : 0;
+}
+
 TEST(WineInstallLong, ThreeGigabyteProductBuildsListsEveryFileAndInstalls) {
   REQUIRE_WINE();
   ProductFolder product;
+  // The sources, the staged copies, the cabinets and the installed files.
+  if (FreeBytes(product.dir.path()) < 13 * kGiB)
+    GTEST_SKIP() << "needs 13 GB free in " << product.dir.path() << ", has " << FreeBytes(product.dir.path()) / kGiB
+                 << " GB";
   const std::string top = product.dir / "src/Big Data";
   std::map<std::string, unsigned long long> sizes;  // by name
   std::string files;
