@@ -671,7 +671,10 @@ std::vector<std::string> CabinetsBesidePackage(const std::string& path) {
   if (MsiOpenDatabaseA(path.c_str(), MSIDBOPEN_READONLY, database.out()) != ERROR_SUCCESS) return cabinets;
   ScanTable(database.get(), "Media", [&](MSIHANDLE record) {
     std::string name = GetRecordString(record, 4);
-    if (!name.empty() && name[0] != '#') cabinets.push_back(JoinPath(FolderOf(path), name));
+    // Named as the package is: beside a package named without a folder,
+    // the cabinet's name alone.
+    if (!name.empty() && name[0] != '#')
+      cabinets.push_back(path.find_first_of("/\\") == std::string::npos ? name : JoinPath(FolderOf(path), name));
     return false;
   });
   return cabinets;
