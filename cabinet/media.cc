@@ -74,7 +74,11 @@ void CPackageBuilder::MakeRoomInCabinet(unsigned long long size, const std::stri
     const int lastSequence = state_.fileSequenceCounter - 1;
     const std::string firstName = AfterLastSeparator(paths_.cabinetPath);
     if (state_.openCabinetHasMediaRow) {
-      SetLastSequence(database(), state_.cabinetNumber, lastSequence);
+      // A row left covering the next cabinet's files would send the
+      // installer to the wrong cabinet for them.
+      if (!SetLastSequence(database(), state_.cabinetNumber, lastSequence))
+        ReportFailure(paths_.packagePath + ": the Media row of disk " + std::to_string(state_.cabinetNumber) +
+                      " cannot be given its LastSequence");
     } else if (MsiHandle view = OpenTableView(database(), "Media")) {
       InsertMediaRow(view.get(), state_.cabinetNumber, CabinetNameInSet(firstName, state_.cabinetNumber), lastSequence);
     }
