@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // The largest cabinet file, and the largest package file, the installer opens.
 constexpr unsigned long long kMaxCabinetBytes = 0x7FFFFFFFull;
@@ -46,3 +47,10 @@ constexpr unsigned long long LargestFileInCabinet(std::size_t nameBytes) {
   }
   return low;
 }
+
+// A limit in bytes from the environment variable `variable`: `most` when it
+// is unset or empty, the smaller of its value and `most` when it is a
+// number of bytes. Answers 0 with `failure` set to the line to report
+// ("VARIABLE=value: not a number of bytes from 1 to most") for any other
+// value.
+unsigned long long ByteLimitFromEnvironment(const char* variable, unsigned long long most, std::string* failure);

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/cabinet_limits.h"
 #include "base/file_descriptor.h"
 #include "base/key_set.h"
 #include "builder/lookup_cache.h"
@@ -114,9 +115,9 @@ struct PassState {
   // counted at the most room it can take (CabinetRoomFor), and the next
   // cabinet starts when it would not fit. `maxCabinetBytes` is the limit,
   // the installer's unless KALVENSTOKE_MAX_CABINET_SIZE sets a smaller one.
-  unsigned long long maxCabinetBytes = 0;
+  unsigned long long maxCabinetBytes = kMaxCabinetBytes;
   int cabinetNumber = 1;  // its DiskId
-  unsigned long long cabinetRoomTaken = 0;
+  unsigned long long cabinetRoomTaken = kCabinetHeaderBytes;
   std::size_t cabinetFiles = 0;
   // AddMediaRow writes the row of the cabinet open at the time with a
   // LastSequence that covers every file still to come; a cabinet started

@@ -4,6 +4,7 @@
 // reader and the cabinet maker have headers of their own.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "installer/msi_api.h"
@@ -15,3 +16,8 @@ void InsertMediaRow(MSIHANDLE view, int diskId, const std::string& cabinetName, 
 // The name of the n-th cabinet of a set whose first is `firstName`: the
 // number goes before the extension (app.cab, app2.cab, app3.cab).
 std::string CabinetNameInSet(const std::string& firstName, int number);
+
+// Calls `change` with every Media row; a row for which it answers true is
+// written back. Answers false when the table cannot be read or a row
+// cannot be written.
+bool UpdateMediaRows(MSIHANDLE database, const std::function<bool(MSIHANDLE record)>& change);

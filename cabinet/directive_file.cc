@@ -55,27 +55,18 @@ void ReportDirectiveFailure(CPackageBuilder& builder, const std::string& reason)
   builder.ReportFailure("cannot write the cabinet directive file " + builder.paths().directiveFilePath + ": " + reason);
 }
 
-// The cabinet limit of the run: the installer's, or a smaller one from
-// KALVENSTOKE_MAX_CABINET_SIZE (a number of bytes), for media of a given
-// size and for trying a split without gigabytes of files.
-unsigned long long CabinetLimit(CPackageBuilder& builder) {
-  const char* text = std::getenv("KALVENSTOKE_MAX_CABINET_SIZE");
-  if (!text || !*text) return kMaxCabinetBytes;
-  char* end = nullptr;
-  errno = 0;
-  unsigned long long bytes = std::strtoull(text, &end, 10);
-  if (*end != '\0' || *text == '-' || errno == ERANGE || bytes == 0) {
-    builder.ReportFailure(std::string("KALVENSTOKE_MAX_CABINET_SIZE=") + text + ": not a number of bytes from 1 to " +
-                          std::to_string(kMaxCabinetBytes));
-    return kMaxCabinetBytes;
-  }
-  return std::min(bytes, kMaxCabinetBytes);
-}
-
 }  // namespace
 
 void CPackageBuilder::WriteDirectiveHeader() {
-  state_.maxCabinetBytes = CabinetLimit(*this);
+  // The cabinet limit of the run: the installer's, or a smaller one from
+  // KALVENSTOKE_MAX_CABINET_SIZE, for media of a given size and for trying
+  // a split without gigabytes of files.
+  std::string failure;
+  state_.maxCabinetBytes = ByteLimitFromEnvironment("KALVENSTOKE_MAX_CABINET_SIZE", kMaxCabinetBytes, &failure);
+  if (state_.maxCabinetBytes == 0) {
+    ReportFailure(failure);
+    state_.maxCabinetBytes = kMaxCabinetBytes;
+  }
   const std::string lines[] = {
       ".OPTION EXPLICIT",
       "",

@@ -57,24 +57,6 @@ std::vector<Disk> CabinetDisks(MSIHANDLE database) {
   return disks;
 }
 
-// The largest package the run may make: the installer's, or a smaller one
-// from KALVENSTOKE_MAX_PACKAGE_SIZE (bytes), to try cabinets beside the
-// package without gigabytes of files. Answers 0, having reported it, for a
-// value that is no number of bytes.
-unsigned long long PackageLimit(CPackageBuilder& builder) {
-  const char* text = std::getenv("KALVENSTOKE_MAX_PACKAGE_SIZE");
-  if (!text || !*text) return kMaxPackageBytes;
-  char* end = nullptr;
-  errno = 0;
-  unsigned long long bytes = std::strtoull(text, &end, 10);
-  if (*end != '\0' || *text == '-' || errno == ERANGE || bytes == 0) {
-    builder.ReportFailure(std::string("KALVENSTOKE_MAX_PACKAGE_SIZE=") + text + ": not a number of bytes from 1 to " +
-                          std::to_string(kMaxPackageBytes));
-    return 0;
-  }
-  return std::min(bytes, kMaxPackageBytes);
-}
-
 // What the package would weigh with `cabinetBytes` more in its streams: the
 // compound file adds a table entry of 4 bytes for every 512-byte sector.
 unsigned long long PackageBytesWith(const std::string& packagePath, unsigned long long cabinetBytes) {
@@ -93,19 +75,15 @@ bool SameFolder(const std::string& a, const std::string& b) {
 
 // Writes each disk's cabinet name into its Media row: "#" and the stream
 // name for one inside the package, the file's own name for one beside it.
-void NameCabinetsInMedia(MSIHANDLE database, const std::vector<Disk>& disks, bool embedded) {
+bool NameCabinetsInMedia(MSIHANDLE database, const std::vector<Disk>& disks, bool embedded) {
   std::map<int, std::string> names;
   for (const Disk& disk : disks) names[disk.diskId] = embedded ? "#" + disk.cabinet : AfterLastSeparator(disk.file);
-  MsiHandle view;
-  if (MsiDatabaseOpenViewA(database, "SELECT * FROM `Media`", view.out()) != ERROR_SUCCESS ||
-      MsiViewExecute(view.get(), 0) != ERROR_SUCCESS)
-    return;
-  for (MsiHandle record; MsiViewFetch(view.get(), record.out()) == ERROR_SUCCESS; record.reset()) {
-    auto name = names.find(MsiRecordGetInteger(record.get(), 1));
-    if (name == names.end() || GetRecordString(record.get(), 4) == name->second) continue;
-    MsiRecordSetStringA(record.get(), 4, name->second.c_str());
-    MsiViewModify(view.get(), MSIMODIFY_UPDATE, record.get());
-  }
+  return UpdateMediaRows(database, [&](MSIHANDLE record) {
+    auto name = names.find(MsiRecordGetInteger(record, 1));
+    if (name == names.end() || GetRecordString(record, 4) == name->second) return false;
+    MsiRecordSetStringA(record, 4, name->second.c_str());
+    return true;
+  });
 }
 
 }  // namespace
@@ -162,8 +140,12 @@ void CPackageBuilder::EmbedCabinet(const std::string& cabinetPath) {
 
   unsigned long long cabinetBytes = 0;
   for (const Disk& disk : disks) cabinetBytes += disk.bytes;
-  const unsigned long long packageLimit = PackageLimit(*this);
-  if (packageLimit == 0) return;
+  // The installer's limit, or a smaller one from KALVENSTOKE_MAX_PACKAGE_SIZE,
+  // to try cabinets beside the package without gigabytes of files.
+  std::string failure;
+  const unsigned long long packageLimit =
+      ByteLimitFromEnvironment("KALVENSTOKE_MAX_PACKAGE_SIZE", kMaxPackageBytes, &failure);
+  if (packageLimit == 0) return ReportFailure(failure);
   const bool embedded = PackageBytesWith(paths().packagePath, cabinetBytes) <= packageLimit;
   if (!embedded) {
     const std::string packageFolder = FolderOf(paths().packagePath);
@@ -173,7 +155,8 @@ void CPackageBuilder::EmbedCabinet(const std::string& cabinetPath) {
                            " bytes the installer opens; they must lie beside the package, in " +
                            (packageFolder.empty() ? "." : packageFolder));
   }
-  NameCabinetsInMedia(database(), disks, embedded);
+  if (!NameCabinetsInMedia(database(), disks, embedded))
+    return ReportFailure(paths().packagePath + ": the package's Media rows cannot be given their cabinets' names");
   if (embedded)
     for (const Disk& disk : disks) InsertStreamRowFromFile(view.get(), disk.cabinet, disk.file);
 }

@@ -24,22 +24,18 @@ namespace {
 // The LastSequence of a package that holds no more files than this.
 constexpr int kUsualLastSequence = 9999;
 
-// Sets the LastSequence of the Media row of `diskId`.
-bool SetLastSequence(MSIHANDLE database, int diskId, int lastSequence) {
+}  // namespace
+
+bool UpdateMediaRows(MSIHANDLE database, const std::function<bool(MSIHANDLE record)>& change) {
   MsiHandle view;
   if (MsiDatabaseOpenViewA(database, "SELECT * FROM `Media`", view.out()) != ERROR_SUCCESS ||
       MsiViewExecute(view.get(), 0) != ERROR_SUCCESS)
     return false;
-  for (;;) {
-    MsiHandle record;
-    if (MsiViewFetch(view.get(), record.out()) != ERROR_SUCCESS) return false;
-    if (MsiRecordGetInteger(record.get(), 1) != diskId) continue;
-    MsiRecordSetInteger(record.get(), 2, lastSequence);
-    return MsiViewModify(view.get(), MSIMODIFY_UPDATE, record.get()) == ERROR_SUCCESS;
-  }
+  bool updated = true;
+  for (MsiHandle record; MsiViewFetch(view.get(), record.out()) == ERROR_SUCCESS; record.reset())
+    if (change(record.get())) updated &= MsiViewModify(view.get(), MSIMODIFY_UPDATE, record.get()) == ERROR_SUCCESS;
+  return updated;
 }
-
-}  // namespace
 
 std::string CabinetNameInSet(const std::string& firstName, int number) {
   if (number <= 1) return firstName;
@@ -64,8 +60,6 @@ void CPackageBuilder::AddMediaRow() {
 }
 
 void CPackageBuilder::MakeRoomInCabinet(unsigned long long size, const std::string& stagedName) {
-  if (state_.maxCabinetBytes == 0) state_.maxCabinetBytes = kMaxCabinetBytes;
-  if (state_.cabinetRoomTaken == 0) state_.cabinetRoomTaken = kCabinetHeaderBytes;
   const unsigned long long room = CabinetRoomFor(size, stagedName.size());
   const bool full = state_.cabinetFiles == kMaxCabinetFiles ||
                     (state_.cabinetFiles > 0 && state_.cabinetRoomTaken + room > state_.maxCabinetBytes);
@@ -76,7 +70,14 @@ void CPackageBuilder::MakeRoomInCabinet(unsigned long long size, const std::stri
     if (state_.openCabinetHasMediaRow) {
       // A row left covering the next cabinet's files would send the
       // installer to the wrong cabinet for them.
-      if (!SetLastSequence(database(), state_.cabinetNumber, lastSequence))
+      bool found = false;
+      const bool updated = UpdateMediaRows(database(), [&](MSIHANDLE record) {
+        if (MsiRecordGetInteger(record, 1) != state_.cabinetNumber) return false;
+        found = true;
+        MsiRecordSetInteger(record, 2, lastSequence);
+        return true;
+      });
+      if (!updated || !found)
         ReportFailure(paths_.packagePath + ": the Media row of disk " + std::to_string(state_.cabinetNumber) +
                       " cannot be given its LastSequence");
     } else if (MsiHandle view = OpenTableView(database(), "Media")) {
