@@ -30,7 +30,10 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   // Every step writes text: without a code page that holds the document's
   // texts the pass cannot go on, and nothing is committed.
   if (!builder.ChooseCodePage()) return;
-  // A file the package cannot describe stops the pass before any copy is made.
+  // A name that Windows reads as a path or a device, and a file the package
+  // cannot describe, stop the pass before any file is read or copied.
+  builder.CheckNames("/KALVENSTOKE/INSTALL/DIRECTORY", "/KALVENSTOKE/SUPPORTFILES");
+  if (builder.failed()) return;
   builder.CheckFileSizes("/KALVENSTOKE/INSTALL/DIRECTORY", "/KALVENSTOKE/SUPPORTFILES");
   if (builder.failed()) return;
   builder.WriteDirectiveHeader();

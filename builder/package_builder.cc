@@ -130,6 +130,11 @@ int CPackageBuilder::Count(const std::string& path) const {
   return count;
 }
 
+std::string CPackageBuilder::DescribeElement(const std::string& path) const {
+  long line = GetNodeLine(document_, path);
+  return line > 0 ? path + ", line " + std::to_string(line) : path;
+}
+
 void CPackageBuilder::ForEachElement(const std::string& listPath,
                                      const std::function<void(const std::string& elementPath)>& visit) const {
   int count = Count(listPath);

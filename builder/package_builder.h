@@ -207,6 +207,20 @@ class CPackageBuilder {
   // PassState::shortNames), files and folders alike.
   std::string ShortNameInFolder(const std::string& folder, const std::string& shortName, const std::string& longName);
   std::string CurrentSourceFolder() const;
+  // --- content/name_checks.cc: names Windows cannot hold -----------------
+  // Refuses, before anything is read or staged, each name of the directory
+  // tree under `directoryPath` and of the support files under
+  // `supportPath` that Windows cannot hold as a file or folder name (see
+  // WindowsNameFault): NAMEs and 8.3 SHORTNAMEs of folders, files and
+  // fonts, shortcut names, and the NAMEs of icons, the license and the
+  // launch program. The steps after it take those names as checked.
+  void CheckNames(const std::string& directoryPath, const std::string& supportPath);
+  void CheckTopFolderName(const std::string& namePath, const std::string& versionPath);
+  void CheckDirectoryContentNames(const std::string& path);
+  // Whether the element's text is a name Windows holds; reports it when not.
+  bool CheckName(const std::string& path, const std::string& what);
+  void CheckShortName(const std::string& path);
+  void CheckShortcutName(const std::string& filePath);
   // --- content/file_staging.cc: files too large for a package ------------
   // Refuses, before anything is staged, every file of the directory tree
   // under `directoryPath` and every FONT under `supportPath` that holds
@@ -409,6 +423,9 @@ class CPackageBuilder {
   // --- document/ access for every step ---------------------------------
   std::string Text(const std::string& path) const;
   int Count(const std::string& path) const;
+  // The element at `path` for a message: "path, line 5"; the path alone
+  // when the document has no such element.
+  std::string DescribeElement(const std::string& path) const;
   // Calls `visit` with the path of each element that `listPath` selects, in
   // document order: listPath + "[1]", listPath + "[2]", ...
   void ForEachElement(const std::string& listPath,

@@ -106,11 +106,10 @@ void CPackageBuilder::AddDirectoryFiles(MSIHANDLE fileView, const std::string& d
   // The folder's file names, lower-cased, to the FILE element of each.
   std::unordered_map<std::string, std::string> names;
   ForEachElement(directoryPath + "/FILE", [&](const std::string& elementPath) {
+    // CheckNames has refused the names Windows cannot hold.
     std::string name = Text(elementPath + "/NAME");
-    // A refused file is not staged: it would install under another name, or
-    // over another file of the folder.
-    if (std::string character = ForbiddenNameCharacter(name); !character.empty())
-      return ReportElementFailure(elementPath + "/NAME", name, "a file name cannot hold " + character);
+    // A refused file is not staged: it would install over another file of
+    // the folder.
     if (auto [other, isNew] = names.try_emplace(LowerCase(name), elementPath); !isNew)
       return ReportElementFailure(
           elementPath + "/NAME", name,
@@ -132,17 +131,10 @@ void CPackageBuilder::AddDirectoryFiles(MSIHANDLE fileView, const std::string& d
 
     // The description is the shortcuts' long name; without one they are
     // named after the file.
-    bool shortcutNameRefused = false;
-    if (std::string character = ForbiddenNameCharacter(description);
-        !character.empty() && Count(elementPath + "/SHORTCUT") > 0) {
-      ReportElementFailure(elementPath + "/DESCRIPTION", description, "a shortcut's name cannot hold " + character);
-      shortcutNameRefused = true;
-    }
     std::string shortcutName = description.empty() ? WithoutExtension(name) : description;
     int j = 0;
     ForEachElement(elementPath + "/SHORTCUT", [&](const std::string& shortcutPath) {
       ++j;
-      if (shortcutNameRefused) return;
       std::string folderText = Text(shortcutPath);
       if (folderText.empty())
         return ReportElementFailure(shortcutPath, folderText, "a shortcut needs a folder to be placed in");

@@ -210,6 +210,13 @@ int GetNodeText(const DocumentRef& context, const std::string& path, std::string
   return 0;
 }
 
+long GetNodeLine(const DocumentRef& context, const std::string& path) {
+  DocumentRef hold = context;
+  std::vector<xmlNodePtr> nodes;
+  if (!Select(hold, path, nodes) || nodes.empty()) return 0;
+  return xmlGetLineNo(nodes.front());
+}
+
 namespace {
 
 bool HoldsElements(xmlNodePtr node) {

@@ -52,6 +52,10 @@ int GetNodeText(const DocumentRef& context, const std::string& path, std::string
 // status 1 when the expression is rejected, with count 0.
 int CountNodes(const DocumentRef& context, const std::string& path, int& count);
 
+// The line of the first node that `path` selects, in document order; 0
+// when it selects none.
+long GetNodeLine(const DocumentRef& context, const std::string& path);
+
 // The element that a value was most likely made from, for naming it in a
 // message: of the elements that hold no other element, the first whose
 // trimmed text is `text`, else the first of those with the longest text

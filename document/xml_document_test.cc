@@ -70,6 +70,19 @@ TEST(CountNodes, CountsOrRejects) {
   EXPECT_EQ(count, 0);
 }
 
+// Both kinds of path, the indexed child steps and XPath, answer the line
+// where the element starts; one it cannot select answers 0.
+TEST(GetNodeLine, AnswersTheLineOfTheFirstSelectedElement) {
+  scenario::TempDir dir;
+  DocumentRef doc = LoadText(dir, "<KALVENSTOKE>\n<F><NAME>a</NAME></F>\n<F>\n<NAME>b</NAME></F>\n</KALVENSTOKE>");
+  ASSERT_TRUE(doc);
+  const std::pair<const char*, long> cases[] = {
+      {"/KALVENSTOKE", 1},           {"/KALVENSTOKE/F/NAME", 2},    {"/KALVENSTOKE/F[2]/NAME", 4},
+      {"/KALVENSTOKE/F[last()]", 3}, {"/KALVENSTOKE/F[3]/NAME", 0}, {"/KALVENSTOKE/[", 0},
+  };
+  for (const auto& [path, line] : cases) EXPECT_EQ(GetNodeLine(doc, path), line) << path;
+}
+
 TEST(XmlDocumentLoad, RefusesWhatItMustNotParse) {
   scenario::TempDir dir;
   scenario::WriteFile(dir / "secret.txt", "secret");
