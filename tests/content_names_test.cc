@@ -109,7 +109,8 @@ TEST(ContentNames, RefusedDocuments) {
       {"a file name with a control character",
        File("tab&#9;name", "Main") + "</DIRECTORY>" + Component("Main", "%TOP%"),
        {},
-       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1]/NAME, line 1 \"tab\\x09name\": a file name cannot hold the control character "
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1]/NAME, line 1 \"tab\\x09name\": a file name cannot hold the control "
+       "character "
        "0x09",
        0},
       {"a file name with a question mark",
@@ -173,8 +174,9 @@ TEST(ContentNames, RefusedDocuments) {
        File("a.txt", "Main", "<DESCRIPTION>Notes: all</DESCRIPTION><SHORTCUT>DesktopFolder</SHORTCUT>") +
            "</DIRECTORY>" + Component("Main", "%TOP%"),
        {"Top/a.txt"},
-       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1]/DESCRIPTION, line 1 \"Notes: all\": a shortcut's name cannot hold \":\"",
-       1},
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1]/DESCRIPTION, line 1 \"Notes: all\": a shortcut's name cannot hold "
+       "\":\"",
+       0},
       {"a shortcut without a folder",
        File("a.txt", "Main", "<SHORTCUT>DesktopFolder</SHORTCUT><SHORTCUT></SHORTCUT>") + "</DIRECTORY>" +
            Component("Main", "%TOP%"),
