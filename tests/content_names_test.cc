@@ -5,7 +5,10 @@
 // own through TMPDIR.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
 
 #include "content/directory_keys.h"
 #include "tests/scenario.h"
@@ -211,6 +214,168 @@ TEST(ContentNames, RefusedDocuments) {
     EXPECT_EQ(run.err, "Kalvenstoke: " + build.document() + line + "\n") << c.what;
     auto copies = std::distance(std::filesystem::directory_iterator(build.staging()), {});
     EXPECT_EQ(copies, c.staged) << c.what;
+  }
+}
+
+// Every file under a folder, by its path there, with its bytes; folders
+// as themselves.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    std::string path = entry.path().lexically_relative(folder).string();
+    entries[path] = entry.is_regular_file() ? ReadFile(entry.path().string()) : "(folder)";
+  }
+  return entries;
+}
+
+std::string Escaped(const std::string& text) {
+  std::string escaped;
+  for (char c : text) escaped += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : std::string(1, c);
+  return escaped;
+}
+
+// A product of a few lines whose top folder src/Top holds a.txt, with
+// `topContent` after that file and `supportFiles` under SUPPORTFILES.
+std::string NamesDocument(const std::string& topContent, const std::string& supportFiles,
+                          const std::string& topName = "Top", const std::string& version = "1.0") {
+  return "<KALVENSTOKE>\n<HEADER><NAME>Acme</NAME>\n<VERSION>" + version +
+         "</VERSION></HEADER>\n<INSTALL><DIRECTORY><LOCALPATH>src</LOCALPATH>\n<NAME>" + topName +
+         "</NAME>\n<FILE><NAME>a.txt</NAME><COMPONENT>Main</COMPONENT></FILE>\n" + topContent +
+         "\n</DIRECTORY>\n<COMPONENT><NAME>Main</NAME><DIRECTORY>src_Top</DIRECTORY><GUID>"
+         "{FE3F378A-9222-4AF1-933A-35B2DD493665}</GUID></COMPONENT></INSTALL>\n<SUPPORTFILES>\n" +
+         supportFiles + "\n</SUPPORTFILES></KALVENSTOKE>\n";
+}
+
+// Each kind of name the document gives a file or folder of the target
+// machine, with each form Windows reads as a path or device or shortens:
+// status 1, one line naming the element, its line and the value, and not
+// a byte changed in the run's folder (no package, directive file or staged
+// copy; the previous package as it was). The sources the good names name
+// exist, so only the bad name can stop the run.
+TEST(ContentNames, NamesWindowsReadsAsPathsOrDevicesAreRefused) {
+  const std::string device = ", which Windows opens as a device with or without an extension";
+  struct Form {
+    std::string value;
+    std::string fault;
+    bool device = false;       // also a short name (8.3), to which only the device rule applies
+    bool endsTheName = false;  // its fault is the name's end, which ".lnk" follows in a shortcut's
+  };
+  // A trailing blank never reaches a name: the document's texts are
+  // trimmed, so "a.txt " is the name "a.txt".
+  const Form forms[] = {
+      {"..", "cannot be \"..\", which Windows reads as the folder above"},
+      {"..\\..\\evil", "cannot hold \"\\\""},
+      {"x/y", "cannot hold \"/\""},
+      {"a.txt.", "cannot end in \".\", which Windows drops", false, true},
+      {"aux.txt", "cannot be AUX" + device, true},
+      {"CON", "cannot be CON" + device, true},
+      {"lpt1", "cannot be LPT1" + device, true},
+      {"COM9.log", "cannot be COM9" + device, true},
+      {"a:b", "cannot hold \":\""},
+      {"<x>", "cannot hold \"<\""},
+  };
+  enum Applies { kEveryForm, kShortNameForms, kShortcutForms };
+  struct Kind {
+    const char* what;
+    std::string element;  // the element path in the message
+    std::string phrase;   // what the message calls the name
+    Applies applies;
+    std::function<std::string(const std::string& value)> document;
+  };
+  auto inTop = [](std::string content) {
+    return [content](const std::string& value) {
+      std::string text = content;
+      text.replace(text.find("%V%"), 3, value);
+      return NamesDocument(text, "");
+    };
+  };
+  auto inSupport = [](std::string content) {
+    return [content](const std::string& value) {
+      std::string text = content;
+      text.replace(text.find("%V%"), 3, value);
+      return NamesDocument("", text);
+    };
+  };
+  const std::string top = "/KALVENSTOKE/INSTALL/DIRECTORY";
+  const std::string support = "/KALVENSTOKE/SUPPORTFILES";
+  const Kind kinds[] = {
+      {"file", top + "/FILE[2]/NAME", "a file name", kEveryForm,
+       inTop("<FILE><NAME>%V%</NAME><COMPONENT>Main</COMPONENT></FILE>")},
+      {"file's short name", top + "/FILE[2]/SHORTNAME", "a short name", kShortNameForms,
+       inTop("<FILE><NAME>b.txt</NAME><SHORTNAME>%V%</SHORTNAME><COMPONENT>Main</COMPONENT></FILE>")},
+      {"shortcut", top + "/FILE[2]/DESCRIPTION", "a shortcut's name", kShortcutForms,
+       inTop("<FILE><NAME>b.txt</NAME><COMPONENT>Main</COMPONENT><DESCRIPTION>%V%</DESCRIPTION>"
+             "<SHORTCUT>DesktopFolder</SHORTCUT></FILE>")},
+      {"folder", top + "/DIRECTORY[1]/NAME", "a folder name", kEveryForm,
+       inTop("<DIRECTORY><NAME>%V%</NAME><FILE><NAME>c.txt</NAME><COMPONENT>Main</COMPONENT></FILE></DIRECTORY>")},
+      {"folder's short name", top + "/DIRECTORY[1]/SHORTNAME", "a short name", kShortNameForms,
+       inTop("<DIRECTORY><NAME>bin</NAME><SHORTNAME>%V%</SHORTNAME></DIRECTORY>")},
+      {"font", support + "/FONT[1]/NAME", "a file name", kEveryForm,
+       inSupport("<FONT><LOCALPATH>in</LOCALPATH><NAME>%V%</NAME></FONT>")},
+      {"font's short name", support + "/FONT[1]/SHORTNAME", "a short name", kShortNameForms,
+       inSupport("<FONT><LOCALPATH>in</LOCALPATH><NAME>font.ttf</NAME><SHORTNAME>%V%</SHORTNAME></FONT>")},
+      {"icon", support + "/ICON[1]/NAME", "a file name", kEveryForm,
+       inSupport("<ICON><LOCALPATH>in</LOCALPATH><NAME>%V%</NAME></ICON>")},
+      {"license", support + "/LICENSEFILE/NAME", "a file name", kEveryForm,
+       inSupport("<LICENSEFILE><LOCALPATH>in</LOCALPATH><NAME>%V%</NAME></LICENSEFILE>")},
+      {"launch program", support + "/LAUNCHEXE/NAME", "a file name", kEveryForm,
+       inSupport("<LAUNCHEXE><LOCALPATH>in</LOCALPATH><NAME>%V%</NAME></LAUNCHEXE>")},
+  };
+  for (const Kind& kind : kinds) {
+    for (const Form& form : forms) {
+      if (kind.applies == kShortNameForms && !form.device) continue;
+      if (kind.applies == kShortcutForms && form.endsTheName) continue;
+      SCOPED_TRACE(std::string(kind.what) + " " + form.value);
+      ProductFolder product;
+      for (const char* source : {"src/Top/a.txt", "src/Top/b.txt", "src/Top/bin/x", "in/font.ttf"})
+        WriteFile(product.dir / source, source);
+      const std::string document = kind.document(Escaped(form.value));
+      WriteFile(product.document(), document);
+      WriteFile(product.package(), "previous package bytes");
+      auto before = Snapshot(product.dir.path());
+
+      Result run = product.BuildPass();
+      std::string text = ">" + Escaped(form.value) + "<";
+      int line = 1 + std::count(document.begin(), document.begin() + document.find(text), '\n');
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, "Kalvenstoke: " + product.document() + ": " + kind.element + ", line " + std::to_string(line) +
+                             " \"" + form.value + "\": " + kind.phrase + " " + form.fault + "\n");
+      EXPECT_EQ(Snapshot(product.dir.path()), before);
+    }
+  }
+}
+
+// The top folder, and the program group, are named NAME + " " + VERSION:
+// the whole name is what Windows must hold, and a fault of the version's
+// names the version.
+TEST(ContentNames, TheTopFolderIsCheckedWithItsVersion) {
+  struct Case {
+    std::string name, version;
+    std::string line;  // empty: the build succeeds
+  } cases[] = {
+      {"a:b", "1.0",
+       "/KALVENSTOKE/INSTALL/DIRECTORY/NAME, line 5 \"a:b\": the top folder's name \"a:b 1.0\" cannot hold \":\""},
+      {"Top", "1/x",
+       "/KALVENSTOKE/HEADER/VERSION, line 3 \"1/x\": the top folder's name \"Top 1/x\" cannot hold \"/\""},
+      {"CON", "",
+       "/KALVENSTOKE/INSTALL/DIRECTORY/NAME, line 5 \"CON\": the top folder's name \"CON\" cannot be CON, which "
+       "Windows opens as a device with or without an extension"},
+      {"Top", "", ""},  // "Top " is "Top" to Windows
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " " + c.version);
+    ProductFolder product;
+    WriteFile(product.dir / ("src/" + c.name + "/a.txt"), "a");
+    WriteFile(product.document(), NamesDocument("", "", c.name, c.version));
+    Result run = product.BuildPass();
+    if (c.line.empty()) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      continue;
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Kalvenstoke: " + product.document() + ": " + c.line + "\n");
+    EXPECT_FALSE(Exists(product.package()));
+    EXPECT_TRUE(product.StagedCopies().empty());
   }
 }
 
