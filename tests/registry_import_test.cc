@@ -131,11 +131,11 @@ TEST(RegistryImport, ScriptsArriveInInstallerNotation) {
         {"City", "1", R"(Software\Acme)", "City", "K\xC3\xB6ln", "KalvenstokeRegistry"},
         {"Temp", "1", R"(Software\Acme)", "Temp", "#%%TEMP%\\\xC3\xA9", "KalvenstokeRegistry"},
         {"Mode", "1", R"(Software\Acme)", "Mode", "#2", "KalvenstokeRegistry"}}},
-      {"short and lower-case hive names, doubled backslashes",
+      {"short and lower-case root names, doubled backslashes",
        "REGEDIT4\n[HKLM\\Software\\A]\n\"Tool Path\"=\"C:\\\\Tools\\\\bin\"\n"
        "[hkey_current_user\\Software\\B]\n\"Other\"=\"\\\\\\\\server\\\\share\"\n",
        {{"ToolPath", "2", R"(Software\A)", "Tool Path", R"(C:\Tools\bin)", "KalvenstokeRegistry"},
-        {"Other", "2", R"(Software\B)", "Other", R"(\\server\share)", "KalvenstokeRegistry"}}},
+        {"Other", "1", R"(Software\B)", "Other", R"(\\server\share)", "KalvenstokeRegistry"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
