@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <tuple>
+#include <variant>
 
 #include "base/text.h"
 #include "registry/script_text.h"
@@ -35,25 +37,43 @@ bool IsComment(std::string_view line) {
   return !line.empty() && line[0] == ';';
 }
 
+struct ScriptLine {
+  std::string text;
+  std::size_t number = 0;  // from 1, of its first part when it is continued
+};
+
+// The number of line ends in a run of carriage returns and line feeds, as an
+// editor counts them: CR LF is one, and so is a CR or LF alone.
+std::size_t LineEnds(std::string_view run) {
+  std::size_t ends = 0;
+  for (std::size_t i = 0; i < run.size(); ++i)
+    if (run[i] == '\n' || i + 1 == run.size() || run[i + 1] != '\n') ++ends;
+  return ends;
+}
+
 // The cut lines of the text: no empty lines, no trailing blanks, and every
 // line that ends in a backslash joined with the next one. A comment neither
 // continues nor breaks a continued line, so a comment ending in a backslash
 // cannot swallow the value after it.
-std::vector<std::string> ScriptLines(const std::string& text) {
-  std::vector<std::string> lines;
+std::vector<ScriptLine> ScriptLines(const std::string& text) {
+  std::vector<ScriptLine> lines;
   bool continuing = false;
   std::size_t start = text.find_first_not_of("\r\n");
+  std::size_t number = 1 + LineEnds(std::string_view(text).substr(0, std::min(start, text.size())));
   while (start != std::string::npos) {
     std::size_t end = text.find_first_of("\r\n", start);
     std::string_view line = TrimEnd(std::string_view(text).substr(start, end - start));
+    std::size_t lineNumber = number;
     start = end == std::string::npos ? end : text.find_first_not_of("\r\n", end);
+    if (end != std::string::npos) number += LineEnds(std::string_view(text).substr(end, start - end));
     if (line.empty() || (continuing && IsComment(line))) continue;
     if (continuing)
-      lines.back().append(TrimStart(line));
+      lines.back().text.append(TrimStart(line));
     else
-      lines.emplace_back(line);
-    continuing = lines.back().back() == '\\' && !IsComment(lines.back());
-    if (continuing) lines.back().pop_back();
+      lines.push_back({std::string(line), lineNumber});
+    std::string& last = lines.back().text;
+    continuing = last.back() == '\\' && !IsComment(last);
+    if (continuing) last.pop_back();
   }
   return lines;
 }
@@ -78,7 +98,11 @@ std::optional<std::string> ReadQuoted(std::string_view text, std::size_t* end = 
   return std::nullopt;
 }
 
-bool IsKeyLine(const std::string& line) { return line[0] == '[' && line.find('\\') != std::string::npos; }
+bool IsKeyLine(const std::string& line) { return line[0] == '['; }
+
+bool HoldsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+std::string Quoted(std::string_view text) { return Quote(VisibleText(text)); }
 
 struct KeySection {
   int root = 2;
@@ -86,24 +110,46 @@ struct KeySection {
   bool deleted = false;  // a key deletion, "[-HKEY_...\\...]"
 };
 
-KeySection ReadKeyLine(const std::string& line) {
-  KeySection section;
-  section.deleted = line.size() > 1 && line[1] == '-';
-  std::size_t hiveStart = section.deleted ? 2 : 1;
-  std::size_t backslash = line.find('\\');
-  section.root = RootFromHiveName(line.substr(hiveStart, backslash - std::min(backslash, hiveStart)));
-  std::string keyPath = line.substr(backslash + 1);
-  if (!keyPath.empty()) keyPath.pop_back();
-  section.keyPath = EscapeLiteralBrackets(keyPath);
-  return section;
+// Why a key path may name another key than written, if it may: an empty
+// key name (a doubled, leading or trailing backslash) or one named "." or
+// "..", which readers of paths take for steps. The root's own path, empty,
+// names the root.
+std::optional<std::string> AmbiguousKeyPath(std::string_view keyPath) {
+  if (keyPath.empty()) return std::nullopt;
+  for (std::size_t start = 0;;) {
+    std::size_t backslash = keyPath.find('\\', start);
+    std::string_view keyName = keyPath.substr(start, backslash - start);
+    if (keyName.empty() || keyName == "." || keyName == "..") {
+      std::string what = keyName.empty() ? "an empty key name" : "the key name " + Quote(keyName);
+      return "the key path " + Quoted(keyPath) + " holds " + what + ", so the registry may read it as another key";
+    }
+    if (backslash == std::string_view::npos) return std::nullopt;
+    start = backslash + 1;
+  }
 }
 
-// A key path of nothing but backslashes names the hive itself, which a
-// deletion must never reach.
-bool NamesNoKey(std::string_view keyPath) { return keyPath.find_first_not_of('\\') == std::string_view::npos; }
-
-bool EqualsCaseBlind(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && StartsWithCaseBlind(a, b);
+// The section a key line opens, or why the script is refused there.
+std::variant<KeySection, std::string> ReadKeyLine(const std::string& line) {
+  if (line.back() != ']' || line.size() < 2) return "the key line " + Quoted(line) + " does not end with \"]\"";
+  std::string_view inside = std::string_view(line).substr(1, line.size() - 2);
+  KeySection section;
+  section.deleted = inside.starts_with('-');
+  if (section.deleted) inside.remove_prefix(1);
+  std::size_t backslash = inside.find('\\');
+  std::string_view rootName = inside.substr(0, backslash);
+  std::string_view keyPath = backslash == std::string_view::npos ? std::string_view() : inside.substr(backslash + 1);
+  std::optional<int> root = RootFromHiveName(rootName);
+  if (!root)
+    return "the root key " + Quoted(rootName) +
+           " is none that the installer writes: HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, "
+           "HKEY_USERS (or HKCR, HKCU, HKLM, HKU)";
+  if (HoldsNul(keyPath))
+    return "the key path " + Quoted(keyPath) + " holds a NUL character, where the installer's text would end";
+  if (auto reason = AmbiguousKeyPath(keyPath)) return *reason;
+  if (section.deleted && keyPath.empty()) return "the deletion of " + Quoted(inside) + " would delete a whole root key";
+  section.root = *root;
+  section.keyPath = EscapeLiteralBrackets(keyPath);
+  return section;
 }
 
 // Whether a deletion of the section's key (or of the value `name` in it)
@@ -341,26 +387,55 @@ std::optional<std::string> ValueInInstallerNotation(std::string_view valuePart, 
   return EscapeLiteralBrackets(CollapseBackslashes(value));
 }
 
+namespace {
+
+// Why the installer would not do what a value line says, if it would not;
+// `value` is none for a deletion.
+std::optional<std::string> ValueRefusal(const KeySection& section, const ValueLine& line,
+                                        const std::optional<std::string>& value) {
+  std::string shownName = line.name.empty() ? "@" : Quoted(line.name);
+  if (HoldsNul(line.name))
+    return "the value name " + shownName + " holds a NUL character, where the installer's text would end";
+  if (HoldsNul(line.valuePart))
+    return "the value of " + shownName + " holds a NUL character, where the installer's text would end";
+  if (!value && section.keyPath.empty())
+    return "the deletion of the value " + shownName + " is in a root key itself, which no product owns";
+  if (!value && line.name == "-")
+    return "the deletion of the value \"-\" would be read by the installer as the deletion of the whole key";
+  if (value && value->empty() && (line.name == "+" || line.name == "-" || line.name == "*"))
+    return "the empty value " + Quote(line.name) +
+           " would be read by the installer as the creation or removal of the whole key, not as a value";
+  return std::nullopt;
+}
+
+}  // namespace
+
 RegistrationScript ReadRegistrationScript(std::string_view bytes) {
   RegistrationScript script;
-  std::vector<std::string> lines = ScriptLines(DecodeScriptText(bytes));
-  if (lines.empty() || (lines.front() != kEditorHeader && lines.front() != kRegedit4Header)) return script;
+  std::vector<ScriptLine> lines = ScriptLines(DecodeScriptText(bytes));
+  if (lines.empty() || (lines.front().text != kEditorHeader && lines.front().text != kRegedit4Header)) return script;
   script.hasHeader = true;
-  ScriptStrings strings = lines.front() == kRegedit4Header ? ScriptStrings::kEightBit : ScriptStrings::kUtf16Le;
+  ScriptStrings strings = lines.front().text == kRegedit4Header ? ScriptStrings::kEightBit : ScriptStrings::kUtf16Le;
   auto takeBack = [&](const KeySection& deletion, const std::string* name) {
     std::erase_if(script.values, [&](const ScriptValue& value) { return Covers(deletion, name, value); });
+  };
+  auto refuse = [&](const ScriptLine& line, std::string reason) {
+    script.values.clear();
+    script.deletions.clear();
+    script.refusal = ScriptRefusal{line.number, std::move(reason)};
+    return script;
   };
   // None before the first key line and inside a key deletion.
   std::optional<KeySection> section;
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
+    const std::string& line = lines[i].text;
     if (IsKeyLine(line)) {
-      section = ReadKeyLine(line);
+      auto read = ReadKeyLine(line);
+      if (auto* reason = std::get_if<std::string>(&read)) return refuse(lines[i], std::move(*reason));
+      section = std::get<KeySection>(std::move(read));
       if (section->deleted) {
-        if (!NamesNoKey(section->keyPath)) {
-          takeBack(*section, nullptr);
-          script.deletions.push_back({section->root, section->keyPath, true, ""});
-        }
+        takeBack(*section, nullptr);
+        script.deletions.push_back({section->root, section->keyPath, true, ""});
         section.reset();
       }
       continue;
@@ -368,15 +443,13 @@ RegistrationScript ReadRegistrationScript(std::string_view bytes) {
     if (!section) continue;
     auto valueLine = ReadValueLine(line);
     if (!valueLine) continue;
-    std::string name = EscapeLiteralBrackets(valueLine->name);
     std::string keptAsBinary;
     auto value = ValueInInstallerNotation(valueLine->valuePart, strings, &keptAsBinary);
+    if (auto reason = ValueRefusal(*section, *valueLine, value)) return refuse(lines[i], std::move(*reason));
+    std::string name = EscapeLiteralBrackets(valueLine->name);
     if (!value) {
-      // The installer reads the Name "-" as the whole key.
-      if (!NamesNoKey(section->keyPath) && name != "-") {
-        takeBack(*section, &name);
-        script.deletions.push_back({section->root, section->keyPath, false, std::move(name)});
-      }
+      takeBack(*section, &name);
+      script.deletions.push_back({section->root, section->keyPath, false, std::move(name)});
       continue;
     }
     script.values.push_back(
@@ -385,12 +458,31 @@ RegistrationScript ReadRegistrationScript(std::string_view bytes) {
   return script;
 }
 
-int RootFromHiveName(const std::string& hiveName) {
-  static constexpr std::pair<std::string_view, int> kHives[] = {
-      {"HKEY_CLASSES_ROOT", 0}, {"HKEY_CURRENT_USER", 1}, {"HKEY_LOCAL_MACHINE", 2}, {"HKEY_USERS", 3}};
-  for (const auto& [name, root] : kHives)
-    if (hiveName == name) return root;
-  return 2;
+std::optional<int> RootFromHiveName(std::string_view hiveName) {
+  static constexpr std::tuple<std::string_view, std::string_view, int> kRoots[] = {
+      {"HKEY_CLASSES_ROOT", "HKCR", 0},
+      {"HKEY_CURRENT_USER", "HKCU", 1},
+      {"HKEY_LOCAL_MACHINE", "HKLM", 2},
+      {"HKEY_USERS", "HKU", 3},
+  };
+  for (const auto& [name, shortName, root] : kRoots)
+    if (EqualsCaseBlind(hiveName, name) || EqualsCaseBlind(hiveName, shortName)) return root;
+  return std::nullopt;
+}
+
+std::string VisibleText(std::string_view text) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string visible;
+  for (char c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte == 0)
+      visible += "\\0";
+    else if (byte < 0x20 || byte == 0x7F)
+      visible.append("\\x").append(1, kDigits[byte >> 4]).append(1, kDigits[byte & 0xF]);
+    else
+      visible += c;
+  }
+  return visible;
 }
 
 std::string TrimQuotes(const std::string& text) {

@@ -11,14 +11,11 @@
 // - The first line is the editor's header, "Windows Registry Editor Version
 //   5.00" or "REGEDIT4"; a file without it is no export of the editor and
 //   yields nothing. Other lines before the first key line are ignored.
-// - A key line starts with "[" and holds a backslash: the hive name runs to
-//   the first backslash, the key path from there to the line's last
-//   character (the closing "]"). Every key line opens a section of its own;
-//   a key deletion "[-HKEY_...\...]" deletes the key with its subkeys, and
-//   the values written below it are skipped, as the editor skips them.
-//   Deletions in a hive's top (an empty key path) are skipped, and so is the
-//   deletion of a value named "-", which the installer would read as the
-//   deletion of the whole key.
+// - A key line starts with "[" and ends with "]": the root key's name runs
+//   to the first backslash (or to the "]"), the key path from there to the
+//   "]". Every key line opens a section of its own; a key deletion
+//   "[-HKEY_...\...]" deletes the key with its subkeys, and the values
+//   written below it are skipped, as the editor skips them.
 // - A value line is `name=value`, where name is "@" (the key's default
 //   value, which has no name) or a quoted text in which the editor escapes
 //   a backslash as \\ and a quote as \". Lines without "=" and comments
@@ -41,6 +38,22 @@
 //   (see EscapeLiteralBrackets).
 // - A deletion takes back what the script wrote above it: the values it
 //   covers are dropped, since the installer removes before it writes.
+//
+// What the reader refuses, since the package would change something other
+// than what the script says (the whole script is refused, naming the line):
+// - a key line that does not end with "]", or whose root key is none of
+//   RootFromHiveName's;
+// - a key path with an empty key name or one named "." or ".." in it (a
+//   doubled, leading or trailing backslash): readers of the registry may
+//   take such a path for another key, an ancestor of the one written;
+// - a NUL character in a key line or in a value line's name or value: the
+//   installer's text ends there, so "Software\<NUL>Acme" would name
+//   "Software\". Zeros written in hex notation are data: they end the
+//   string of hex(1) and hex(2) and part the strings of hex(7);
+// - a deletion of a whole root key, and of a value of a root key itself;
+// - a deletion of the value "-", which the installer reads as the deletion
+//   of the whole key, and an empty value named "+", "-" or "*", which it
+//   reads as the creation or removal of the whole key.
 #pragma once
 
 #include <optional>
@@ -66,8 +79,19 @@ struct ScriptDeletion {
   std::string name;  // of the value; empty for the key's default value
 };
 
+// Why a script cannot be imported: the line that says so (counted from 1 as
+// an editor counts them, the first of a continued line) and the reason,
+// which quotes what is refused with its NUL and other control characters
+// made visible.
+struct ScriptRefusal {
+  std::size_t line = 0;
+  std::string reason;
+};
+
 struct RegistrationScript {
   bool hasHeader = false;  // without it, nothing else is read
+  // When set, the script yields no values and no deletions.
+  std::optional<ScriptRefusal> refusal;
   std::vector<ScriptValue> values;
   std::vector<ScriptDeletion> deletions;
 };
@@ -98,9 +122,16 @@ enum class ScriptStrings { kUtf16Le, kEightBit };
 std::optional<std::string> ValueInInstallerNotation(std::string_view valuePart, ScriptStrings strings,
                                                     std::string* keptAsBinary = nullptr);
 
-// The Root number of a hive name, compared with case: HKEY_CLASSES_ROOT 0,
-// HKEY_CURRENT_USER 1, HKEY_LOCAL_MACHINE 2, HKEY_USERS 3, anything else 2.
-int RootFromHiveName(const std::string& hiveName);
+// The Root number of a root key's name, in any case: HKEY_CLASSES_ROOT or
+// HKCR 0, HKEY_CURRENT_USER or HKCU 1, HKEY_LOCAL_MACHINE or HKLM 2,
+// HKEY_USERS or HKU 3. None for any other name: the installer has no root
+// for HKEY_CURRENT_CONFIG, and a misspelt name must not land in another
+// root.
+std::optional<int> RootFromHiveName(std::string_view hiveName);
+
+// The text for a message, with a NUL as \0 and every other control
+// character as \x and two hex digits.
+std::string VisibleText(std::string_view text);
 
 // The text without the double quotes at its start and at its end; quotes
 // inside stay.

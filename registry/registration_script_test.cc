@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 TEST(ValueInInstallerNotation, EveryTypeOfTheEditor) {
@@ -127,16 +129,28 @@ TEST(ValueInInstallerNotation, EightBitStringsOfRegedit4) {
   EXPECT_EQ(ValueInInstallerNotation("hex(7):61,00,62,00,00", ScriptStrings::kEightBit), "a[~]b");
 }
 
-TEST(RootFromHiveName, TableOfHives) {
-  const std::pair<const char*, int> cases[] = {
+TEST(RootFromHiveName, TableOfRoots) {
+  const std::pair<const char*, std::optional<int>> cases[] = {
       {"HKEY_CLASSES_ROOT", 0},
       {"HKEY_CURRENT_USER", 1},
       {"HKEY_LOCAL_MACHINE", 2},
       {"HKEY_USERS", 3},
+      {"hkey_current_user", 1},
+      {"Hkey_Local_Machine", 2},
+      {"HKCR", 0},
+      {"hkcu", 1},
       {"HKLM", 2},
-      {"hkey_current_user", 2},
-      {"HKEY_CURRENT_CONFIG", 2},
-      {"", 2},
+      {"HkU", 3},
+      {"HKEY_CURENT_USER", std::nullopt},
+      {"HKEY_CURRENT_CONFIG", std::nullopt},
+      {"HKCC", std::nullopt},
+      {"HKEY_PERFORMANCE_DATA", std::nullopt},
+      {"HKEY_CURRENT_USER ", std::nullopt},
+      {" HKCU", std::nullopt},
+      {"HKEY_USERSX", std::nullopt},
+      {"HKEY_USER", std::nullopt},
+      {"HKEY", std::nullopt},
+      {"", std::nullopt},
   };
   for (const auto& [hive, root] : cases) EXPECT_EQ(RootFromHiveName(hive), root) << hive;
 }
@@ -172,6 +186,7 @@ struct Expected {
 void ExpectValues(const std::string& script, const std::vector<Expected>& expected) {
   RegistrationScript read = ReadRegistrationScript(script);
   EXPECT_TRUE(read.hasHeader) << script;
+  EXPECT_FALSE(read.refusal) << read.refusal->reason;
   const std::vector<ScriptValue>& values = read.values;
   ASSERT_EQ(values.size(), expected.size()) << script;
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -192,7 +207,6 @@ TEST(ReadRegistrationScript, OneKeyWithHeaderAndEmptyLine) {
 TEST(ReadRegistrationScript, SectionsCommentsDeletionsAndContinuations) {
   const char* script = R"(Windows Registry Editor Version 5.00
 "Early"="before any key"
-[NoBackslash]
 [HKEY_CURRENT_USER\Software\Acme]
 ; a comment = with an equals sign, ending in C:\
 @="default"
@@ -280,12 +294,6 @@ TEST(ReadRegistrationScript, DeletionsTakeBackWhatTheyCover) {
 "Ignored"="below a key deletion"
 [HKEY_CURRENT_USER\Software\Acme\Legacy]
 "Again"="written after the deletion"
-[-HKEY_CURRENT_USER\]
-[-HKEY_LOCAL_MACHINE\\]
-[HKEY_USERS\]
-"Top"=-
-[HKEY_CURRENT_USER\Software\Acme]
-"-"=-
 )");
   ASSERT_TRUE(read.hasHeader);
   std::vector<std::string> values;
@@ -316,10 +324,14 @@ TEST(ReadRegistrationScript, KeyPathsAndNamesArriveAsWritten) {
 }
 
 TEST(ReadRegistrationScript, NoKeyLineNoValues) {
-  for (const char* script : {"REGEDIT4\r\n\"A\"=\"1\"\r\n", "REGEDIT4\r\n[HKEY_CURRENT_USER]\n\"A\"=\"1\"\n"}) {
-    RegistrationScript read = ReadRegistrationScript(script);
-    EXPECT_TRUE(read.values.empty() && read.deletions.empty()) << script;
-  }
+  RegistrationScript read = ReadRegistrationScript("REGEDIT4\r\n\"A\"=\"1\"\r\n");
+  EXPECT_TRUE(read.values.empty() && read.deletions.empty() && !read.refusal);
+}
+
+TEST(ReadRegistrationScript, ARootKeyWithoutBackslashOpensItsSection) {
+  // The values below it belong to the root, not to the key before it.
+  ExpectValues("REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Acme]\r\n\"A\"=\"1\"\r\n[hkcu]\r\n\"B\"=\"2\"\r\n",
+               {{1, R"(Software\Acme)", "A", "1"}, {1, "", "B", "2"}});
 }
 
 TEST(ReadRegistrationScript, Regedit4ReadsStringBytesAsEightBit) {
@@ -327,6 +339,152 @@ TEST(ReadRegistrationScript, Regedit4ReadsStringBytesAsEightBit) {
       "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Acme]\r\n\"Owner\"=\"M\xFCller\"\r\n"
       "\"Path\"=hex(2):25,54,45,4d,50,25,00\r\n",
       {{1, R"(Software\Acme)", "Owner", "M\xC3\xBCller"}, {1, R"(Software\Acme)", "Path", "#%%TEMP%"}});
+}
+
+// The script's text with every "<NUL>" made a NUL character.
+std::string WithNuls(std::string text) {
+  for (std::size_t at; (at = text.find("<NUL>")) != std::string::npos;) text.replace(at, 5, std::string(1, '\0'));
+  return text;
+}
+
+// The body below the header and an empty line, so that it starts on line 3,
+// as the editor exports it (UTF-16LE with its mark, CR LF) and as a
+// REGEDIT4 file of 8-bit text.
+std::vector<std::pair<const char*, std::string>> BothForms(const std::string& body) {
+  std::string crlf;
+  for (char c : body) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return {{"UTF-16LE", "\xFF\xFE" + Utf16("Windows Registry Editor Version 5.00\r\n\r\n" + crlf)},
+          {"REGEDIT4", "REGEDIT4\r\n\r\n" + crlf}};
+}
+
+// A script that would change something other than what it says is refused
+// whole, at its line, whichever form it has.
+TEST(ReadRegistrationScript, RefusesWhatTheInstallerWouldReadOtherwise) {
+  const std::string acme = "[HKEY_CURRENT_USER\\Software\\Acme]\n";
+  const std::string noRoot =
+      " is none that the installer writes: HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS (or "
+      "HKCR, HKCU, HKLM, HKU)";
+  const std::string nul = " holds a NUL character, where the installer's text would end";
+  const std::string otherKey = ", so the registry may read it as another key";
+  const std::string wholeKey =
+      " would be read by the installer as the creation or removal of the whole key, not as a value";
+  const struct {
+    const char* what;
+    std::string body;
+    std::size_t line;
+    std::string reason;
+  } cases[] = {
+      // A NUL anywhere in what the installer gets as text.
+      {"a NUL in a deleted key's path", "[-HKEY_CURRENT_USER\\Software\\<NUL>Acme\\App]\n", 3,
+       R"(the key path "Software\\0Acme\App")" + nul},
+      {"a NUL in a written key's path", acme + "[HKLM\\Software\\Acme<NUL>]\n\"A\"=\"1\"\n", 4,
+       R"(the key path "Software\Acme\0")" + nul},
+      {"a NUL in a value name", acme + "\"Ver<NUL>sion\"=\"1\"\n", 4, R"(the value name "Ver\0sion")" + nul},
+      {"a NUL in an unquoted value name", acme + "Ver<NUL>sion=1\n", 4, R"(the value name "Ver\0sion")" + nul},
+      {"a NUL in a deleted value's name", acme + "\"Old<NUL>Name\"=-\n", 4, R"(the value name "Old\0Name")" + nul},
+      {"a NUL in a string", acme + "\"Version\"=\"1<NUL>0\"\n", 4, R"(the value of "Version")" + nul},
+      {"a NUL in the default value", acme + "@=\"<NUL>\"\n", 4, "the value of @" + nul},
+      {"a NUL in a hex list", acme + "\"Bin\"=hex:01,<NUL>02\n", 4, R"(the value of "Bin")" + nul},
+      {"a NUL in the root's name", "[HKEY_CURRENT_USER<NUL>\\Software]\n", 3,
+       R"(the root key "HKEY_CURRENT_USER\0")" + noRoot},
+      // Roots the installer does not have, or misspelt.
+      {"a misspelt root", "[HKEY_CURENT_USER\\Software\\Acme]\n\"A\"=\"1\"\n", 3,
+       R"(the root key "HKEY_CURENT_USER")" + noRoot},
+      {"a misspelt root of a deletion", "[-HKEY_CURENT_USER\\Software\\Acme]\n", 3,
+       R"(the root key "HKEY_CURENT_USER")" + noRoot},
+      {"HKEY_CURRENT_CONFIG", "[HKEY_CURRENT_CONFIG\\Software\\Acme]\n", 3,
+       R"(the root key "HKEY_CURRENT_CONFIG")" + noRoot},
+      {"HKCC", "[-HKCC\\Software]\n", 3, R"(the root key "HKCC")" + noRoot},
+      {"a root with a trailing blank", "[HKEY_CURRENT_USER \\Software]\n", 3,
+       R"(the root key "HKEY_CURRENT_USER ")" + noRoot},
+      {"an empty root", "[\\Software\\Acme]\n", 3, R"(the root key "")" + noRoot},
+      {"an empty root of a deletion", "[-\\Software]\n", 3, R"(the root key "")" + noRoot},
+      {"a bracketed line that names no root", acme + "\"A\"=\"1\"\n[Settings]\n\"B\"=\"2\"\n", 5,
+       R"(the root key "Settings")" + noRoot},
+      {"a key line without its bracket", "[-HKEY_CURRENT_USER\\Software\\AcmeX\n", 3,
+       R"(the key line "[-HKEY_CURRENT_USER\Software\AcmeX" does not end with "]")"},
+      // Deletions that would reach a root or an ancestor of the key written.
+      {"a deletion of a root", "[-HKEY_CURRENT_USER\\]\n", 3,
+       R"(the deletion of "HKEY_CURRENT_USER\" would delete a whole root key)"},
+      {"a deletion of a root without backslash", "[-hkcu]\n", 3,
+       R"(the deletion of "hkcu" would delete a whole root key)"},
+      {"a deletion of a doubled backslash", "[-HKEY_LOCAL_MACHINE\\\\]\n", 3,
+       R"(the key path "\" holds an empty key name)" + otherKey},
+      {"a trailing backslash", "[-HKEY_CURRENT_USER\\Software\\]\n", 3,
+       R"(the key path "Software\" holds an empty key name)" + otherKey},
+      {"a trailing doubled backslash", "[-HKEY_CURRENT_USER\\Software\\\\]\n", 3,
+       R"(the key path "Software\\" holds an empty key name)" + otherKey},
+      {"a leading backslash", "[HKEY_CURRENT_USER\\\\Software]\n", 3,
+       R"(the key path "\Software" holds an empty key name)" + otherKey},
+      {"a doubled backslash inside", "[HKCU\\Software\\\\Acme]\n", 3,
+       R"(the key path "Software\\Acme" holds an empty key name)" + otherKey},
+      {"a key named .", "[-HKEY_CURRENT_USER\\Software\\.\\..]\n", 3,
+       R"(the key path "Software\.\.." holds the key name ".")" + otherKey},
+      {"a key named ..", "[HKEY_CURRENT_USER\\Software\\Acme\\..\\..\\x]\n", 3,
+       R"(the key path "Software\Acme\..\..\x" holds the key name "..")" + otherKey},
+      {"a value deletion in a root itself", "[HKEY_USERS\\]\n\"Top\"=-\n", 4,
+       R"(the deletion of the value "Top" is in a root key itself, which no product owns)"},
+      {"a deletion of the value -", acme + "\"-\"=-\n", 4,
+       R"(the deletion of the value "-" would be read by the installer as the deletion of the whole key)"},
+      {"an empty value named -", acme + "\"-\"=\"\"\n", 4, R"(the empty value "-")" + wholeKey},
+      {"an empty value named *", acme + "\"*\"=hex(1):00,00\n", 4, R"(the empty value "*")" + wholeKey},
+      {"an empty value named +", acme + "+=\n", 4, R"(the empty value "+")" + wholeKey},
+      // Lines counted as an editor counts them: continued lines, comments
+      // and empty lines included.
+      {"after good values, a continued line and a comment",
+       acme + "\"A\"=\"1\"\n\"Bin\"=hex:01,\\\n  02,\\\n  03\n\n; done\n[HKEY_CURENT_USER\\X]\n", 10,
+       R"(the root key "HKEY_CURENT_USER")" + noRoot},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [form, script] : BothForms(WithNuls(c.body))) {
+      SCOPED_TRACE(std::string(c.what) + ", " + form);
+      RegistrationScript read = ReadRegistrationScript(script);
+      EXPECT_TRUE(read.hasHeader);
+      ASSERT_TRUE(read.refusal);
+      EXPECT_EQ(read.refusal->line, c.line);
+      EXPECT_EQ(read.refusal->reason, c.reason);
+      EXPECT_TRUE(read.values.empty() && read.deletions.empty());
+    }
+  }
+}
+
+// What the reader ignores may hold a NUL, and what is sound around the
+// refused forms stays: zeros in hex notation, short roots, "-" as a name of
+// a value with text, the root's own values.
+TEST(ReadRegistrationScript, SoundFormsBesideTheRefusedOnes) {
+  const std::string body =
+      "\"Early\"=\"<NUL>\"\n"
+      "[hkcu\\Software\\Acme]\n"
+      "; a comment <NUL>\n"
+      "\"List\"=hex(7):61,00,00,00,62,00,00,00,00,00\n"
+      "\"Str\"=hex(1):41,00,00,00,42,00,00,00\n"
+      "\"-\"=\"dash\"\n"
+      "[-HKEY_CURRENT_USER\\Software\\Acme\\Old]\n"
+      "\"Skipped<NUL>\"=\"below a key deletion\"\n"
+      "[HKCR\\.acme]\n"
+      "@=\"AcmeFile\"\n"
+      "[HKEY_CURRENT_USER\\]\n"
+      "\"Top\"=\"in the root\"\n";
+  for (const auto& [form, script] : BothForms(WithNuls(body))) {
+    SCOPED_TRACE(form);
+    ScriptStrings strings = std::string_view(form) == "REGEDIT4" ? ScriptStrings::kEightBit : ScriptStrings::kUtf16Le;
+    RegistrationScript read = ReadRegistrationScript(script);
+    ASSERT_FALSE(read.refusal) << read.refusal->reason;
+    std::vector<std::string> values;
+    for (const ScriptValue& value : read.values)
+      values.push_back(std::to_string(value.root) + "|" + value.keyPath + "|" + value.name + "|" + value.value);
+    // In a REGEDIT4 script the strings of hex bytes are 8-bit text, so each
+    // 00 is a zero of its own there.
+    std::string list = strings == ScriptStrings::kEightBit ? "[~]a[~][~][~]b[~][~][~][~]" : "a[~]b";
+    EXPECT_EQ(values, (std::vector<std::string>{"1|Software\\Acme|List|" + list, "1|Software\\Acme|Str|A",
+                                                "1|Software\\Acme|-|dash", "0|.acme||AcmeFile", "1||Top|in the root"}));
+    ASSERT_EQ(read.deletions.size(), 1u);
+    EXPECT_EQ(read.deletions[0].keyPath, R"(Software\Acme\Old)");
+  }
+}
+
+TEST(VisibleText, ControlCharactersAreShown) {
+  EXPECT_EQ(VisibleText(std::string("a\0b\x01\t\x7f\xC3\xBC", 8)), "a\\0b\\x01\\x09\\x7f\xC3\xBC");
 }
 
 }  // namespace

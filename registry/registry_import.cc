@@ -52,6 +52,11 @@ void CPackageBuilder::ImportRegistrationScript(const std::string& path) {
       return ReportFailure(scriptPath +
                            ": the registration script is no registry editor export (its first line is not \"" +
                            std::string(kEditorHeader) + "\" or \"" + std::string(kRegedit4Header) + "\")");
+    // A script that would change something other than what it says fails
+    // the pass whole: a part of it could be as wrong as the part refused.
+    if (script.refusal)
+      return ReportFailure(scriptPath + ", line " + std::to_string(script.refusal->line) + ": " +
+                           script.refusal->reason);
 
     bool storableBefore = UnstorableReason(database()).empty();
     for (const ScriptValue& value : script.values) {

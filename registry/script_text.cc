@@ -60,6 +60,17 @@ std::size_t Utf8SequenceLength(std::string_view bytes) {
 
 bool StartsWith(std::string_view bytes, std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; }
 
+// UTF-16LE text holds a zero byte in its first line, since its header is
+// ASCII; 8-bit text with a header line of its own stays 8-bit, so that a
+// zero byte further down is read as the character it is and not as a sign
+// that the whole file is UTF-16LE.
+bool FirstLineHoldsZero(std::string_view bytes) {
+  std::size_t start = bytes.find_first_not_of("\r\n");
+  if (start == std::string_view::npos) return false;
+  std::string_view line = bytes.substr(start, bytes.find_first_of("\r\n", start) - start);
+  return line.find('\0') != std::string_view::npos;
+}
+
 }  // namespace
 
 std::string Utf16LeToUtf8(std::string_view bytes) {
@@ -101,7 +112,7 @@ std::string EightBitToUtf8(std::string_view bytes) {
 
 std::string DecodeScriptText(std::string_view bytes) {
   if (StartsWith(bytes, "\xFF\xFE")) return Utf16LeToUtf8(bytes.substr(2));
-  if (bytes.find('\0') != std::string_view::npos) return Utf16LeToUtf8(bytes);
+  if (FirstLineHoldsZero(bytes)) return Utf16LeToUtf8(bytes);
   if (StartsWith(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
   return EightBitToUtf8(bytes);
 }

@@ -8,8 +8,10 @@
 #include <string_view>
 
 // The whole file as UTF-8 text, without its byte-order mark. Bytes that start
-// with the UTF-16LE mark, or that hold a zero byte, are UTF-16LE code units
-// (a trailing odd byte is dropped); any other bytes are 8-bit text.
+// with the UTF-16LE mark, or whose first line (leading line breaks aside)
+// holds a zero byte, are UTF-16LE code units (a trailing odd byte is
+// dropped); any other bytes are 8-bit text, in which a zero byte stays a
+// zero character.
 std::string DecodeScriptText(std::string_view bytes);
 
 // UTF-16LE code units as UTF-8; a trailing odd byte is dropped and a lone

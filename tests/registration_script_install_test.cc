@@ -1,7 +1,9 @@
 // Registration scripts installed for real under Wine: two scripts of one
 // product, every value type of the editor, texts with square brackets that
 // are no installer references, and deletions of a value, a default value
-// and a whole key that the test puts into the prefix before the install.
+// and a whole key that the test puts into the prefix before the install;
+// roots written short and in lower case, with the user's software settings
+// compared before the install and after the removal.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -175,6 +177,108 @@ TEST(WineInstall, RegistrationScriptsInstallTheirValuesAndDeletions) {
   ASSERT_EQ(uninstall.status, 0) << ReadFile(dir / "uninstall.log");
   EXPECT_FALSE(wine.QueryKey(kScriptKey));
   EXPECT_FALSE(wine.QueryKey(kSecondKey));
+}
+
+// Roots written short and in any case, as people write scripts by hand.
+const char16_t* const kShortRootsScript =
+    uR"(Windows Registry Editor Version 5.00
+
+[HKCU\Software\Kalvenstoke Tests\Short Roots]
+"Where"="HKCU"
+
+[hkey_current_user\Software\Kalvenstoke Tests\Short Roots\Lower]
+@="lower-case root"
+
+[HKLM\Software\Kalvenstoke Tests\Short Roots]
+"Where"="HKLM"
+
+[hkcr\.kalvenstoketest]
+@="KalvenstokeTest.File"
+
+[-HKCU\Software\Kalvenstoke Tests\Old Version]
+)";
+
+// The sections of a key's export, one a key, but for Wine's volatile keys,
+// which come and go as programs start.
+std::vector<std::string> Sections(const std::string& exported) {
+  std::vector<std::string> sections;
+  for (std::size_t start = 0; start < exported.size();) {
+    std::size_t end = exported.find("\r\n\r\n", start);
+    std::string section = exported.substr(start, end - start);
+    if (section.find("\\Software\\Wine\\Temporary System Parameters") == std::string::npos) sections.push_back(section);
+    start = end == std::string::npos ? end : end + 4;
+  }
+  return sections;
+}
+
+TEST(WineInstall, ShortRootsLandWhereTheyBelongAndTheUsersSoftwareKeyStays) {
+  REQUIRE_WINE();
+  TempDir dir;
+  WriteFile(dir / "files/Short Roots/a.txt", "text");
+  WriteFile(dir / "roots.reg", EditorExport(kShortRootsScript));
+  WriteFile(dir / "app.xml", R"(<KALVENSTOKE>
+  <HEADER><NAME>Short Roots</NAME><VERSION>1.0</VERSION>
+    <PRODUCTCODE>{0F6B2C41-7D3A-4E58-9B61-2C4D5E6F7A81}</PRODUCTCODE><MANUFACTURER>Kalvenstoke Tests</MANUFACTURER>
+    <UPGRADECODE>{0F6B2C41-7D3A-4E58-9B61-2C4D5E6F7A82}</UPGRADECODE>
+    <PACKAGECODE>{0F6B2C41-7D3A-4E58-9B61-2C4D5E6F7A83}</PACKAGECODE></HEADER>
+  <INSTALL>
+    <DIRECTORY><LOCALPATH>files</LOCALPATH><NAME>Short Roots</NAME><SHORTNAME>SHORTROO</SHORTNAME>
+      <FILE><NAME>a.txt</NAME><SHORTNAME>A.TXT</SHORTNAME><SIZE>4</SIZE><COMPONENT>Main</COMPONENT></FILE>
+    </DIRECTORY>
+    <COMPONENT><NAME>Main</NAME><DIRECTORY>files_Short Roots</DIRECTORY>
+      <GUID>{0F6B2C41-7D3A-4E58-9B61-2C4D5E6F7A84}</GUID></COMPONENT>
+    <COMPONENT><NAME>Settings</NAME><DIRECTORY>files_Short Roots</DIRECTORY>
+      <GUID>{0F6B2C41-7D3A-4E58-9B61-2C4D5E6F7A85}</GUID></COMPONENT>
+    <FEATURE><NAME>Everything</NAME><TITLE>Everything</TITLE><LEVEL>1</LEVEL></FEATURE>
+    <FEATURECOMPONENT><FEATURE>Everything</FEATURE><COMPONENT>Main</COMPONENT></FEATURECOMPONENT>
+    <FEATURECOMPONENT><FEATURE>Everything</FEATURE><COMPONENT>Settings</COMPONENT></FEATURECOMPONENT>
+  </INSTALL>
+  <SUPPORTFILES>
+    <REGFILE><LOCALPATH>.</LOCALPATH><NAME>roots.reg</NAME><COMPONENT>Settings</COMPONENT></REGFILE>
+  </SUPPORTFILES>
+</KALVENSTOKE>
+)");
+  fs::create_directories(dir / "staging");
+  Result pack = RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke-pack", "app.xml"}, {"TMPDIR=" + dir / "staging"});
+  ASSERT_EQ(pack.status, 0) << pack.err;
+
+  WinePrefix wine(dir.path());
+  std::string failure;
+  ASSERT_TRUE(wine.Create(&failure)) << failure;
+  std::cout << "[   wine   ] fresh prefix made in " << wine.creationSeconds() << " s\n";
+  // A key of the user's beside the product's, and one that the script
+  // deletes.
+  const std::string shortRoots = "HKCU\\Software\\Kalvenstoke Tests\\Short Roots";
+  const std::string oldVersion = "HKCU\\Software\\Kalvenstoke Tests\\Old Version";
+  ASSERT_EQ(wine.Run({"reg", "add", "HKCU\\Software\\Kalvenstoke Tests\\Keep", "/v", "Mine", "/d", "y", "/f"}).status,
+            0);
+  ASSERT_EQ(wine.Run({"reg", "add", oldVersion, "/v", "Old", "/d", "x", "/f"}).status, 0);
+  std::optional<std::string> softwareBefore = wine.ExportKey("HKCU\\Software");
+  ASSERT_TRUE(softwareBefore);
+
+  Result install = wine.Msiexec(
+      {"/i", WinePrefix::WindowsPath(dir / "app.msi"), "/qn", "/l*v", WinePrefix::WindowsPath(dir / "install.log")});
+  ASSERT_EQ(install.status, 0) << ReadFile(dir / "install.log");
+  EXPECT_EQ(wine.QueryKey(shortRoots), (RegistryKey{{"Where", {"REG_SZ", "HKCU"}}}));
+  EXPECT_EQ(wine.QueryKey(shortRoots + "\\Lower"), (RegistryKey{{"(Default)", {"REG_SZ", "lower-case root"}}}));
+  EXPECT_FALSE(wine.QueryKey(oldVersion));
+  EXPECT_EQ(wine.QueryKey("HKLM\\Software\\Kalvenstoke Tests\\Short Roots"),
+            (RegistryKey{{"Where", {"REG_SZ", "HKLM"}}}));
+  EXPECT_EQ(wine.QueryKey("HKCR\\.kalvenstoketest"), (RegistryKey{{"(Default)", {"REG_SZ", "KalvenstokeTest.File"}}}));
+
+  Result uninstall = wine.Msiexec(
+      {"/x", WinePrefix::WindowsPath(dir / "app.msi"), "/qn", "/l*v", WinePrefix::WindowsPath(dir / "uninstall.log")});
+  ASSERT_EQ(uninstall.status, 0) << ReadFile(dir / "uninstall.log");
+  EXPECT_FALSE(wine.QueryKey("HKLM\\Software\\Kalvenstoke Tests\\Short Roots"));
+  EXPECT_FALSE(wine.QueryKey("HKCR\\.kalvenstoketest"));
+  // All of the user's software settings are as before, but for the key the
+  // script deletes.
+  std::optional<std::string> softwareAfter = wine.ExportKey("HKCU\\Software");
+  ASSERT_TRUE(softwareAfter);
+  std::vector<std::string> expected = Sections(*softwareBefore);
+  std::erase(expected, "[HKEY_CURRENT_USER\\Software\\Kalvenstoke Tests\\Old Version]\r\n\"Old\"=\"x\"");
+  EXPECT_EQ(Sections(*softwareBefore).size(), expected.size() + 1);
+  EXPECT_EQ(Sections(*softwareAfter), expected);
 }
 
 }  // namespace

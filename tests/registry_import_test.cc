@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <random>
 
@@ -13,6 +14,7 @@
 #include "tests/scenario.h"
 
 using namespace scenario;
+using namespace std::string_literals;
 
 namespace {
 
@@ -131,11 +133,11 @@ TEST(RegistryImport, ScriptsArriveInInstallerNotation) {
         {"City", "1", R"(Software\Acme)", "City", "K\xC3\xB6ln", "KalvenstokeRegistry"},
         {"Temp", "1", R"(Software\Acme)", "Temp", "#%%TEMP%\\\xC3\xA9", "KalvenstokeRegistry"},
         {"Mode", "1", R"(Software\Acme)", "Mode", "#2", "KalvenstokeRegistry"}}},
-      {"short and lower-case hive names, doubled backslashes",
+      {"short and lower-case root names, doubled backslashes",
        "REGEDIT4\n[HKLM\\Software\\A]\n\"Tool Path\"=\"C:\\\\Tools\\\\bin\"\n"
        "[hkey_current_user\\Software\\B]\n\"Other\"=\"\\\\\\\\server\\\\share\"\n",
        {{"ToolPath", "2", R"(Software\A)", "Tool Path", R"(C:\Tools\bin)", "KalvenstokeRegistry"},
-        {"Other", "2", R"(Software\B)", "Other", R"(\\server\share)", "KalvenstokeRegistry"}}},
+        {"Other", "1", R"(Software\B)", "Other", R"(\\server\share)", "KalvenstokeRegistry"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -194,6 +196,94 @@ TEST(RegistryImport, EveryEditorExportIsImportedAnythingElseIsRefused) {
     EXPECT_EQ(run.status, c.status) << c.regfiles.back().name;
     EXPECT_EQ(run.err, c.err);
     if (c.status == 0) ExpectRowsInAnyOrder(ExportTable(dir / "app.msi", "Registry"), c.rows);
+  }
+}
+
+// Every file below `folder` with its bytes, the folders as "<folder>", but
+// for the run's own output: the directive file and the staged copies.
+std::map<std::string, std::string> BesideTheRunsOutput(const std::string& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    std::string name = entry.path().string().substr(folder.size());
+    if (name == "/app.ddf" || name.starts_with("/staging/")) continue;
+    entries[name] = entry.is_regular_file() ? ReadFile(entry.path()) : "<folder>";
+  }
+  return entries;
+}
+
+// A script whose package would change other keys or values than it names
+// fails the build pass with one line naming the script, its line and what
+// is refused; the previous package stays, nothing else changes, and the
+// staging folder holds only the run's own copies.
+TEST(RegistryImport, RefusedScriptsFailThePassAndChangeNothing) {
+  const std::string nul = " holds a NUL character, where the installer's text would end";
+  const std::string noRoot =
+      " is none that the installer writes: HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS (or "
+      "HKCR, HKCU, HKLM, HKU)";
+  const std::string header = "Windows Registry Editor Version 5.00\n\n";
+  const std::string acme = "[HKEY_CURRENT_USER\\Software\\Acme]\n\"Kept\"=\"1\"\n";
+  const struct {
+    const char* what;
+    std::string script;
+    std::string message;  // after "Kalvenstoke: <script>, "
+  } cases[] = {
+      {"a NUL in a deleted key's path, UTF-16",
+       EditorExport(u"Windows Registry Editor Version 5.00\n\n[-HKEY_CURRENT_USER\\Software\\" +
+                    std::u16string(1, u'\0') + u"Acme\\App]\n"),
+       R"(line 3: the key path "Software\\0Acme\App")" + nul},
+      {"a NUL in a value name, REGEDIT4", "REGEDIT4\r\n[HKCU\\Software\\Acme]\r\n\"Ver\0sion\"=\"1\"\r\n"s,
+       R"(line 3: the value name "Ver\0sion")" + nul},
+      {"a misspelt root",
+       EditorExport(u"Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Acme]\n"
+                    u"\"Kept\"=\"1\"\n[-HKEY_CURENT_USER\\Software\\Acme\\Old]\n"),
+       R"(line 5: the root key "HKEY_CURENT_USER")" + noRoot},
+      {"HKEY_CURRENT_CONFIG", "REGEDIT4\n[HKEY_CURRENT_CONFIG\\Software\\Acme]\n\"A\"=\"1\"\n",
+       R"(line 2: the root key "HKEY_CURRENT_CONFIG")" + noRoot},
+      {"a root with a trailing blank", "REGEDIT4\n[-HKEY_CURRENT_USER \\Software\\Acme]\n",
+       R"(line 2: the root key "HKEY_CURRENT_USER ")" + noRoot},
+      {"an empty root", "REGEDIT4\n[-\\Software\\Acme]\n", R"(line 2: the root key "")" + noRoot},
+      {"a deletion of a root", "REGEDIT4\n[-HKEY_CURRENT_USER\\]\n",
+       R"(line 2: the deletion of "HKEY_CURRENT_USER\" would delete a whole root key)"},
+      {"a deletion of an ancestor through . and ..", "REGEDIT4\n[-HKEY_CURRENT_USER\\Software\\Acme\\..]\n",
+       R"(line 2: the key path "Software\Acme\.." holds the key name "..", so the registry may read it as another key)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir / "src/Top/a.txt", "a");
+    std::filesystem::create_directories(dir / "staging");
+    WriteFile(dir / "good.reg",
+              EditorExport(u"Windows Registry Editor Version 5.00\n\n[HKCU\\Software\\Acme]\n\"A\"=\"1\"\n"));
+    const std::string install =
+        "<INSTALL><DIRECTORY><LOCALPATH>src</LOCALPATH><NAME>Top</NAME><FILE><NAME>a.txt</NAME><COMPONENT>Main"
+        "</COMPONENT></FILE></DIRECTORY><COMPONENT><NAME>Main</NAME><DIRECTORY>src_Top</DIRECTORY></COMPONENT>"
+        "</INSTALL>";
+    auto document = [&](const std::string& scripts) {
+      return "<KALVENSTOKE>" + install + "<SUPPORTFILES>" + scripts + "</SUPPORTFILES></KALVENSTOKE>";
+    };
+    auto regfile = [](const std::string& name) {
+      return "<REGFILE><LOCALPATH>.</LOCALPATH><NAME>" + name + "</NAME><COMPONENT>Main</COMPONENT></REGFILE>";
+    };
+    auto pass = [&] {
+      return RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke", "/XML", "app.xml"}, {"TMPDIR=" + dir / "staging"});
+    };
+    WriteFile(dir / "app.xml", document(regfile("good.reg")));
+    Result previous = pass();
+    ASSERT_EQ(previous.status, 0) << previous.err;
+    ASSERT_EQ(ExportTable(dir / "app.msi", "Registry").size(), 1u);
+    for (const std::string& staged : FolderEntries(dir / "staging"))
+      std::filesystem::remove(dir / ("staging/" + staged));
+
+    // The good script first: a refused one fails the pass all the same.
+    WriteFile(dir / "bad.reg", c.script);
+    WriteFile(dir / "app.xml", document(regfile("good.reg") + regfile("bad.reg")));
+    const auto before = BesideTheRunsOutput(dir.path());
+    Result run = pass();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Kalvenstoke: ./bad.reg, " + c.message + "\n");
+    EXPECT_TRUE(BesideTheRunsOutput(dir.path()) == before);
+    for (const std::string& staged : FolderEntries(dir / "staging"))
+      EXPECT_TRUE(staged.starts_with("_") && staged.ends_with(".___")) << staged;
   }
 }
 
