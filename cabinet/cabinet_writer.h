@@ -38,6 +38,3 @@ struct CabinetWriteOptions {
 // with `error` set (the entry's line, or 0 for the cabinet as a whole).
 bool WriteCabinet(const std::vector<CabinetEntry>& entries, const std::vector<unsigned long long>& sizes,
                   const CabinetWriteOptions& options, int fd, DirectiveError* error);
-
-// The format's checksum of a data block's bytes, from `seed`.
-std::uint32_t CabinetChecksum(const unsigned char* bytes, std::size_t size, std::uint32_t seed);

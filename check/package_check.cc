@@ -11,8 +11,10 @@
 #include <set>
 
 #include "base/cabinet_names.h"
+#include "base/glib_owner.h"
 #include "base/paths.h"
 #include "base/text.h"
+#include "check/cabinet_data.h"
 #include "check/embedded_cabinet.h"
 #include "check/package_tables.h"
 #include "installer/msi_handle.h"
@@ -222,6 +224,36 @@ void Checker::Files(MSIHANDLE database, const std::string& packageFolder) {
     std::set<std::string> named;  // entries a File row names
   };
   std::map<const Row*, Cabinet> cabinets;
+  // A damaged block stops the install at the first file whose bytes lie in
+  // it: the finding names those files by key and, where the File table has
+  // one, long name.
+  const PackageTable& files = t_["File"];
+  std::map<std::string, std::string> longNames;  // of File keys, read when a cabinet is damaged
+  auto longFileName = [&](const std::string& file) {
+    if (longNames.empty()) {
+      int k = files.Column("File"), n = files.Column("FileName");
+      for (const Row& row : files.rows) {
+        const std::string& name = Text(row, n);
+        longNames[Text(row, k)] = name.substr(name.find('|') + 1);
+      }
+    }
+    auto found = longNames.find(file);
+    return found == longNames.end() ? std::string() : found->second;
+  };
+  auto reportDamage = [&](const Row& disk, const std::string& cabinet, const std::vector<CabinetDamage>& damage) {
+    for (const CabinetDamage& fault : damage) {
+      std::string spoiled;
+      for (std::size_t i = 0; i < fault.files.size(); ++i) {
+        spoiled += i == 0 ? "" : i + 1 == fault.files.size() ? " and " : ", ";
+        spoiled += Quote(fault.files[i]);
+        if (std::string name = longFileName(fault.files[i]); !name.empty()) spoiled += " (" + name + ")";
+      }
+      if (!spoiled.empty())
+        spoiled =
+            fault.files.size() == 1 ? ", which spoils the file " + spoiled : ", which spoils the files " + spoiled;
+      Report(Severity::Error, media, disk, "Cabinet", cabinet + fault.text + spoiled);
+    }
+  };
   // `needed`: a file lies on the disk, so a missing stream is an error.
   auto cabinetOf = [&](const Row* disk, bool needed) -> Cabinet* {
     const std::string& name = Text(*disk, cabinetColumn);
@@ -241,6 +273,11 @@ void Checker::Files(MSIHANDLE database, const std::string& packageFolder) {
           cabinets.erase(disk);
         return nullptr;
       }
+      GRef<GFile> source(g_file_new_for_path(file.c_str()));
+      GRef<GFileInputStream> bytes(g_file_read(source.get(), nullptr, nullptr));
+      if (bytes)
+        reportDamage(*disk, "the cabinet " + Quote(name) + " beside the package is damaged: ",
+                     FindCabinetDamage(G_INPUT_STREAM(bytes.get())));
     } else {
       const std::string stream = name.substr(1);
       bool found = false;
@@ -257,6 +294,8 @@ void Checker::Files(MSIHANDLE database, const std::string& packageFolder) {
           GRef<GInputStream> bytes = OpenRecordStream(row.get(), 2);
           found = bytes.get() != nullptr;
           if (found) listed = ListCabinetStream(bytes.get(), &names, &reason);
+          if (listed)
+            reportDamage(*disk, "the stream " + Quote(stream) + " is damaged: ", FindCabinetDamage(bytes.get()));
         }
         row.reset();
         MsiViewClose(view.get());
@@ -278,7 +317,6 @@ void Checker::Files(MSIHANDLE database, const std::string& packageFolder) {
     return &at->second;
   };
 
-  const PackageTable& files = t_["File"];
   int sequence = files.Column("Sequence"), fileAttributes = files.Column("Attributes"), key = files.Column("File");
   for (const Row& row : files.rows) {
     int number = Integer(row, sequence);

@@ -1,0 +1,195 @@
+// The package check reads every data block of a package's cabinets, embedded
+// or beside it: a cabinet damaged after the build (a flipped byte in a block
+// or in a block's header, a cut-off file, a folder whose blocks do not hold
+// its files) is an error naming the cabinet and the files it spoils, where
+// the installer would only fail half-way through the install.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+
+#include "base/file_copy.h"
+#include "content/directory_keys.h"
+#include "installer/msi_handle.h"
+#include "installer/record_helpers.h"
+#include "tests/cabinet_scenario.h"
+#include "tests/scenario.h"
+
+using namespace scenario;
+
+namespace {
+
+// Three files in one folder: two of 40,000 bytes that do not compress, so
+// that every block's bytes lie where the test expects them, and a small
+// one. In one cabinet, block 1 holds a.bin's first 32 KiB, block 2 the rest
+// of it and the start of b.bin, block 3 the rest of b.bin and c.txt. Split
+// over cabinets of 70,000 bytes kept beside the package, app2.cab holds
+// b.bin (block 1, and the start of block 2) and c.txt.
+struct DamageProduct : ProductFolder {
+  DamageProduct() {
+    std::string folder = "src/Damage Tool";
+    WriteFile(dir / "src/Damage Tool/a.bin", NoiseBytes(40000, 1));
+    WriteFile(dir / "src/Damage Tool/b.bin", NoiseBytes(40000, 2));
+    WriteFile(dir / "src/Damage Tool/c.txt", "small");
+    std::string files;
+    for (const char* name : {"a.bin", "b.bin", "c.txt"})
+      files += std::string("<FILE><NAME>") + name + "</NAME><COMPONENT>Main</COMPONENT></FILE>";
+    WriteFile(document(),
+              "<KALVENSTOKE><HEADER><NAME>Damage Tool</NAME><VERSION>1.0</VERSION><MANUFACTURER>Kalvenstoke "
+              "Tests</MANUFACTURER><PRODUCTCODE>{3C8E1A5F-7B2D-4E90-A6C4-1F9D3B7E5A20}</PRODUCTCODE>"
+              "<PACKAGECODE>{8A2F6C1E-4D9B-4F37-B5E0-7C3A1D9F2B64}</PACKAGECODE></HEADER><INSTALL>"
+              "<DIRECTORY><LOCALPATH>src</LOCALPATH><NAME>Damage Tool</NAME><SHORTNAME>DAMAGE</SHORTNAME>" +
+                  files + "</DIRECTORY><COMPONENT><NAME>Main</NAME><DIRECTORY>" +
+                  MakeDirectoryKey(FlattenPath(folder)) +
+                  "</DIRECTORY><GUID>{5E1B9D3A-2C7F-4A86-9B0E-4D6F8A2C1E37}</GUID></COMPONENT>"
+                  "<FEATURE><NAME>Complete</NAME><TITLE>Damage Tool</TITLE><LEVEL>1</LEVEL></FEATURE>"
+                  "<FEATURECOMPONENT><FEATURE>Complete</FEATURE><COMPONENT>Main</COMPONENT></FEATURECOMPONENT>"
+                  "</INSTALL></KALVENSTOKE>");
+  }
+};
+
+std::uint32_t Get32(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+// Where data block `block` (from 1) of the cabinet's first folder starts.
+// The cabinet has no reserved fields: its first folder entry follows the
+// 36 bytes of the header and holds the offset of the folder's data first.
+std::size_t BlockAt(const std::string& cabinet, int block) {
+  std::size_t at = Get32(cabinet, 36);
+  for (int i = 1; i < block; ++i) at += 8 + (Get32(cabinet, at + 4) & 0xFFFF);
+  return at;
+}
+
+struct DamageCase {
+  const char* what;
+  // Damages the cabinet's bytes; answers the offset that the finding names.
+  std::function<std::size_t(std::string&)> damage;
+  std::string embedded, beside;  // the finding after the cabinet's name, "@" for the offset
+};
+
+std::string WithOffset(std::string text, std::size_t at) {
+  std::size_t mark = text.find('@');
+  return mark == std::string::npos ? text : text.replace(mark, 1, std::to_string(at));
+}
+
+const std::vector<DamageCase> kCases = {
+    {"a flipped byte in a data block",
+     [](std::string& cabinet) {
+       std::size_t at = BlockAt(cabinet, 2);
+       cabinet[at + 8 + 100] ^= 0x10;
+       return at;
+     },
+     "data block 2 of folder 1 (at byte @) fails its checksum, which spoils the files \"_0000001.___\" (a.bin) and "
+     "\"_0000002.___\" (b.bin)",
+     "data block 2 of folder 1 (at byte @) fails its checksum, which spoils the files \"_0000002.___\" (b.bin) and "
+     "\"_0000003.___\" (c.txt)"},
+    {"a flipped byte in a block's header (its uncompressed size)",
+     [](std::string& cabinet) {
+       std::size_t at = BlockAt(cabinet, 1);
+       cabinet[at + 6] ^= 0x01;
+       return at;
+     },
+     "data block 1 of folder 1 (at byte @) fails its checksum, which spoils the file \"_0000001.___\" (a.bin)",
+     "data block 1 of folder 1 (at byte @) fails its checksum, which spoils the file \"_0000002.___\" (b.bin)"},
+    {"a cabinet cut off inside its last block",
+     [](std::string& cabinet) {
+       std::size_t last = Get32(cabinet, 36 + 4) & 0xFFFF;
+       std::size_t at = BlockAt(cabinet, static_cast<int>(last));
+       cabinet.resize(cabinet.size() - 10);
+       return at;
+     },
+     "folder 1's data block 3 of 3 (at byte @) runs past the cabinet's end, which spoils the files \"_0000002.___\" "
+     "(b.bin) and \"_0000003.___\" (c.txt)",
+     "folder 1's data block 2 of 2 (at byte @) runs past the cabinet's end, which spoils the files \"_0000002.___\" "
+     "(b.bin) and \"_0000003.___\" (c.txt)"},
+    {"a folder whose blocks do not hold its files",
+     [](std::string& cabinet) {
+       cabinet[36 + 4] = static_cast<char>(cabinet[36 + 4] - 1);  // one block fewer
+       return std::size_t{0};
+     },
+     "folder 1's 2 data blocks hold 65536 bytes, but its files need 80005, which spoils the files \"_0000002.___\" "
+     "(b.bin) and \"_0000003.___\" (c.txt)",
+     "folder 1's 1 data blocks hold 32768 bytes, but its files need 40005, which spoils the files \"_0000002.___\" "
+     "(b.bin) and \"_0000003.___\" (c.txt)"},
+};
+
+Result CheckPackageCommand(const std::string& package) {
+  return RunProgram({BuildDir() + "/kalvenstoke-pack", "--check-package", package});
+}
+
+// Puts `bytes` in place of the package's stream `name`.
+void ReplaceStream(const std::string& package, const std::string& name, const std::string& bytesPath) {
+  MsiHandle database;
+  ASSERT_EQ(MsiOpenDatabaseA(package.c_str(), MSIDBOPEN_TRANSACT, database.out()), ERROR_SUCCESS);
+  {
+    MsiHandle remove;
+    ASSERT_EQ(MsiDatabaseOpenViewA(database.get(), ("DELETE FROM `_Streams` WHERE `Name` = '" + name + "'").c_str(),
+                                   remove.out()),
+              ERROR_SUCCESS);
+    ASSERT_EQ(MsiViewExecute(remove.get(), 0), ERROR_SUCCESS);
+  }
+  {
+    MsiHandle view = OpenTableView(database.get(), "_Streams");
+    InsertStreamRowFromFile(view.get(), name, bytesPath);
+  }
+  ASSERT_EQ(MsiDatabaseCommit(database.get()), ERROR_SUCCESS);
+}
+
+TEST(CabinetDamage, EmbeddedCabinetDamagedEachWayIsAnErrorNamingItsFiles) {
+  DamageProduct product;
+  Result run = product.Pack();
+  ASSERT_EQ(run.status, 0) << run.err;
+  Result sound = CheckPackageCommand(product.package());
+  EXPECT_EQ(sound.status, 0) << sound.err;
+  EXPECT_EQ(sound.err, "");
+  Result stream = RunProgram({"msiinfo", "extract", product.package(), "app.cab"});
+  ASSERT_EQ(stream.status, 0) << stream.err;
+
+  for (const DamageCase& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::string cabinet = stream.out;
+    std::size_t at = c.damage(cabinet);
+    const std::string damaged = product.dir / "damaged.msi";
+    ASSERT_TRUE(CopyFileReplacing(product.package(), damaged));
+    WriteFile(product.dir / "app.cab", cabinet);
+    ReplaceStream(damaged, "app.cab", product.dir / "app.cab");
+    if (HasFatalFailure()) return;
+
+    Result check = CheckPackageCommand(damaged);
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.err, "kalvenstoke-pack: " + damaged + ": error: Media \"1\", column Cabinet: the stream " +
+                             "\"app.cab\" is damaged: " + WithOffset(c.embedded, at) + "\n");
+  }
+}
+
+TEST(CabinetDamage, CabinetBesideThePackageDamagedEachWayIsAnErrorNamingItsFiles) {
+  DamageProduct product;
+  Result run = product.Pack("", {"KALVENSTOKE_MAX_CABINET_SIZE=70000", "KALVENSTOKE_MAX_PACKAGE_SIZE=100000"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(run.out, product.package() + "\n" + product.dir / "app.cab\n" + product.dir / "app2.cab\n");
+  Result sound = CheckPackageCommand(product.package());
+  EXPECT_EQ(sound.status, 0) << sound.err;
+  EXPECT_EQ(sound.err, "");
+  const std::string original = ReadFile(product.dir / "app2.cab");
+
+  for (const DamageCase& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::string cabinet = original;
+    std::size_t at = c.damage(cabinet);
+    WriteFile(product.dir / "app2.cab", cabinet);
+    Result check = CheckPackageCommand(product.package());
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.err, "kalvenstoke-pack: " + product.package() +
+                             ": error: Media \"2\", column Cabinet: the cabinet \"app2.cab\" beside the package is "
+                             "damaged: " +
+                             WithOffset(c.beside, at) + "\n");
+  }
+  // The sound cabinet back in place checks clean again.
+  WriteFile(product.dir / "app2.cab", original);
+  EXPECT_EQ(CheckPackageCommand(product.package()).status, 0);
+}
+
+}  // namespace
