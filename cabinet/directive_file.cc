@@ -107,8 +107,8 @@ void CPackageBuilder::WriteDirectiveHeader() {
   std::string reason;
   if (!work->Create(paths_.directiveFilePath, &reason)) return ReportDirectiveFailure(*this, reason);
   directiveWork_ = std::move(work);
-  directiveFile_.reset(open(DirectiveFileInProgress().c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0666));
+  directiveFile_.reset(
+      open(DirectiveFileInProgress().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0666));
   if (directiveFile_.get() < 0) return ReportDirectiveFailure(*this, std::strerror(errno));
   ReportDirectiveFailure(*this, WriteAll(directiveFile_.get(), header));
 }

@@ -1,7 +1,6 @@
 // The cabinet directive file's exact bytes, and what happens when it cannot
 // be written.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>

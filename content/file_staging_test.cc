@@ -90,13 +90,13 @@ TEST_F(Staging, EmptyFolderNamesFromOneAndCopiesEveryByte) {
 TEST_F(Staging, CopiesAreTheOwnersAloneWhateverTheSourceAndTheUmask) {
   const struct Case {
     mode_t source;
-    mode_t umask;
+    mode_t mask;
   } cases[] = {
-      {0644, 022},  // the usual: the copy was 0644 before
-      {0600, 022},  // a private file
-      {0755, 002},  // a program, a umask that shares with the group
-      {0444, 000},  // read-only, nothing masked
-      {0666, 0277}, // a umask that takes even the owner's write
+      {0644, 022},   // the usual source and umask
+      {0600, 022},   // a private file
+      {0755, 002},   // a program, a umask that shares with the group
+      {0444, 000},   // read-only, nothing masked
+      {0666, 0277},  // a umask that takes even the owner's write
   };
   const mode_t saved = umask(022);
   int i = 0;
@@ -104,13 +104,13 @@ TEST_F(Staging, CopiesAreTheOwnersAloneWhateverTheSourceAndTheUmask) {
     std::string name = "file" + std::to_string(i++);
     WriteFile(dir / "src/" + name, name);
     ASSERT_EQ(chmod((dir / "src/" + name).c_str(), c.source), 0);
-    umask(c.umask);
+    umask(c.mask);
     std::string key = Stage(name);
     umask(022);
     struct stat status;
     ASSERT_EQ(lstat((dir / "staging/" + key).c_str(), &status), 0) << name;
     EXPECT_EQ(status.st_mode & 07777, static_cast<mode_t>(0600))
-        << std::oct << "source " << c.source << ", umask " << c.umask;
+        << std::oct << "source " << c.source << ", umask " << c.mask;
     EXPECT_EQ(ReadFile(dir / "staging/" + key), name);
   }
   umask(saved);
