@@ -175,7 +175,7 @@ int RunSteps(const std::string& programs, const std::string& documentPath, const
              ProgressLine& progress) {
   // 1. The build pass: the package, the staged copies, the directive file.
   if (int status = RunStep({JoinPath(programs, "kalvenstoke"), "/XML", documentPath}, &progress,
-                           [&](pid_t) { progress.StartStaging(paths.directiveFilePath); }))
+                           [&](pid_t) { progress.StartStaging(SystemTemporaryFolder()); }))  // the run's TMPDIR
     return status;
 
   CabinetDirectives directives;

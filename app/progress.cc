@@ -1,20 +1,35 @@
 // The pipeline's progress line, read from what the steps leave where it can
-// see it: the directive file and the staged copies while the build pass
-// runs, the cabinet maker's read count (/proc/PID/io) while it packs.
+// see it: the staged copies while the build pass runs, the cabinet maker's
+// read count (/proc/PID/io) while it packs.
 #include "app/progress.h"
 
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
-
-#include "cabinet/directive_reader.h"
 
 namespace {
 
 unsigned long long SizeOf(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 ? static_cast<unsigned long long>(info.st_size) : 0;
+}
+
+// The staged copies in the folder ("_0000001.___", ...) and their bytes so
+// far; a copy removed while the folder is read no longer counts.
+void CountStagedCopies(const std::string& folder, std::size_t* copies, unsigned long long* bytes) {
+  *copies = 0;
+  *bytes = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator entry(folder, ec), end; !ec && entry != end; entry.increment(ec)) {
+    const std::string name = entry->path().filename();
+    if (!name.starts_with('_') || !name.ends_with(".___")) continue;
+    struct stat info;
+    if (lstat(entry->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    ++*copies;
+    *bytes += static_cast<unsigned long long>(info.st_size);
+  }
 }
 
 // The bytes that a process has read through read calls, its files and pipes
@@ -47,9 +62,9 @@ ProgressLine::ProgressLine(bool enabled) : enabled_(enabled) {}
 
 ProgressLine::~ProgressLine() { Clear(); }
 
-void ProgressLine::StartStaging(const std::string& directiveFilePath) {
+void ProgressLine::StartStaging(const std::string& stagingFolder) {
   stage_ = Stage::kStaging;
-  directiveFilePath_ = directiveFilePath;
+  stagingFolder_ = stagingFolder;
   start_ = std::chrono::steady_clock::now();
 }
 
@@ -75,14 +90,10 @@ std::string ProgressLine::Rate(unsigned long long bytes) const {
 void ProgressLine::Update(bool final) {
   if (!enabled_) return;
   if (stage_ == Stage::kStaging) {
-    // The directive file grows a line a staged copy; a line cut short by a
-    // write under way ends the reading, which is what counts.
-    CabinetDirectives directives;
-    DirectiveError error;
-    ReadDirectiveFile(directiveFilePath_, &directives, &error);
+    std::size_t copies = 0;
     unsigned long long bytes = 0;
-    for (const CabinetEntry& entry : directives.entries) bytes += SizeOf(entry.sourcePath);
-    Show("Staging: " + std::to_string(directives.entries.size()) + " files, " + FormatBytes(bytes) + Rate(bytes));
+    CountStagedCopies(stagingFolder_, &copies, &bytes);
+    Show("Staging: " + std::to_string(copies) + " files, " + FormatBytes(bytes) + Rate(bytes));
   } else if (stage_ == Stage::kCompression) {
     // What the process read beyond the copies (the directive file) is small;
     // a finished step has read them all.

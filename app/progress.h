@@ -19,9 +19,10 @@ class ProgressLine {
 
   bool enabled() const { return enabled_; }
 
-  // The build pass stages copies as its walk goes and lists them in the
-  // directive file: the files listed so far and the bytes copied.
-  void StartStaging(const std::string& directiveFilePath);
+  // The build pass stages copies into the run's own staging folder as its
+  // walk goes: the copies there so far and the bytes copied. (Its directive
+  // file reaches its path only when the pass ends.)
+  void StartStaging(const std::string& stagingFolder);
   // The cabinet maker reads the staged copies in the order listed: the
   // bytes its process `pid` has read so far (the kernel's count), against
   // the copies' sizes.
@@ -40,7 +41,7 @@ class ProgressLine {
   bool shown_ = false;
   Stage stage_ = Stage::kNone;
   std::chrono::steady_clock::time_point start_;
-  std::string directiveFilePath_;
+  std::string stagingFolder_;
   std::vector<unsigned long long> sizes_;
   unsigned long long totalBytes_ = 0;
   pid_t pid_ = 0;

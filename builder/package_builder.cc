@@ -93,6 +93,9 @@ void CPackageBuilder::CommitAndClose() {
   if (!failed_ && MsiDatabaseCommit(database()) != ERROR_SUCCESS)
     ReportFailure(paths_.packagePath + ": the package could not be written: " + CommitFailure(database()));
   database_.reset();
+  // After the package: a directive file in place names the cabinet of a
+  // package in place, and one whose pass failed never replaces the last.
+  FinishDirectiveFile();
 }
 
 void CPackageBuilder::ReportFailure(const std::string& line) {

@@ -21,6 +21,7 @@
 #include "builder/lookup_cache.h"
 #include "document/xml_document.h"
 #include "installer/msi_handle.h"
+#include "installer/work_folder.h"
 
 class OrderedJobs;
 struct WalkedFolderIndex;
@@ -139,8 +140,9 @@ class CPackageBuilder {
   // at the package path. Shows its message and answers false on failure,
   // having written nothing.
   bool Open(const std::string& documentPath, bool createPackage);
-  // Commits the package into place, unless a step failed: a failed pass
-  // leaves whatever stood at the package path as it was.
+  // Commits the package into place, then the directive file that the pass
+  // wrote, unless a step failed: a failed pass leaves whatever stood at the
+  // package path and at the directive file's path as it was.
   void CommitAndClose();
 
   // Whether a step met a failure the user must act on (an unreadable source
@@ -259,10 +261,17 @@ class CPackageBuilder {
   void AddStandardFolderRow(const std::string& key);
 
   // --- cabinet/: directive file and media ---------------------------------
+  // Starts the directive file in a work folder beside its path; nothing
+  // reaches the path before FinishDirectiveFile.
   void WriteDirectiveHeader();
   void AppendDirectiveLine(const std::string& path);
   // A directive line of the cabinet maker's own (".New Cabinet").
   void AppendDirectiveCommand(const std::string& line);
+  // Renames the complete directive file over its path, unless a step failed;
+  // either way its work folder goes. Nothing to do without a header.
+  void FinishDirectiveFile();
+  // Where the directive file is written until then (empty outside).
+  std::string DirectiveFileInProgress() const;
   // The Media row of the cabinet open now: LastSequence is 9999, or more
   // when the tree and the fonts hold more files. The rows of the cabinets
   // before it were written as each became full.
@@ -468,8 +477,10 @@ class CPackageBuilder {
   PassState state_;
   LookupCache lookups_;
   // --- cabinet/directive_file.cc: the directive file, open for appending
-  // from its header on (one write per line, none buffered) ---
+  // from its header on (one write per line, none buffered), in a work folder
+  // of its own until it is finished ---
   FileDescriptor directiveFile_;
+  std::unique_ptr<WorkFolder> directiveWork_;
   // --- content/file_staging.cc: the copies' workers while a
   // ParallelStaging object lives, else none (copies made in StageFile) ---
   OrderedJobs* stagingJobs_ = nullptr;

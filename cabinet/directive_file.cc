@@ -16,6 +16,14 @@
 // The header is written anew at the start of each build pass; each staged
 // file then appends its line, in staging order, which is the order of the
 // File rows' Sequence numbers.
+//
+// The document's folder may be shared with other users, who could put a
+// link at the directive file's path: the file is written in a work folder
+// of the pass's own beside that path (made afresh, never through anything
+// that stood there) and renamed over the path once the pass has committed
+// its package, which replaces a link there instead of writing through it.
+// A failed pass leaves the path as it was, and a killed one leaves a work
+// folder that the next pass removes.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,6 +63,14 @@ void ReportDirectiveFailure(CPackageBuilder& builder, const std::string& reason)
   builder.ReportFailure("cannot write the cabinet directive file " + builder.paths().directiveFilePath + ": " + reason);
 }
 
+// A folder at the path would stop the final rename: said at the start, so
+// the pass fails before it commits its package.
+std::string WhyPathCannotBeReplaced(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
+  return {};
+}
+
 }  // namespace
 
 void CPackageBuilder::WriteDirectiveHeader() {
@@ -81,9 +97,18 @@ void CPackageBuilder::WriteDirectiveHeader() {
   std::string header;
   for (const std::string& line : lines) header += line + kLineEnd;
   // The file stays open for the lines. Each line is written through at
-  // once, so a run that is killed still lists every copy it staged.
+  // once, so the list that a killed run leaves in its work folder (until the
+  // next pass) still names every copy it staged.
+  directiveFile_.reset();
+  directiveWork_.reset();
+  if (std::string reason = WhyPathCannotBeReplaced(paths_.directiveFilePath); !reason.empty())
+    return ReportDirectiveFailure(*this, reason);
+  auto work = std::make_unique<WorkFolder>();
+  std::string reason;
+  if (!work->Create(paths_.directiveFilePath, &reason)) return ReportDirectiveFailure(*this, reason);
+  directiveWork_ = std::move(work);
   directiveFile_.reset(
-      open(paths_.directiveFilePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666));
+      open(DirectiveFileInProgress().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0666));
   if (directiveFile_.get() < 0) return ReportDirectiveFailure(*this, std::strerror(errno));
   ReportDirectiveFailure(*this, WriteAll(directiveFile_.get(), header));
 }
@@ -103,18 +128,22 @@ void CPackageBuilder::AppendDirectiveLine(const std::string& path) {
 void CPackageBuilder::AppendDirectiveCommand(const std::string& line) { WriteDirectiveLine(line); }
 
 void CPackageBuilder::WriteDirectiveLine(const std::string& line) {
-  // The line goes to the file at the path: the open one while it is still
-  // there, else the one that stands there now (a step run on its own, a
-  // file replaced); a file that is not there gets nothing.
-  struct stat atPath, opened;
-  bool there = stat(paths_.directiveFilePath.c_str(), &atPath) == 0;
-  int reason = errno;
-  if (directiveFile_.get() >= 0 && (!there || fstat(directiveFile_.get(), &opened) != 0 ||
-                                    opened.st_dev != atPath.st_dev || opened.st_ino != atPath.st_ino))
-    directiveFile_.reset();
-  if (!there) return ReportDirectiveFailure(*this, std::strerror(reason));
-  if (directiveFile_.get() < 0)
-    directiveFile_.reset(open(paths_.directiveFilePath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-  if (directiveFile_.get() < 0) return ReportDirectiveFailure(*this, std::strerror(errno));
+  // Lines never start a file: a headerless list would be no directive file.
+  if (directiveFile_.get() < 0) return ReportDirectiveFailure(*this, "its header was never written");
   ReportDirectiveFailure(*this, WriteAll(directiveFile_.get(), line + kLineEnd));
+}
+
+std::string CPackageBuilder::DirectiveFileInProgress() const {
+  if (!directiveWork_) return {};
+  return directiveWork_->path() + "/" + AfterLastSeparator(paths_.directiveFilePath);
+}
+
+void CPackageBuilder::FinishDirectiveFile() {
+  if (!directiveWork_) return;
+  const std::unique_ptr<WorkFolder> work = std::move(directiveWork_);  // removed with what is left in it
+  const std::string written = work->path() + "/" + AfterLastSeparator(paths_.directiveFilePath);
+  if (!directiveFile_.Close()) ReportDirectiveFailure(*this, std::strerror(errno));
+  if (failed_) return;
+  if (std::rename(written.c_str(), paths_.directiveFilePath.c_str()) != 0)
+    ReportDirectiveFailure(*this, std::strerror(errno));
 }

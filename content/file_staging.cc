@@ -41,10 +41,15 @@
 
 namespace {
 
+// A staged copy may hold a private file and lies in a folder that other
+// users can read: it is its owner's alone, whatever the source's mode and
+// the umask.
+constexpr mode_t kStagedCopyMode = S_IRUSR | S_IWUSR;
+
 // Creates `path` for writing only when nothing stands there; answers the
 // descriptor, or -1 with errno set (EEXIST when the name is taken).
 int CreateExclusively(const std::string& path) {
-  return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kStagedCopyMode);
 }
 
 // Fills the freshly created copy at `path` with the bytes of `sourcePath`,
@@ -72,11 +77,8 @@ std::string FillStagedCopy(const std::string& sourcePath, const std::string& pat
     return "cannot stage " + sourcePath + ": it changed while it was copied (" + std::to_string(copied.st_size) +
            " of " + std::to_string(before.st_size) + " bytes read)";
   // Plain normal attributes: the copy is a regular file from its creation;
-  // its owner must be able to read and write it, whatever the umask.
-  struct stat status;
-  bool normal =
-      fstat(copy.get(), &status) == 0 && fchmod(copy.get(), (status.st_mode & 07777) | S_IRUSR | S_IWUSR) == 0;
-  if (!normal || !copy.Close()) {
+  // its mode is set again since the umask may have taken the owner's bits.
+  if (fchmod(copy.get(), kStagedCopyMode) != 0 || !copy.Close()) {
     reason = std::strerror(errno);
     return "cannot stage " + sourcePath + " as " + path + ": " + reason;
   }

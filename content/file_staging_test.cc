@@ -35,9 +35,10 @@ class Staging : public testing::Test {
     return builder.StageFile(0, name, "SHORT", "Main", 0, folder);
   }
 
-  // The directive file's lines after its nine header lines.
+  // The directive file's lines after its nine header lines, as written so
+  // far (the file reaches its path when the pass commits).
   std::vector<std::string> FileLines() {
-    std::string text = ReadFile(builder.paths().directiveFilePath);
+    std::string text = ReadFile(builder.DirectiveFileInProgress());
     std::vector<std::string> lines;
     for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
       lines.push_back(text.substr(start, end - start));
@@ -73,13 +74,46 @@ TEST_F(Staging, EmptyFolderNamesFromOneAndCopiesEveryByte) {
     struct stat status;
     ASSERT_EQ(lstat((dir / "staging/" + name).c_str(), &status), 0);
     EXPECT_TRUE(S_ISREG(status.st_mode)) << name;
-    EXPECT_EQ(status.st_mode & (S_IRUSR | S_IWUSR), static_cast<mode_t>(S_IRUSR | S_IWUSR)) << name;
+    EXPECT_EQ(status.st_mode & 07777, static_cast<mode_t>(0600)) << name;
   }
   EXPECT_EQ(builder.state().fileKeyTable.at("Read Me.txt"), "_0000001.___");
   EXPECT_EQ(builder.state().fileSequenceCounter, 4);
   EXPECT_EQ(FileLines(),
             (std::vector<std::string>{"\"" + dir / "staging/_0000001.___\"", "\"" + dir / "staging/_0000002.___\"",
                                       "\"" + dir / "staging/_0000003.___\""}));
+  EXPECT_FALSE(builder.failed());
+}
+
+// The staging folder is shared with other users: a copy of a private file
+// must not become readable to them there, whatever the source's mode and
+// the umask, and its owner keeps reading and writing it.
+TEST_F(Staging, CopiesAreTheOwnersAloneWhateverTheSourceAndTheUmask) {
+  const struct Case {
+    mode_t source;
+    mode_t mask;
+  } cases[] = {
+      {0644, 022},   // the usual source and umask
+      {0600, 022},   // a private file
+      {0755, 002},   // a program, a umask that shares with the group
+      {0444, 000},   // read-only, nothing masked
+      {0666, 0277},  // a umask that takes even the owner's write
+  };
+  const mode_t saved = umask(022);
+  int i = 0;
+  for (const Case& c : cases) {
+    std::string name = "file" + std::to_string(i++);
+    WriteFile(dir / "src/" + name, name);
+    ASSERT_EQ(chmod((dir / "src/" + name).c_str(), c.source), 0);
+    umask(c.mask);
+    std::string key = Stage(name);
+    umask(022);
+    struct stat status;
+    ASSERT_EQ(lstat((dir / "staging/" + key).c_str(), &status), 0) << name;
+    EXPECT_EQ(status.st_mode & 07777, static_cast<mode_t>(0600))
+        << std::oct << "source " << c.source << ", umask " << c.mask;
+    EXPECT_EQ(ReadFile(dir / "staging/" + key), name);
+  }
+  umask(saved);
   EXPECT_FALSE(builder.failed());
 }
 

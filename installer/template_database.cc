@@ -1,6 +1,6 @@
 // The template compiler: builds the template database from its tables as
-// text (one .idt file a table) and its summary information, beside the
-// output path, and renames it into place.
+// text (one .idt file a table) and its summary information, in a work
+// folder beside the output path, and renames it into place.
 #include "installer/template_database.h"
 
 #include <unistd.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "installer/handle_table.h"
+#include "installer/work_folder.h"
 
 namespace {
 
@@ -77,8 +78,14 @@ bool CompileTemplateDatabase(const std::string& tableFolder, const std::string& 
     return aFirst != bFirst ? aFirst : a < b;
   });
 
-  std::string temporary = outputPath + ".partial";
-  unlink(temporary.c_str());
+  // The database is made where nothing but this run can stand, a folder of
+  // its own, so no link planted beside the output is written through.
+  WorkFolder work;
+  if (!work.Create(outputPath, reason)) {
+    *reason = outputPath + ": no work folder can be made beside it: " + *reason;
+    return false;
+  }
+  const std::string temporary = work.path() + "/" + fs::path(outputPath).filename().string();
   GErrorHolder error;
   GRef<LibmsiDatabase> db(
       libmsi_database_new(temporary.c_str(), LIBMSI_DB_FLAGS_CREATE, temporary.c_str(), error.out()));
@@ -104,6 +111,5 @@ bool CompileTemplateDatabase(const std::string& tableFolder, const std::string& 
     *reason = outputPath + ": could not be replaced";
     ok = false;
   }
-  if (!ok) unlink(temporary.c_str());
   return ok;
 }

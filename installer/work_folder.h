@@ -1,8 +1,11 @@
-// The work folder of a database opened for writing: "<output>.unfinished-
-// XXXXXX", beside the file that its commits replace. It holds the path that
-// libmsi commits to and the scratch files of libmsi and its storage library,
-// so that everything written on the way to a package lies in one place named
-// after it, and nothing but a whole package ever reaches the output's name.
+// The work folder of an output written whole and renamed into place:
+// "<output>.unfinished-XXXXXX", beside the file it replaces, made afresh
+// (mode 0700) so that nothing another user planted stands in it. For a
+// database opened for writing it holds the path that libmsi commits to and
+// the scratch files of libmsi and its storage library, so that everything
+// written on the way to a package lies in one place named after it, and
+// nothing but a whole package ever reaches the output's name; the directive
+// file and the template database are written in one the same way.
 //
 // Its owner holds a lock on the folder for as long as it lives and removes
 // it at the end. A folder of that name that nobody holds is what a killed

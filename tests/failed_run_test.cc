@@ -252,7 +252,8 @@ TEST(FailedRun, FullDiskIsNamedAndKeepsThePreviousPackage) {
               "Kalvenstoke: " + dir / "disk/app.msi" + ": the package could not be written: No space left on device\n")
         << pass;
     EXPECT_TRUE(ReadFile(dir / (pass + ".msi")) == previous.bytes) << pass;
-    EXPECT_EQ(ReadFile(dir / (pass + ".left")), "app.ddf\napp.msi\napp.xml\n") << pass;
+    // Nor a directive file: a failed pass leaves the one before, here none.
+    EXPECT_EQ(ReadFile(dir / (pass + ".left")), "app.msi\napp.xml\n") << pass;
   }
 }
 

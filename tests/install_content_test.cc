@@ -215,14 +215,14 @@ TEST(InstallContent, MissingSourceFileFailsTheRunAndWritesNoPackage) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Kalvenstoke: cannot stage " + build.dir / "src/Top/gone.txt: No such file or directory\n");
 
-  // No package for a failed pass; the file keeps its directive line, but no
-  // copy stands at its staged name.
+  // No package and no directive file for a failed pass (it leaves what
+  // stood there, here nothing); the file keeps its staged name, but no copy
+  // stands there.
   EXPECT_FALSE(Exists(build.dir / "app.msi"));
+  EXPECT_FALSE(Exists(build.dir / "app.ddf"));
   EXPECT_EQ(ReadFile(build.Staged(1)), "a");
   EXPECT_FALSE(Exists(build.Staged(2)));
   EXPECT_EQ(ReadFile(build.Staged(3)), "c");
-  EXPECT_EQ(ReadFile(build.dir / "app.ddf"),
-            DirectiveHeader("app.cab", build.dir.path()) + build.Line(1) + build.Line(2) + build.Line(3));
 }
 
 // The one Media row covers every sequence number the pass hands out: the
