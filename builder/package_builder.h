@@ -300,10 +300,10 @@ class CPackageBuilder {
   // The component "Font" of a product whose fonts use it and whose document
   // declares no component of that name.
   void AddFontComponent();
-  // Once every component is written: a permanent component for each system
-  // folder that a component installs into, which creates the folder and
-  // keeps it when the product goes; linked to the features of the
-  // components there.
+  // Once every component and link is written: a permanent component for
+  // each system folder that a feature installs a component into, which
+  // creates the folder and keeps it when the product goes; linked to those
+  // features.
   void KeepSystemFolders();
 
   // The lookups above find the first row, in the database's order, whose

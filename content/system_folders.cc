@@ -35,28 +35,24 @@ std::string SystemFolderComponent(const std::string& folder) { return "_SystemFo
 }  // namespace
 
 void CPackageBuilder::KeepSystemFolders() {
-  // Each system folder that a component installs into, and the folder of
-  // each such component.
-  std::set<std::string> folders;
   std::map<std::string, std::string> folderOfComponent;
   ScanTable(database(), "Component", [&](MSIHANDLE record) {
     std::string directory = GetRecordString(record, 3);
-    if (!IsSystemFolder(directory)) return false;
-    std::string component = GetRecordString(record, 1);
-    folders.insert(directory);
-    folderOfComponent[component] = directory;
+    if (IsSystemFolder(directory)) folderOfComponent[GetRecordString(record, 1)] = directory;
     return false;
   });
-  if (folders.empty()) return;
-
-  // Whichever feature installs a component there installs the folder's
-  // component too.
+  // The system folders that a feature installs into: whichever feature
+  // installs a component there installs the folder's own component too.
+  std::set<std::string> folders;
   std::vector<std::pair<std::string, std::string>> links;  // feature, folder
   ScanTable(database(), "FeatureComponents", [&](MSIHANDLE record) {
     auto found = folderOfComponent.find(GetRecordString(record, 2));
-    if (found != folderOfComponent.end()) links.emplace_back(GetRecordString(record, 1), found->second);
+    if (found == folderOfComponent.end()) return false;
+    links.emplace_back(GetRecordString(record, 1), found->second);
+    folders.insert(found->second);
     return false;
   });
+  if (folders.empty()) return;
 
   MsiHandle components = OpenTableView(database(), "Component");
   MsiHandle createFolders = OpenTableView(database(), "CreateFolder");

@@ -42,19 +42,16 @@ TEST(KeepSystemFolders, EachSystemFolderOfAComponentGetsAPermanentHolder) {
   EXPECT_EQ(desktop[1], SystemFolderComponentGuid("DesktopFolder", false));
   EXPECT_EQ((std::vector<std::string>{desktop[2], desktop[3], desktop[4], desktop[5]}),
             (std::vector<std::string>{"DesktopFolder", "16", "", ""}));
-  Row sendTo = FindRow(components, "_SystemFolder_SendToFolder");
-  ASSERT_EQ(sendTo.size(), 6u);
-  EXPECT_NE(sendTo[1], desktop[1]);
-  // The product's own folders need none.
-  EXPECT_EQ(components.size(), 7u);
+  // None for a folder that no feature installs into (Send's), nor for the
+  // product's own folders.
+  EXPECT_EQ(components.size(), 6u);
 
   // The components in system folders create none themselves: removing
   // them would remove the folder.
-  EXPECT_EQ(Sorted(package.Table("CreateFolder")), (std::vector<Row>{{"DesktopFolder", "_SystemFolder_DesktopFolder"},
-                                                                     {"MYAPP", "Own"},
-                                                                     {"ProgramGroup", "Group"},
-                                                                     {"SendToFolder", "_SystemFolder_SendToFolder"}}));
-  // Installed by whatever installs into the folder; nothing installs Send.
+  EXPECT_EQ(Sorted(package.Table("CreateFolder")),
+            (std::vector<Row>{
+                {"DesktopFolder", "_SystemFolder_DesktopFolder"}, {"MYAPP", "Own"}, {"ProgramGroup", "Group"}}));
+  // Installed by whatever installs into the folder.
   EXPECT_EQ(Sorted(package.Table("FeatureComponents")), (std::vector<Row>{{"A", "Desk"},
                                                                           {"A", "Desk2"},
                                                                           {"A", "_SystemFolder_DesktopFolder"},
