@@ -55,6 +55,7 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   builder.SetPropertyFromDocument("UpgradeCode", "/KALVENSTOKE/HEADER/UPGRADECODE");
   builder.AddUpgrades("/KALVENSTOKE/HEADER");
   builder.AddProgramEntry("/KALVENSTOKE/HEADER");
+  builder.KeepSystemFolders();
   builder.SetSummaryProperty(2, "/KALVENSTOKE/HEADER/TITLE");
   builder.SetSummaryProperty(3, "/KALVENSTOKE/HEADER/DESCRIPTION");
   builder.SetSummaryProperty(4, "/KALVENSTOKE/HEADER/MANUFACTURER");

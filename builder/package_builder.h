@@ -320,10 +320,14 @@ class CPackageBuilder {
   void AddIcons(const std::string& path);
   void AddFonts(const std::string& path);
 
-  // The template's font component: removed when the document declares its
-  // own, made the product's own when the product's fonts use it.
-  void RemoveTemplateFontComponent();
-  void AdoptTemplateFontComponent();
+  // The component "Font" of a product whose fonts use it and whose document
+  // declares no component of that name.
+  void AddFontComponent();
+  // Once every component and link is written: a permanent component for
+  // each system folder that a feature installs a component into, which
+  // creates the folder and keeps it when the product goes; linked to those
+  // features.
+  void KeepSystemFolders();
 
   // The lookups above find the first row, in the database's order, whose
   // column equals a name without regard to case (LookupCache). While an

@@ -8,3 +8,7 @@ std::string FontComponentGuid(const std::string& upgradeCode, const std::string&
   if (upgradeCode.empty()) return NameBasedGuid(productCode + "/" + component);
   return NameBasedGuid("UpgradeCode " + LowerCase(upgradeCode) + "/" + component);
 }
+
+std::string SystemFolderComponentGuid(const std::string& folder, bool x64) {
+  return NameBasedGuid("System folder " + folder + (x64 ? " x64" : ""));
+}

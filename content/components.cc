@@ -21,12 +21,6 @@ namespace {
 // folder of its own. Compared with case.
 constexpr char kDialogValuesComponent[] = "KalvenstokeRegistry";
 
-// The component that fonts install with, and the identifier the template
-// gives it (template/Component.idt). A product that declares no such
-// component of its own uses the template's.
-constexpr char kFontComponent[] = "Font";
-constexpr char kTemplateFontComponentId[] = "{6F1C3B4E-5A2D-4E8F-9B17-2C4D8E6A0F53}";
-
 // Attributes of a component whose key path is a Registry row.
 constexpr int kRegistryKeyPath = 4;
 
@@ -47,11 +41,15 @@ KeyPath ChooseKeyPath(CPackageBuilder& builder, const std::string& name) {
 // A component without a key path gets a folder to create: the directory
 // keyed by its own name, upper-cased, when there is one, else its own
 // directory (a folder that does not exist would fail the install). The
-// dialogs' values get their key path later.
+// dialogs' values get their key path later. A system folder is never the
+// folder of a removable component: removing the component removes its
+// folder once empty (a fresh user's Desktop, say), so the folder's own
+// permanent component creates it instead (KeepSystemFolders).
 void AddFolderToCreate(CPackageBuilder& builder, const std::string& name, const std::string& directory) {
   if (StripSpaces(name) == kDialogValuesComponent) return;
   std::string folderKey = MakeDirectoryKey(UpperCaseLetters(name));
   if (!builder.DirectoryExists(folderKey)) folderKey = directory;
+  if (IsSystemFolder(folderKey)) return;
   MsiHandle createFolders = OpenTableView(builder.database(), "CreateFolder");
   if (createFolders) InsertCreateFolderRow(createFolders.get(), folderKey, name);
 }
@@ -98,12 +96,16 @@ void CPackageBuilder::AddComponents(const std::string& path) {
       return ReportElementFailure(
           itemPath + "/NAME", name,
           "the COMPONENT of " + other->second + " has the same NAME, for names compare without blanks and case");
-    if (StripSpaces(name) == kFontComponent) RemoveTemplateFontComponent();
     std::string directoryKey = ComponentDirectoryKey(directory, StripSpaces(name), walked);
-    if (IsStandardFolder(directoryKey) && directoryKey != "ProgramGroup") AddStandardFolderRow(directoryKey);
+    if (IsSystemFolder(directoryKey)) AddStandardFolderRow(directoryKey);
     // The row is written all the same, so that links to the component and
     // its files' folders do not fail too.
-    if (DirectoryExists(directoryKey))
+    if (directoryKey == kTargetDirectory)
+      ReportElementFailure(itemPath + "/DIRECTORY", directory,
+                           "is the root of the target drive, which holds every system folder: removing the "
+                           "component would remove each of them that is empty (name the product's own folder, or "
+                           "a standard folder)");
+    else if (DirectoryExists(directoryKey))
       directories.emplace(LowerCase(StripSpaces(name)), directoryKey);
     else
       ReportElementFailure(itemPath + "/DIRECTORY", directory,
@@ -117,7 +119,7 @@ void CPackageBuilder::AddComponents(const std::string& path) {
     else if (keyPath.key.empty())
       AddFolderToCreate(*this, name, MakeDirectoryKey(directoryKey));
   });
-  AdoptTemplateFontComponent();
+  AddFontComponent();
   CheckFileFolders(directories);
 }
 
@@ -141,38 +143,26 @@ void CPackageBuilder::CheckFileFolders(const std::unordered_map<std::string, std
   }
 }
 
-// A document that declares the font component itself means its own row:
-// the template's default steps aside instead of refusing the declaration.
-void CPackageBuilder::RemoveTemplateFontComponent() {
-  FindOrAdd(
-      database(), "select * from `Component` where `Component` = ?", {kFontComponent},
-      [&](MSIHANDLE view, MSIHANDLE record) {
-        if (GetRecordString(record, 2) == kTemplateFontComponentId) MsiViewModify(view, MSIMODIFY_DELETE, record);
-      },
-      nullptr);
-}
-
-// Under the template's one identifier every product's fonts would share a
-// component: a second product's fonts would count as installed already and
-// never land, and removing one product would unregister the others' fonts.
-// So a product that installs fonts with the template's component makes it
-// its own: an identifier derived from its product code (the same document
-// gives the same package) and its first font as key path.
-void CPackageBuilder::AdoptTemplateFontComponent() {
+// Fonts install with the component "Font": the document's, when it
+// declares one, else one the product owns, since under one identifier
+// every product's fonts would share a component (a second product's fonts
+// would count as installed already and never land, and removing one
+// product would unregister the others' fonts). Its identifier is derived
+// from the product's codes (the same document gives the same package), its
+// key path is its first font. A product without fonts gets none: the
+// component would key on FontsFolder for nothing.
+void CPackageBuilder::AddFontComponent() {
   std::string firstFont = FindComponentFileKey(kFontComponent);
   if (firstFont.empty()) return;
-  std::string guid = FontComponentGuid(Text("/KALVENSTOKE/HEADER/UPGRADECODE"), Text("/KALVENSTOKE/HEADER/PRODUCTCODE"),
-                                       kFontComponent);
+  bool declared = false;
   FindOrAdd(
       database(), "select * from `Component` where `Component` = ?", {kFontComponent},
-      [&](MSIHANDLE view, MSIHANDLE record) {
-        if (GetRecordString(record, 2) != kTemplateFontComponentId) return;
-        MsiRecordSetStringA(record, 2, guid.c_str());
-        MsiRecordSetInteger(record, 4, 0);
-        MsiRecordSetStringA(record, 6, firstFont.c_str());
-        MsiViewModify(view, MSIMODIFY_UPDATE, record);
-      },
-      nullptr);
+      [&](MSIHANDLE, MSIHANDLE) { declared = true; }, nullptr);
+  if (declared) return;
+  std::string guid = FontComponentGuid(Text("/KALVENSTOKE/HEADER/UPGRADECODE"), Text("/KALVENSTOKE/HEADER/PRODUCTCODE"),
+                                       kFontComponent);
+  if (MsiHandle view = OpenTableView(database(), "Component"))
+    InsertComponentRow(view.get(), kFontComponent, guid, kFontsFolder, 0, firstFont);
 }
 
 std::string CPackageBuilder::ComponentDirectoryKey(const std::string& directoryText, const std::string& componentKey,

@@ -47,8 +47,6 @@ TEST(AddComponents, RowsKeyPathsAndCreateFolders) {
       {"ProgramFilesData", "{P}", "WORK_SRC_MYAPP_BIN", "0", "", "_0000007.___"},
       {"Bare", "{N}", "PROGRAMFILESFOLDER", "0", "", ""},
       {"KalvenstokeRegistry", "{K}", "DesktopFolder", "0", "", ""},
-      // The template's own component stays.
-      {"Font", "{6F1C3B4E-5A2D-4E8F-9B17-2C4D8E6A0F53}", "FontsFolder", "0", "", ""},
   };
   EXPECT_EQ(components.size(), std::size(expected));
   for (const Row& row : expected) EXPECT_EQ(FindRow(components, row[0]), row) << row[0];
@@ -59,7 +57,8 @@ TEST(AddComponents, RowsKeyPathsAndCreateFolders) {
 }
 
 // A component whose name is a Directory key creates that folder; any other
-// its own directory, never a folder that does not exist.
+// its own directory, never a folder that does not exist, and never a system
+// folder: removing the component would remove that folder once empty.
 TEST(AddComponents, CreateFolderNamesADirectoryThatExists) {
   BuilderFixture package(Document(Component("My Docs", "ProgramFilesFolder", "{D}") +
                                   Component("Settings", "ProgramFilesFolder", "{S}") +
@@ -70,25 +69,26 @@ TEST(AddComponents, CreateFolderNamesADirectoryThatExists) {
   EXPECT_FALSE(package.builder.failed());
   auto createFolders = package.Table("CreateFolder");
   std::sort(createFolders.begin(), createFolders.end());
-  EXPECT_EQ(createFolders,
-            (std::vector<Row>{{"AppDataFolder", "Notes"}, {"MYDOCS", "MyDocs"}, {"ProgramFilesFolder", "Settings"}}));
+  EXPECT_EQ(createFolders, (std::vector<Row>{{"MYDOCS", "MyDocs"}}));
   EXPECT_EQ(FindRow(package.Table("Directory"), "AppDataFolder"), (Row{"AppDataFolder", "TARGETDIR", "."}));
 }
 
 // The exemption is spelt with case.
 TEST(AddComponents, OnlyTheDialogValuesComponentGoesWithoutAFolder) {
-  BuilderFixture package(Document(Component("kalvenstokeregistry", "DesktopFolder", "{k}")));
+  BuilderFixture package(Document(Component("kalvenstokeregistry", "My App", "{k}")));
   ASSERT_TRUE(package.opened);
+  package.InsertRows("Directory", {{"MYAPP", "ProgramFilesFolder", "APP|My App"}});
   package.builder.AddComponents("/KALVENSTOKE/INSTALL");
-  EXPECT_EQ(package.Table("CreateFolder"), (std::vector<Row>{{"DesktopFolder", "kalvenstokeregistry"}}));
+  EXPECT_EQ(package.Table("CreateFolder"), (std::vector<Row>{{"MYAPP", "kalvenstokeregistry"}}));
 }
 
-TEST(AddComponents, DocumentWithoutComponentsLeavesTheTemplateRows) {
+// Neither the template nor the step adds a component of its own to a
+// product without fonts.
+TEST(AddComponents, DocumentWithoutComponentsHasNone) {
   BuilderFixture package(Document(""));
   ASSERT_TRUE(package.opened);
   package.builder.AddComponents("/KALVENSTOKE/INSTALL");
-  EXPECT_EQ(package.Table("Component"),
-            (std::vector<Row>{{"Font", "{6F1C3B4E-5A2D-4E8F-9B17-2C4D8E6A0F53}", "FontsFolder", "0", "", ""}}));
+  EXPECT_TRUE(package.Table("Component").empty());
   EXPECT_TRUE(package.Table("CreateFolder").empty());
 }
 

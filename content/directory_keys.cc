@@ -43,6 +43,8 @@ bool IsStandardFolder(const std::string& text) {
   return false;
 }
 
+bool IsSystemFolder(const std::string& key) { return key != "ProgramGroup" && IsStandardFolder(key); }
+
 std::string UpperCaseLetters(std::string text) {
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

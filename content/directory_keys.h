@@ -16,6 +16,16 @@ std::string UpperCaseLetters(std::string text);
 // product's own folder in the programs menu.
 bool IsStandardFolder(const std::string& text);
 
+// Whether the key is one of the installer's system folders: a standard
+// folder other than the product's program group. Folders the product does
+// not own; the user's or other products' files may come and go there.
+bool IsSystemFolder(const std::string& key);
+
+// The root of the Directory table, the target drive, and the folder of the
+// system's fonts.
+inline constexpr char kTargetDirectory[] = "TARGETDIR";
+inline constexpr char kFontsFolder[] = "FontsFolder";
+
 // Whether the text keeps to the installer's identifier characters: letters
 // A-Z and a-z, digits, "_" and ".", not starting with a digit or ".".
 bool IsIdentifier(const std::string& text);

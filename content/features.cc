@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "builder/package_builder.h"
+#include "content/component_ids.h"
 #include "content/directory_keys.h"
 #include "content/document_values.h"
 #include "installer/msi_handle.h"
@@ -82,8 +83,13 @@ void CPackageBuilder::AddFeatureComponents(const std::string& path) {
     // installed never.
     if (ResolveFeatureKey(feature).empty())
       return ReportElementFailure(linkPath + "/FEATURE", feature, "the document has no FEATURE of that NAME");
-    if (ResolveComponentKey(component).empty())
+    if (ResolveComponentKey(component).empty()) {
+      // The font component exists only in a product with fonts. A document
+      // that links it without listing any keeps building: the link has
+      // nothing to install.
+      if (EqualsCaseBlind(StripSpaces(component), kFontComponent)) return;
       return ReportElementFailure(linkPath + "/COMPONENT", component, "the document has no COMPONENT of that NAME");
+    }
     InsertFeatureComponentRow(view.get(), feature, component);
   });
 }

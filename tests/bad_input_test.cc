@@ -206,6 +206,11 @@ TEST(BadInput, EachIsNamedAndLeavesThePreviousPackage) {
       {"a font that is a folder", Product(Support("FONT", "dir")), NoInputs, "cannot stage in/dir: is a folder"},
       {"a font that is missing", Product(Support("FONT", "gone.ttf")), NoInputs,
        "cannot stage in/gone.ttf: No such file or directory"},
+      // Removing a component removes its folder and the empty ones below it.
+      {"a component in the root of the target drive",
+       "<KALVENSTOKE>" + kHeader + kInstall.substr(0, kInstall.size() - std::string("</INSTALL>").size()) +
+           "<COMPONENT><NAME>Root</NAME><DIRECTORY>TargetDir</DIRECTORY></COMPONENT></INSTALL></KALVENSTOKE>",
+       NoInputs, "/KALVENSTOKE/INSTALL/COMPONENT[2]/DIRECTORY \"TargetDir\": is the root of the target drive"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -124,10 +124,12 @@ TEST_F(ProductContent, ComponentsFindTheirFilesAndFeaturesTheirLinks) {
   EXPECT_EQ(FindRow(components, "Launcher"), (Row{"Launcher", "{Launcher}", binKey, "0", "", FormatStagedName(5)}));
   EXPECT_EQ(FindRow(components, "Settings"), (Row{"Settings", "{Settings}", "ProgramFilesFolder", "0", "", ""}));
   // The tree's folders go with their first files' components; a component
-  // without a key path creates its own directory.
+  // without a key path creates its own directory, unless that is a system
+  // folder, which a permanent component of its own holds.
   auto createFolders = ExportTable(dir / "app.msi", "CreateFolder");
   std::sort(createFolders.begin(), createFolders.end());
-  std::vector<Row> expected = {{"ProgramFilesFolder", "Settings"}, {topKey, "MainFiles"}, {binKey, "Tools"}};
+  std::vector<Row> expected = {
+      {"ProgramFilesFolder", "_SystemFolder_ProgramFilesFolder"}, {topKey, "MainFiles"}, {binKey, "Tools"}};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(createFolders, expected);
   // Files and values written as "main files" and "tools" name their
@@ -151,6 +153,7 @@ TEST_F(ProductContent, ComponentsFindTheirFilesAndFeaturesTheirLinks) {
   std::sort(links.begin(), links.end());
   EXPECT_EQ(links, (std::vector<Row>{{"Complete", "MainFiles"},
                                      {"Complete", "Settings"},
+                                     {"Complete", "_SystemFolder_ProgramFilesFolder"},
                                      {"ToolSet", "Tools"},
                                      {FormatStagedName(5), "Launcher"}}));
 

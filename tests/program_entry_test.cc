@@ -78,7 +78,9 @@ TEST(ProgramEntry, IconAndLinksBecomeTheirProperties) {
                    "DisplayIcon", "[WindowsFolder]Installer\\[ProductCode]\\ProbeIcon.ico", "_ProgramEntry"}));
     Row component = FindRow(ExportTable(dir / "app.msi", "Component"), "_ProgramEntry");
     ASSERT_EQ(component.size(), 6u);
-    EXPECT_EQ(component[2], "TARGETDIR");
+    // In the install folder: under TARGETDIR its removal would take every
+    // empty system folder with it.
+    EXPECT_EQ(component[2], "INSTALLDIR");
     // Its folder is its key path (see AddProgramEntry): no Registry row is.
     EXPECT_EQ(component[3], "0");
     EXPECT_EQ(component[5], "");

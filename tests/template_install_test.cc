@@ -59,14 +59,23 @@ HandMadePackage MakePackage(const TempDir& dir) {
   AppendRows(tables, "Component",
              {{"Main", "{8D7A2C31-6B1E-4F0A-9C55-3E2B7A1D0F13}", "APPDIR", "0", "", "_0000001.___"},
               {"Docs", "{8D7A2C31-6B1E-4F0A-9C55-3E2B7A1D0F15}", "APPDIR_DOCS", "0", "", "_0000003.___"},
-              {"Settings", "{8D7A2C31-6B1E-4F0A-9C55-3E2B7A1D0F14}", "APPDIR", "4", "", "Version"}});
+              {"Settings", "{8D7A2C31-6B1E-4F0A-9C55-3E2B7A1D0F14}", "APPDIR", "4", "", "Version"},
+              // The fonts' component, and the permanent one that holds the
+              // fonts folder, as a build pass adds them for a font.
+              {"Font", "{8D7A2C31-6B1E-4F0A-9C55-3E2B7A1D0F16}", "FontsFolder", "0", "", "_0000004.___"},
+              {"_SystemFolder_FontsFolder", "{8D7A2C31-6B1E-4F0A-9C55-3E2B7A1D0F17}", "FontsFolder", "16", "", ""}});
+  AppendRows(tables, "CreateFolder", {{"FontsFolder", "_SystemFolder_FontsFolder"}});
   // A feature tree like a build pass writes it: the launcher feature is
   // keyed by its component's first file, which the shortcuts name.
   AppendRows(tables, "Feature",
              {{"Complete", "", "Everything", "", "1", "1", "APPDIR", "0"},
               {"_0000001.___", "Complete", "Launcher", "Launcher [feature shortcut]", "2", "1", "", "0"}});
   AppendRows(tables, "FeatureComponents",
-             {{"_0000001.___", "Main"}, {"Complete", "Docs"}, {"Complete", "Settings"}, {"Complete", "Font"}});
+             {{"_0000001.___", "Main"},
+              {"Complete", "Docs"},
+              {"Complete", "Settings"},
+              {"Complete", "Font"},
+              {"Complete", "_SystemFolder_FontsFolder"}});
   AppendRows(tables, "File",
              {{"_0000001.___", "Main", "HANDMADE.EXE|Hand Made.exe", "13", "", "", "0", "1"},
               {"_0000002.___", "Main", "README.TXT|Read Me.txt", "18", "", "", "0", "2"},

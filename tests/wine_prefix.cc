@@ -117,6 +117,10 @@ std::string WinePrefix::ProgramMenuFolder() const {
   return UserFolder() + "/AppData/Roaming/Microsoft/Windows/Start Menu/Programs";
 }
 
+std::string WinePrefix::StartupFolder() const { return ProgramMenuFolder() + "/StartUp"; }
+
+std::string WinePrefix::SendToFolder() const { return UserFolder() + "/AppData/Roaming/Microsoft/Windows/SendTo"; }
+
 std::vector<std::string> WinePrefix::DesktopFolders() const {
   return {UserFolder() + "/Desktop", prefix_ + "/drive_c/users/Public/Desktop"};
 }

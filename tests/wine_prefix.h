@@ -72,6 +72,8 @@ class WinePrefix {
   std::string ProgramFilesFolder() const;
   std::string FontsFolder() const;
   std::string ProgramMenuFolder() const;
+  std::string StartupFolder() const;
+  std::string SendToFolder() const;
   // The desktops a shortcut may land on: the user's and the common one.
   std::vector<std::string> DesktopFolders() const;
 

@@ -19,6 +19,8 @@ namespace {
 // hold no leading underscore in practice.
 constexpr char kProgramEntryComponent[] = "_ProgramEntry";
 constexpr int kLocalMachine = 2;
+constexpr char kInstallFolder[] = "INSTALLDIR";
+constexpr char kProgramFilesFolder[] = "ProgramFilesFolder";
 
 }  // namespace
 
@@ -41,11 +43,16 @@ void CPackageBuilder::AddProgramEntry(const std::string& headerPath) {
 
   // The installer publishes ARPPRODUCTICON with the product only; the entry
   // itself names the icon's cached copy in DisplayIcon, written by a
-  // component of every feature so that any install carries it.
+  // component of every feature so that any install carries it. It lives in
+  // the install folder: removing a component removes its folder and every
+  // empty folder below it in the Directory table, which under TARGETDIR
+  // holds the user's Desktop and Startup folders. A product without an
+  // install tree keeps it in Program Files, a system folder the product's
+  // own component holds (KeepSystemFolders).
+  std::string folder = DirectoryExists(kInstallFolder) ? kInstallFolder : kProgramFilesFolder;
   if (MsiHandle view = OpenTableView(database(), "Component"))
     InsertComponentRow(view.get(), kProgramEntryComponent,
-                       NameBasedGuid(Text("/KALVENSTOKE/HEADER/PRODUCTCODE") + "/" + kProgramEntryComponent),
-                       "TARGETDIR");
+                       NameBasedGuid(Text("/KALVENSTOKE/HEADER/PRODUCTCODE") + "/" + kProgramEntryComponent), folder);
   if (MsiHandle view = OpenTableView(database(), "Registry"))
     InsertRegistryRow(view.get(), "ProgramEntryIcon", kLocalMachine,
                       "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\[ProductCode]", "DisplayIcon",
