@@ -57,7 +57,7 @@ bool CPackageBuilder::Open(const std::string& documentPath, bool createPackage) 
   // packed or deleted. Such a run is refused before it writes anything.
   if (createPackage) {
     for (const auto& [label, path] : {std::pair{"the document path", documentPath},
-                                      std::pair{"the staging folder (TMPDIR)", paths_.stagingFolder}}) {
+                                      std::pair{"the temporary folder (TMPDIR)", paths_.stagingFolder}}) {
       if (std::string unlistable = UnlistablePathReason(path); !unlistable.empty()) {
         ShowMessage(std::string(label) + " " + QuoteOnOneLine(path) + " " + unlistable +
                     ", which a line of the cabinet directive file cannot hold");
