@@ -83,13 +83,11 @@ TEST(DirectivePaths, HostilePathsAreRefusedBeforeAnythingIsWritten) {
       {"an absolute document path whose folder holds a line break", d + "/p\n" + d + "/victim.txt\nq/app.xml", "",
        d + "/p\n" + d + "/victim.txt\nq/app.xml", true, "holds a line break"},
       {"a carriage return in its folder", "p\rq/app.xml", "", "p\rq/app.xml", true, "holds a line break"},
-      {"a double quote in the document's name", "my \"app\".xml", "", "my \"app\".xml", true,
-       "holds a double quote"},
+      {"a double quote in the document's name", "my \"app\".xml", "", "my \"app\".xml", true, "holds a double quote"},
       {"a double quote in its folder", "\"p\"/app.xml", "", "\"p\"/app.xml", true, "holds a double quote"},
       {"a line break in TMPDIR, naming a file", "app.xml", d + "/t\n" + d + "/victim.txt",
        d + "/t\n" + d + "/victim.txt", false, "holds a line break"},
-      {"a double quote in TMPDIR", "app.xml", d + "/odd \"name\"", d + "/odd \"name\"", false,
-       "holds a double quote"},
+      {"a double quote in TMPDIR", "app.xml", d + "/odd \"name\"", d + "/odd \"name\"", false, "holds a double quote"},
   };
   for (const Case& c : cases) {
     // The document and the folders exist, so that nothing but the path
@@ -107,8 +105,8 @@ TEST(DirectivePaths, HostilePathsAreRefusedBeforeAnythingIsWritten) {
       argv.push_back(c.document);
       Result run = RunProgramIn(d, argv, {"TMPDIR=" + tmpdir});
       EXPECT_EQ(run.status, 1) << program << ": " << c.what;
-      EXPECT_EQ(run.err, prefix + std::string(c.documentPath ? "the document path " : tmpdirLabel) +
-                             shown(c.refused) + " " + c.reason + lineBreak + "\n")
+      EXPECT_EQ(run.err, prefix + std::string(c.documentPath ? "the document path " : tmpdirLabel) + shown(c.refused) +
+                             " " + c.reason + lineBreak + "\n")
           << program << ": " << c.what;
       EXPECT_EQ(run.out, "") << program << ": " << c.what;
       EXPECT_TRUE(Snapshot(d) == before) << program << ": " << c.what;
@@ -151,11 +149,11 @@ TEST(DirectivePaths, APipelineDeletesNothingItsDirectiveFileLists) {
   WriteFile(d + "/elsewhere/kept.txt", "kept");
   WriteFile(product.staging() + "/_0000001.___", "another run's copy");
   ASSERT_EQ(symlink((d + "/elsewhere").c_str(), (product.staging() + "/_0000002.___").c_str()), 0);
-  WriteFile(d + "/app.ddf", DirectiveFileText("app.cab", d,
-                                              {d + "/victim.txt", "victim.txt", product.staging() + "/../victim.txt",
-                                               product.staging() + "/_0000001.___",
-                                               product.staging() + "/_0000002.___/kept.txt",
-                                               product.staging() + "/_0000002.___"}));
+  WriteFile(d + "/app.ddf",
+            DirectiveFileText("app.cab", d,
+                              {d + "/victim.txt", "victim.txt", product.staging() + "/../victim.txt",
+                               product.staging() + "/_0000001.___", product.staging() + "/_0000002.___/kept.txt",
+                               product.staging() + "/_0000002.___"}));
   WriteFile(product.document(), "<KALVENSTOKE>");  // unreadable: the build pass writes nothing
   const auto before = Snapshot(d);
 
