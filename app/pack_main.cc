@@ -5,8 +5,8 @@
 // cabinet maker on the directive file that pass wrote, and the cabinet pass
 // with the cabinet that file names. The first step that fails ends the run
 // with that step's exit status; its message is already on standard error.
-// Either way the staged copies that this run's directive file lists are
-// deleted. Then the package check reads the finished package: a package
+// Either way the staged copies go with the run's staging folder. Then the
+// package check reads the finished package: a package
 // with errors is moved aside as <package>.rejected and the previous one put
 // back; on success the package's path is printed, followed by the path of
 // each cabinet it keeps beside it (a package past 2 GB).
@@ -20,10 +20,12 @@
 // temporary folder and handed to them as their TMPDIR, and removed after
 // the run: staged names, which are the File table's keys, then start at the
 // first one whatever other runs left in the temporary folder, and the same
-// inputs give the same package.
-#include <ftw.h>
+// inputs give the same package. Removing that folder is the only deletion
+// of the run: the directive file's lines, which a document's paths help
+// make, never choose what is deleted.
+#include <dirent.h>
+#include <fcntl.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +42,7 @@
 #include "app/help.h"
 #include "app/progress.h"
 #include "base/paths.h"
+#include "base/text.h"
 #include "cabinet/directive_reader.h"
 #include "check/package_check.h"
 #include "document/schema_check.h"
@@ -103,6 +106,45 @@ int RunStep(const std::vector<std::string>& argv, ProgressLine* progress = nullp
   return result;
 }
 
+// Removes the entry `name` of the folder open at `folder`, and when it is a
+// folder, all in it first. Each folder is opened without following a link
+// and its entries removed through that descriptor: a link met on the way
+// is removed itself, and whatever it points to stays. Answers false with
+// errno set at the first entry that stays.
+bool RemoveTree(int folder, const char* name) {
+  if (unlinkat(folder, name, 0) == 0 || errno == ENOENT) return true;
+  if (errno != EISDIR && errno != EPERM) return false;
+  const int notRemoved = errno;
+  int fd = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOTDIR || errno == ELOOP) errno = notRemoved;  // no folder: the unlink's reason stands
+    return false;
+  }
+  DIR* entries = fdopendir(fd);
+  if (!entries) {
+    close(fd);
+    return false;
+  }
+  bool removed = true;
+  while (removed) {
+    errno = 0;
+    const dirent* entry = readdir(entries);
+    if (!entry) {
+      removed = errno == 0;
+      break;
+    }
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+      removed = RemoveTree(dirfd(entries), entry->d_name);
+  }
+  const int failure = errno;
+  closedir(entries);
+  if (!removed) {
+    errno = failure;
+    return false;
+  }
+  return unlinkat(folder, name, AT_REMOVEDIR) == 0 || errno == ENOENT;
+}
+
 // The run's own staging folder, handed to the steps as their TMPDIR and
 // removed with whatever is left in it when the run ends.
 class PrivateStagingFolder {
@@ -117,8 +159,7 @@ class PrivateStagingFolder {
   }
   ~PrivateStagingFolder() {
     if (path_.empty()) return;
-    auto remove = [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); };
-    if (nftw(path_.c_str(), remove, 16, FTW_DEPTH | FTW_PHYS) != 0)
+    if (!RemoveTree(AT_FDCWD, path_.c_str()))
       std::fprintf(stderr, "kalvenstoke-pack: %s: cannot remove the staging folder: %s\n", path_.c_str(),
                    std::strerror(errno));
   }
@@ -142,32 +183,22 @@ const char* OptionTextIn(const std::string& path) {
   return nullptr;
 }
 
+// The steps write the document's paths and the staging folder into the
+// cabinet directive file, a line each; see UnlistablePathReason.
+bool RefuseUnlistable(const char* label, const std::string& path) {
+  const std::string reason = UnlistablePathReason(path);
+  if (!reason.empty())
+    std::fprintf(stderr, "kalvenstoke-pack: %s %s %s, which a line of the cabinet directive file cannot hold\n", label,
+                 QuoteOnOneLine(path).c_str(), reason.c_str());
+  return !reason.empty();
+}
+
 bool RefuseOptionText(const std::string& path) {
   const char* option = OptionTextIn(path);
   if (option)
     std::fprintf(stderr, "kalvenstoke-pack: %s: a path that holds \"%s\" cannot be handed to kalvenstoke\n",
                  path.c_str(), option);
   return option != nullptr;
-}
-
-// The directive file's identity: the build pass writes it anew before its
-// first step, so a file that changed during the run is this run's.
-struct FileIdentity {
-  bool exists = false;
-  struct stat info {};
-  bool operator==(const FileIdentity& other) const {
-    auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
-    if (exists != other.exists) return false;
-    return !exists || (info.st_dev == other.info.st_dev && info.st_ino == other.info.st_ino &&
-                       info.st_size == other.info.st_size && same(info.st_mtim, other.info.st_mtim) &&
-                       same(info.st_ctim, other.info.st_ctim));
-  }
-};
-
-FileIdentity IdentityOf(const std::string& path) {
-  FileIdentity identity;
-  identity.exists = stat(path.c_str(), &identity.info) == 0;
-  return identity;
 }
 
 // The three steps; answers the first failing step's status, or 0.
@@ -200,20 +231,6 @@ int RunSteps(const std::string& programs, const std::string& documentPath, const
   const std::string cabinetPath = directives.CabinetPath();
   if (RefuseOptionText(cabinetPath)) return 1;
   return RunStep({JoinPath(programs, "kalvenstoke"), "/XML", documentPath, "/CAB", cabinetPath});
-}
-
-// The staged copies serve this run's cabinet only, so they go whether the
-// run succeeded or not. A copy that stays behind is worth a word, not a
-// failed package.
-void DeleteStagedCopies(const std::string& directiveFilePath) {
-  CabinetDirectives directives;
-  DirectiveError error;
-  ReadDirectiveFile(directiveFilePath, &directives, &error);  // the lines read before a fault still count
-  for (const CabinetEntry& entry : directives.entries) {
-    if (unlink(entry.sourcePath.c_str()) != 0 && errno != ENOENT)
-      std::fprintf(stderr, "kalvenstoke-pack: %s: cannot delete the staged copy: %s\n", entry.sourcePath.c_str(),
-                   std::strerror(errno));
-  }
 }
 
 // Prints the package's findings, one line each; answers 1 when they fail
@@ -343,13 +360,12 @@ int main(int argc, char** argv) {
   if (options.documentCheckOnly) return CheckDocument(options.path, ExecutableFolder());
 
   const std::string documentPath = options.path;
-  if (RefuseOptionText(documentPath)) return 1;
+  if (RefuseOptionText(documentPath) || RefuseUnlistable("the document path", documentPath) ||
+      RefuseUnlistable("the temporary folder (TMPDIR)", SystemTemporaryFolder()))
+    return 1;
   const std::string programs = ExecutableFolder();
   const DerivedPaths paths = DerivePaths(documentPath);
 
-  // A directive file that this run did not write (the document could not
-  // be read, say) lists the copies of another run, which are not ours.
-  const FileIdentity directivesBefore = IdentityOf(paths.directiveFilePath);
   PrivateStagingFolder staging;
   if (staging.path().empty()) {
     std::fprintf(stderr, "kalvenstoke-pack: %s\n", staging.failure().c_str());
@@ -361,7 +377,6 @@ int main(int argc, char** argv) {
   ProgressLine progress(isatty(STDERR_FILENO) == 1);
   int status = RunSteps(programs, documentPath, paths, progress);
   progress.Clear();
-  if (!(IdentityOf(paths.directiveFilePath) == directivesBefore)) DeleteStagedCopies(paths.directiveFilePath);
   if (status == 0 && options.check) {
     const auto started = std::chrono::steady_clock::now();
     const int checked = CheckAndReport(paths.packagePath, options.strict);

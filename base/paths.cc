@@ -38,6 +38,12 @@ std::string SystemTemporaryFolder() {
   return folder;
 }
 
+std::string UnlistablePathReason(const std::string& path) {
+  if (path.find_first_of("\r\n") != std::string::npos) return "holds a line break";
+  if (path.find('"') != std::string::npos) return "holds a double quote";
+  return {};
+}
+
 DerivedPaths DerivePaths(const std::string& documentPath) {
   std::string base = documentPath;
   std::size_t dot = base.find_last_of('.');

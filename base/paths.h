@@ -27,6 +27,13 @@ std::string ExecutableFolder();
 // $TMPDIR when set and not empty, else /tmp; without a trailing slash.
 std::string SystemTemporaryFolder();
 
+// Why the path cannot stand in the cabinet directive file, or empty when it
+// can. Every path there is a line of its own, a file's in double quotes: a
+// line break would start lines of the path's own making (files to pack, and
+// for the pipeline files to delete), and a quote may end it early or be
+// taken away.
+std::string UnlistablePathReason(const std::string& path);
+
 // The paths a run derives from its document path.
 struct DerivedPaths {
   std::string packagePath;

@@ -11,7 +11,10 @@
 #include "base/file_descriptor.h"
 
 FileDescriptor OpenReadableFile(const std::string& path, unsigned long long* size, std::string* reason) {
-  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  // Non-blocking, so that a FIFO or a device is refused instead of waited on;
+  // never the controlling terminal. The check is on the descriptor the
+  // caller then reads, so the file cannot be swapped between the two.
+  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   struct stat info;
   if (fd.get() < 0 || fstat(fd.get(), &info) != 0) {
     *reason = std::strerror(errno);

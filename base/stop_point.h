@@ -6,7 +6,9 @@
 // The points: "open" (the document loaded and the package opened, before
 // the first step), "copying" (a file's source opened for its staged copy,
 // nothing copied yet), "staged" (a file's copy staged and listed), "commit" (the
-// package written and flushed beside its path, before the rename).
+// package written and flushed beside its path, before the rename); in the
+// cabinet maker, "checked" (every listed file opened and checked, nothing
+// packed yet).
 #pragma once
 
 void StopForTest(const char* point);

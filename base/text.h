@@ -25,3 +25,8 @@ bool StartsWithCaseBlind(std::string_view text, std::string_view prefix);
 
 // The text in double quotes, for a message that names a value.
 std::string Quote(std::string_view text);
+
+// The same, with every control byte written out (\n, \r, \t, \xNN) and a
+// backslash doubled, so that a message naming a hostile path stays one
+// line and shows what the path holds.
+std::string QuoteOnOneLine(std::string_view text);

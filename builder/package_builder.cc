@@ -51,6 +51,20 @@ bool CPackageBuilder::Open(const std::string& documentPath, bool createPackage) 
     ShowMessage("An error has occurred loading XML document: " + reason);
     return false;
   }
+  // The build pass lists the cabinet, its folder and the staged copies in
+  // the cabinet directive file, one line each: a path there that holds a
+  // line break would add lines of the document's making, files that are
+  // packed or deleted. Such a run is refused before it writes anything.
+  if (createPackage) {
+    for (const auto& [label, path] : {std::pair{"the document path", documentPath},
+                                      std::pair{"the temporary folder (TMPDIR)", paths_.stagingFolder}}) {
+      if (std::string unlistable = UnlistablePathReason(path); !unlistable.empty()) {
+        ShowMessage(std::string(label) + " " + QuoteOnOneLine(path) + " " + unlistable +
+                    ", which a line of the cabinet directive file cannot hold");
+        return false;
+      }
+    }
+  }
   document_ = XmlDocument::Load(documentPath, &reason);
   if (!document_) {
     ShowMessage("An error has occurred loading XML document", reason);

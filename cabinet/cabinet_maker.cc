@@ -4,6 +4,7 @@
 #include "cabinet/cabinet_maker.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,11 +13,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <thread>
 #include <vector>
 
 #include "base/file_descriptor.h"
 #include "base/readable_file.h"
+#include "base/stop_point.h"
 #include "cabinet/cabinet_writer.h"
 
 namespace {
@@ -67,8 +70,25 @@ struct CabinetOutput {
   std::string target;
   std::string temporary;
   std::vector<CabinetEntry> entries;
-  std::vector<unsigned long long> sizes;
+  std::vector<CabinetSource> sources;
 };
+
+// How many sources stay open from their check to their packing: as many as
+// the process may open, with room for the cabinets, the standard streams
+// and the libraries. The soft limit is raised to the hard one first, since
+// a product of thousands of files is the common case.
+std::size_t SourcesToHold() {
+  constexpr rlim_t kReserved = 256;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  if (limit.rlim_cur < limit.rlim_max) {
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+  }
+  if (limit.rlim_cur == RLIM_INFINITY) return std::numeric_limits<std::size_t>::max();
+  return limit.rlim_cur > kReserved ? static_cast<std::size_t>(limit.rlim_cur - kReserved) : 0;
+}
 
 }  // namespace
 
@@ -86,16 +106,22 @@ bool MakeCabinet(const CabinetDirectives& directives, DirectiveError* error) {
 
   // 1. There are files, every one is there and readable. A cabinet of no
   // files is no package's cabinet: the build pass lists every file it
-  // stages, so an empty list means something went wrong.
+  // stages, so an empty list means something went wrong. Each is opened
+  // once here, and its bytes are read from that descriptor.
   if (directives.entries.empty()) return fail(0, "the directive file names no file to pack");
+  std::size_t holdable = SourcesToHold();
   for (const CabinetEntry& entry : directives.entries) {
-    unsigned long long size = 0;
-    std::string reason;
-    if (!CheckReadableFile(entry.sourcePath, &size, &reason))
-      return fail(entry.line, "cannot read " + Quote(entry.sourcePath) + ": " + reason);
+    DirectiveError unreadable;
+    CabinetSource source = OpenCabinetSource(entry, &unreadable);
+    if (source.file.get() < 0) return fail(unreadable.line, unreadable.reason);
+    if (holdable > 0)
+      --holdable;
+    else
+      source.file.reset();
     cabinets[entry.cabinet].entries.push_back(entry);
-    cabinets[entry.cabinet].sizes.push_back(size);
+    cabinets[entry.cabinet].sources.push_back(std::move(source));
   }
+  StopForTest("checked");
 
   // 2. Each written beside its target; once all are complete, each renamed
   // over its target, so that a failed run leaves none of the set.
@@ -111,11 +137,12 @@ bool MakeCabinet(const CabinetDirectives& directives, DirectiveError* error) {
       return fail(0, "cannot write the cabinet " + Quote(cabinet.target) + ": " + reason);
     }
     DirectiveError written;
-    if (!WriteCabinet(cabinet.entries, cabinet.sizes, options, out.get(), &written)) {
+    if (!WriteCabinet(cabinet.entries, cabinet.sources, options, out.get(), &written)) {
       if (written.line > 0) return fail(written.line, written.reason);
       return fail(0, "cannot write the cabinet " + Quote(cabinet.target) + ": " + written.reason);
     }
     if (!out.Close()) return fail(0, "cannot write the cabinet " + Quote(cabinet.target) + ": " + std::strerror(errno));
+    cabinet.sources.clear();  // packed: their descriptors go back
   }
   for (CabinetOutput& cabinet : cabinets) {
     if (std::rename(cabinet.temporary.c_str(), cabinet.target.c_str()) != 0)

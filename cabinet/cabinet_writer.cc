@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -20,6 +21,7 @@
 
 #include "base/cabinet_checksum.h"
 #include "base/file_descriptor.h"
+#include "base/readable_file.h"
 #include "base/text.h"
 
 namespace {
@@ -146,9 +148,11 @@ class DeflateStream {
 
 class CabinetWriter {
  public:
-  CabinetWriter(const std::vector<CabinetEntry>& entries, const std::vector<unsigned long long>& sizes,
+  CabinetWriter(const std::vector<CabinetEntry>& entries, const std::vector<CabinetSource>& sources,
                 const CabinetWriteOptions& options, int fd, DirectiveError* error)
-      : entries_(entries), sizes_(sizes), options_(options), fd_(fd), error_(*error) {}
+      : entries_(entries), sources_(sources), options_(options), fd_(fd), error_(*error) {
+    for (const CabinetSource& source : sources_) sizes_.push_back(source.size);
+  }
 
   bool Write() {
     if (!Plan()) return false;
@@ -254,8 +258,29 @@ class CabinetWriter {
     return true;
   }
 
-  // Reads block `block` of the folders' joined bytes into `slot`, keeping
-  // the last file it read open in `file` (its entry in `fileEntry`).
+  // A source whose descriptor was not held, opened again under the same
+  // rule: only the file that was checked, unchanged, is packed.
+  FileDescriptor OpenAgain(std::size_t i, std::string* reason) const {
+    const CabinetSource& checked = sources_[i];
+    unsigned long long size = 0;
+    FileDescriptor file = OpenReadableFile(entries_[i].sourcePath, &size, reason);
+    struct stat info;
+    if (file.get() < 0) return file;
+    if (fstat(file.get(), &info) != 0) {
+      *reason = std::strerror(errno);
+      return {};
+    }
+    if (info.st_dev != checked.device || info.st_ino != checked.inode || size != checked.size ||
+        info.st_mtim.tv_sec != checked.modified.tv_sec || info.st_mtim.tv_nsec != checked.modified.tv_nsec) {
+      *reason = "it was replaced or changed while being packed";
+      return {};
+    }
+    return file;
+  }
+
+  // Reads block `block` of the folders' joined bytes into `slot`. A source
+  // that had to be opened again stays open in `file` (its entry in
+  // `fileEntry`) for the blocks that follow.
   void ReadBlock(std::uint32_t block, Slot& slot, FileDescriptor& file, std::size_t& fileEntry) const {
     std::size_t f = std::upper_bound(layout_.folders.begin(), layout_.folders.end(), block,
                                      [](std::uint32_t b, const Folder& folder) { return b < folder.firstBlock; }) -
@@ -278,14 +303,19 @@ class CabinetWriter {
         slot.failure = "cannot read " + Quote(entry.sourcePath) + ": " + reason;
         slot.failureLine = entry.line;
       };
-      if (fileEntry != i || file.get() < 0) {
-        file.reset(open(entry.sourcePath.c_str(), O_RDONLY | O_CLOEXEC));
-        fileEntry = i;
-        if (file.get() < 0) return fail(std::strerror(errno));
+      int source = sources_[i].file.get();
+      if (source < 0) {
+        if (fileEntry != i || file.get() < 0) {
+          std::string reason;
+          file = OpenAgain(i, &reason);
+          fileEntry = i;
+          if (file.get() < 0) return fail(reason);
+        }
+        source = file.get();
       }
       unsigned long long inFile = at - layout_.offsetInFolder[i];
       std::size_t ask = static_cast<std::size_t>(std::min<unsigned long long>(sizes_[i] - inFile, want - have));
-      ssize_t n = pread(file.get(), slot.input.data() + have, ask, static_cast<off_t>(inFile));
+      ssize_t n = pread(source, slot.input.data() + have, ask, static_cast<off_t>(inFile));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return fail(std::strerror(errno));
       if (n == 0) return fail("it shrank while being packed");
@@ -356,13 +386,14 @@ class CabinetWriter {
     std::vector<std::thread> workers;
     for (unsigned i = 0; i < threads; ++i) workers.emplace_back([this] { Work(); });
     bool ok = true;
-    // Empty files have no block to read them: they are opened here, so
-    // that one that went away is reported.
+    // Empty files have no block to read them: one whose descriptor was not
+    // held is opened again here, so that one that went away or was replaced
+    // is reported.
     for (std::size_t i = 0; ok && i < entries_.size(); ++i) {
-      if (sizes_[i] > 0) continue;
-      FileDescriptor empty(open(entries_[i].sourcePath.c_str(), O_RDONLY | O_CLOEXEC));
-      if (empty.get() < 0)
-        ok = Fail(entries_[i].line, "cannot read " + Quote(entries_[i].sourcePath) + ": " + std::strerror(errno));
+      if (sizes_[i] > 0 || sources_[i].file.get() >= 0) continue;
+      std::string reason;
+      if (OpenAgain(i, &reason).get() < 0)
+        ok = Fail(entries_[i].line, "cannot read " + Quote(entries_[i].sourcePath) + ": " + reason);
     }
     std::size_t folder = 0;
     for (std::uint32_t next = 0; ok && next < layout_.blocks; ++next) {
@@ -455,7 +486,8 @@ class CabinetWriter {
   }
 
   const std::vector<CabinetEntry>& entries_;
-  const std::vector<unsigned long long>& sizes_;
+  const std::vector<CabinetSource>& sources_;
+  std::vector<unsigned long long> sizes_;
   const CabinetWriteOptions& options_;
   int fd_;
   DirectiveError& error_;
@@ -475,8 +507,27 @@ class CabinetWriter {
 
 }  // namespace
 
-bool WriteCabinet(const std::vector<CabinetEntry>& entries, const std::vector<unsigned long long>& sizes,
+bool WriteCabinet(const std::vector<CabinetEntry>& entries, const std::vector<CabinetSource>& sources,
                   const CabinetWriteOptions& options, int fd, DirectiveError* error) {
   *error = {};
-  return CabinetWriter(entries, sizes, options, fd, error).Write();
+  return CabinetWriter(entries, sources, options, fd, error).Write();
+}
+
+CabinetSource OpenCabinetSource(const CabinetEntry& entry, DirectiveError* error) {
+  CabinetSource source;
+  std::string reason;
+  source.file = OpenReadableFile(entry.sourcePath, &source.size, &reason);
+  struct stat info;
+  if (source.file.get() >= 0 && fstat(source.file.get(), &info) != 0) {
+    reason = std::strerror(errno);
+    source.file.reset();
+  }
+  if (source.file.get() < 0) {
+    *error = {entry.line, "cannot read " + Quote(entry.sourcePath) + ": " + reason};
+    return source;
+  }
+  source.device = info.st_dev;
+  source.inode = info.st_ino;
+  source.modified = info.st_mtim;
+  return source;
 }

@@ -12,11 +12,15 @@
 // any time, so memory stays bounded whatever the files' sizes.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "base/cabinet_limits.h"
+#include "base/file_descriptor.h"
 #include "cabinet/directive_reader.h"
 
 // The input after which the next file starts a new folder.
@@ -33,8 +37,27 @@ struct CabinetWriteOptions {
   std::uint16_t dosTime = 0;
 };
 
-// Writes the cabinet of `entries`, whose sizes are `sizes` (read and
+// A file to pack, opened and checked once (a regular file, its size), whose
+// bytes the writer reads from that same descriptor: a path that is swapped
+// for a FIFO or another file after the check is never opened again. Only
+// past the number of files a process may hold open is a descriptor closed
+// after the check (`file` then holds none); the writer opens that path
+// again under the same rule and packs it only while it is the very file
+// that was checked.
+struct CabinetSource {
+  FileDescriptor file;
+  unsigned long long size = 0;
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified{};
+};
+
+// Writes the cabinet of `entries`, whose sources are `sources` (opened and
 // checked before), into the file open at `fd` from its start. Answers false
 // with `error` set (the entry's line, or 0 for the cabinet as a whole).
-bool WriteCabinet(const std::vector<CabinetEntry>& entries, const std::vector<unsigned long long>& sizes,
+bool WriteCabinet(const std::vector<CabinetEntry>& entries, const std::vector<CabinetSource>& sources,
                   const CabinetWriteOptions& options, int fd, DirectiveError* error);
+
+// Opens the source of `entry` and checks it: answers it with the descriptor
+// held, or with none and `error` set at the entry's line.
+CabinetSource OpenCabinetSource(const CabinetEntry& entry, DirectiveError* error);

@@ -35,6 +35,7 @@
 
 #include "base/cabinet_limits.h"
 #include "base/paths.h"
+#include "base/text.h"
 #include "builder/package_builder.h"
 
 namespace {
@@ -94,6 +95,12 @@ void CPackageBuilder::WriteDirectiveHeader() {
       ".Set MaxDiskSize=0",
       "",
   };
+  // The cabinet's name and folder are lines' ends: one that holds a line
+  // break or a quote would say something else, so no file is written.
+  for (const std::string& value : {AfterLastSeparator(paths_.cabinetPath), paths_.documentFolder}) {
+    if (std::string unlistable = UnlistablePathReason(value); !unlistable.empty())
+      return ReportDirectiveFailure(*this, QuoteOnOneLine(value) + " " + unlistable);
+  }
   std::string header;
   for (const std::string& line : lines) header += line + kLineEnd;
   // The file stays open for the lines. Each line is written through at

@@ -59,6 +59,9 @@ class DirectiveReader {
  private:
   void ReadLine(std::string_view line) {
     if (line.find('\0') != std::string_view::npos) return Fail("the line holds a NUL byte");
+    // A line ends at its line feed; a carriage return anywhere but before it
+    // is a line end to other readers, whose file would say something else.
+    if (line.find('\r') != std::string_view::npos) return Fail("the line holds a carriage return inside it");
     std::string_view trimmed = Trim(line);
     if (trimmed.empty() || trimmed.front() == ';') return;
     if (trimmed.front() == '.') return ReadDirective(line.substr(line.find('.')));

@@ -134,6 +134,11 @@ TEST(DirectiveReader, BadFilesNameTheirLineAndReason) {
       {".Set CabinetName1=app.cab\n\"\"\n", 2, "names no file"},
       {".Set CabinetName1=app.cab\n\"/s/a/x\"\n\n\"/s/b/x\"\n", 4, "\"x\" is already in the cabinet, from line 2"},
       {std::string(".Set CabinetName1=app.cab\n\"/s/a\0b\"\n", 36), 2, "NUL byte"},
+      // A quoted path ends on its own line; a carriage return alone ends a
+      // line for other readers, so it may not hide inside one.
+      {".Set CabinetName1=app.cab\r\n\"/s/a\r\n/s/b\"\r\n", 2, "lacks its closing quote"},
+      {".Set CabinetName1=app.cab\r\n\"/s/a\r/etc/passwd\"\r\n", 2, "carriage return inside it"},
+      {".Set CabinetName1=app\r.cab\n\"/s/a\"\n", 1, "carriage return inside it"},
   };
   for (const Case& c : cases) {
     CabinetDirectives directives;

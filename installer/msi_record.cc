@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/readable_file.h"
 #include "installer/handle_table.h"
 
 using namespace installer;
@@ -66,9 +67,11 @@ UINT MsiRecordSetStreamA(MSIHANDLE record, UINT field, const char* filePath) {
   Field* f = FieldOf(record, field, &result);
   if (!f) return result;
   if (field == 0 || !filePath) return ERROR_INVALID_PARAMETER;
-  int fd = open(filePath, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ERROR_OPEN_FAILED;
-  close(fd);
+  // A FIFO or a device would never end its stream: only a regular file
+  // that opens now is taken.
+  unsigned long long size = 0;
+  std::string reason;
+  if (OpenReadableFile(filePath, &size, &reason).get() < 0) return ERROR_OPEN_FAILED;
   *f = Field{Field::Kind::Stream, 0, filePath};
   return ERROR_SUCCESS;
 }

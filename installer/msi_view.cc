@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/file_descriptor.h"
+#include "base/readable_file.h"
 #include "base/text.h"
 #include "installer/handle_table.h"
 
@@ -118,7 +120,17 @@ UINT Bind(LibmsiRecord* parameters, guint at, const Field& field, char kind, Dat
       return ERROR_SUCCESS;
     case Field::Kind::Stream:
       if (kind != 'v' || field.text.empty()) return ERROR_DATATYPE_MISMATCH;
-      return libmsi_record_load_stream(parameters, at, field.text.c_str()) ? ERROR_SUCCESS : ERROR_OPEN_FAILED;
+    {
+      // The library opens what it is given by name: given the checked
+      // descriptor's own name, it reads the regular file that was checked,
+      // never a FIFO put at the path since.
+      unsigned long long size = 0;
+      std::string reason;
+      FileDescriptor checked = OpenReadableFile(field.text, &size, &reason);
+      if (checked.get() < 0) return ERROR_OPEN_FAILED;
+      const std::string opened = "/proc/self/fd/" + std::to_string(checked.get());
+      return libmsi_record_load_stream(parameters, at, opened.c_str()) ? ERROR_SUCCESS : ERROR_OPEN_FAILED;
+    }
   }
   return ERROR_FUNCTION_FAILED;
 }

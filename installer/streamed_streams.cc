@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "base/file_descriptor.h"
 #include "base/glib_owner.h"
+#include "base/readable_file.h"
 
 namespace installer {
 namespace {
@@ -28,6 +30,20 @@ std::FILE* OpenWithLargeBuffer(const std::string& path, const char* mode, std::v
   buffer.resize(1 << 20);
   std::FILE* file = std::fopen(path.c_str(), mode);
   if (file && std::setvbuf(file, buffer.data(), _IOFBF, buffer.size()) != 0) {
+    std::fclose(file);
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return file;
+}
+
+// The same for reading the file open at `fd`, which the stream then owns.
+std::FILE* ReadWithLargeBuffer(FileDescriptor& fd, std::vector<char>& buffer) {
+  buffer.resize(1 << 20);
+  std::FILE* file = fdopen(fd.get(), "rb");
+  if (!file) return nullptr;
+  fd.release();
+  if (std::setvbuf(file, buffer.data(), _IOFBF, buffer.size()) != 0) {
     std::fclose(file);
     errno = ENOMEM;
     return nullptr;
@@ -90,7 +106,15 @@ bool CopyStorage(GsfInfile* from, GsfOutfile* to) {
 bool AppendStream(GsfOutfile* to, const StreamFromFile& stream, std::string* reason) {
   std::vector<char> buffer;  // declared first: it outlives the file
   GRef<GsfInput> bytes;
-  if (std::FILE* file = OpenWithLargeBuffer(stream.path, "rb", buffer))
+  // Read from the descriptor that was checked to be a regular file: a path
+  // swapped for a FIFO since its row was written is refused, not waited on.
+  unsigned long long size = 0;
+  FileDescriptor checked = OpenReadableFile(stream.path, &size, reason);
+  if (checked.get() < 0) {
+    *reason = stream.path + ": " + *reason;
+    return false;
+  }
+  if (std::FILE* file = ReadWithLargeBuffer(checked, buffer))
     bytes.reset(gsf_input_stdio_new_FILE(stream.path.c_str(), file, FALSE));
   if (!bytes) {
     *reason = stream.path + ": " + std::strerror(errno);

@@ -1,8 +1,12 @@
 // The cabinet maker run as build scripts run it, `makecab /F dir/app.ddf`,
 // its cabinets read back with cabextract.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "tests/cabinet_scenario.h"
 #include "tests/scenario.h"
@@ -243,6 +247,120 @@ TEST(Makecab, CabinetThatCannotBeWritten) {
                           0),
             0u)
       << run.err;
+}
+
+// A source that is no regular file is refused with its line, at once: a
+// FIFO that no one writes and a device that never ends would otherwise
+// hold the maker forever. The run is killed after 20 s, so that such a
+// fault fails the test instead of hanging it.
+TEST(Makecab, SourcesThatAreNoRegularFileAreRefusedAtOnce) {
+  TempDir dir;
+  WriteFile(dir / "ok.txt", "fine");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir((dir / "folder").c_str(), 0700), 0);
+  ASSERT_EQ(symlink((dir / "fifo").c_str(), (dir / "link to fifo").c_str()), 0);
+  const std::string header = DirectiveFileText("app.cab", dir.path(), {dir / "ok.txt"});  // ok.txt on line 10
+  const struct {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {dir / "fifo", "is not a regular file"},        {dir / "link to fifo", "is not a regular file"},
+      {"/dev/zero", "is not a regular file"},         {"/dev/null", "is not a regular file"},
+      {"/dev/tty", ""},  // not a regular file, or no terminal at all: never read
+      {dir / "folder", "is a folder"},
+  };
+  for (const auto& c : cases) {
+    WriteFile(dir / "app.ddf", header + "\"" + c.path + "\"\r\n");
+    Result run = RunProgram({"timeout", "-s", "KILL", "20", BuildDir() + "/makecab", "/F", dir / "app.ddf"});
+    EXPECT_EQ(run.status, 1) << c.path;
+    const std::string start = "makecab: " + (dir / "app.ddf") + ":11: cannot read \"" + c.path + "\": ";
+    EXPECT_EQ(run.err.rfind(start, 0), 0u) << run.err;
+    if (!c.reason.empty()) {
+      EXPECT_EQ(run.err, start + c.reason + "\n");
+    }
+    EXPECT_FALSE(Exists(dir / "app.cab")) << c.path;
+    EXPECT_EQ(PartialFiles(dir.path()), std::vector<std::string>{}) << c.path;
+  }
+}
+
+// Waits for the process to end, at most 20 s (then it is killed); answers
+// its exit status, or -1 when it had to be killed or did not exit.
+int WaitAtMost20Seconds(pid_t pid) {
+  int status = 0;
+  for (int tick = 0; tick < 200; ++tick) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    usleep(100 * 1000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+// A source swapped for a FIFO or another file after the maker checked it:
+// the maker packs the file it checked, from the descriptor it checked,
+// and never opens the new one. With fewer descriptors than sources (the
+// hard limit of a small machine), a source it could not hold is opened
+// again and packed only when it is the same file; otherwise it is refused
+// with its line.
+TEST(Makecab, ASourceSwappedAfterTheCheckIsNeverRead) {
+  constexpr int kFiles = 60;  // more than a limit of 300 descriptors holds
+  struct Case {
+    const char* what;
+    int swapped;  // line 10 + index of the file swapped
+    bool fifo;
+    std::vector<std::string> limit;  // prlimit's arguments, or none
+    std::string error;               // after "makecab: <ddf>:", or empty for success
+  };
+  const Case cases[] = {
+      {"held, for a FIFO", 0, true, {}, ""},
+      {"held, for another file", kFiles - 1, false, {}, ""},
+      {"opened again, for a FIFO", kFiles - 1, true, {"prlimit", "--nofile=300:300", "--"},
+       "69: cannot read \"@\": is not a regular file"},
+      {"opened again, for another file", kFiles - 1, false, {"prlimit", "--nofile=300:300", "--"},
+       "69: cannot read \"@\": it was replaced or changed while being packed"},
+      {"opened again, unchanged", -1, false, {"prlimit", "--nofile=300:300", "--"}, ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::vector<std::string> paths, contents;
+    for (int i = 0; i < kFiles; ++i) {
+      paths.push_back(dir / ("stage/_" + std::to_string(1000001 + i) + ".___"));
+      contents.push_back("file " + std::to_string(i) + std::string(static_cast<std::size_t>(i) * 1000, 'x'));
+      WriteFile(paths.back(), contents.back());
+    }
+    WriteFile(dir / "app.ddf", DirectiveFileText("app.cab", dir.path(), paths));
+    std::vector<std::string> argv = c.limit;
+    argv.insert(argv.end(), {BuildDir() + "/makecab", "/F", dir / "app.ddf"});
+    if (argv[0] == "prlimit") argv[0] = "/usr/bin/prlimit";
+    pid_t pid = StartStoppedAt("checked", argv, {}, "", dir / "err.txt");
+    ASSERT_GT(pid, 0) << c.what;
+    if (c.swapped >= 0) {
+      const std::string& path = paths[static_cast<std::size_t>(c.swapped)];
+      if (c.fifo)
+        ASSERT_EQ(mkfifo((dir / "new").c_str(), 0600), 0);
+      else
+        WriteFile(dir / "new", "someone else's bytes");
+      ASSERT_EQ(std::rename((dir / "new").c_str(), path.c_str()), 0);
+    }
+    kill(pid, SIGCONT);
+    const int status = WaitAtMost20Seconds(pid);
+    const std::string err = ReadFile(dir / "err.txt");
+    if (c.error.empty()) {
+      ASSERT_EQ(status, 0) << c.what << ": " << err;
+      ASSERT_TRUE(ExtractCabinet(dir / "app.cab", dir / "out")) << c.what;
+      for (int i = 0; i < kFiles; ++i)
+        EXPECT_TRUE(ReadFile(dir / ("out/_" + std::to_string(1000001 + i) + ".___")) ==
+                    contents[static_cast<std::size_t>(i)])
+            << c.what << ": file " << i;
+    } else {
+      std::string error = c.error;
+      error.replace(error.find('@'), 1, paths[static_cast<std::size_t>(c.swapped)]);
+      EXPECT_EQ(status, 1) << c.what;
+      EXPECT_EQ(err, "makecab: " + (dir / "app.ddf") + ":" + error + "\n") << c.what;
+      EXPECT_FALSE(Exists(dir / "app.cab")) << c.what;
+    }
+    EXPECT_EQ(PartialFiles(dir.path()), std::vector<std::string>{}) << c.what;
+  }
 }
 
 TEST(Makecab, CommandLine) {
