@@ -1,7 +1,7 @@
 // The findings of the package check, one function a group: references
-// between rows, the files and the cabinets (their data blocks too), the shape of the
-// feature and directory trees, identifiers, codes and the version, and
-// the dialogs.
+// between rows, the files and the cabinets (their data blocks too), the
+// shape of the feature and directory trees, identifiers, codes and the
+// version, and the dialogs.
 #include "check/package_check.h"
 
 #include <algorithm>
