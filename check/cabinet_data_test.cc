@@ -1,7 +1,7 @@
 // Cabinets whose blocks carry no checksum, as other tools write them: the
 // check inflates their MSZIP blocks, each with the history of the blocks
-// before it, and finds a damaged one; and many damaged blocks end in one
-// count instead of a finding each.
+// before it, and finds a damaged one; many damaged blocks end in one count
+// instead of a finding each; and a cabinet cut off anywhere is seen.
 #include "check/cabinet_data.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +162,17 @@ TEST(CabinetData, DamagedBlocksPastTheMostReportedAreCounted) {
   EXPECT_EQ(lines[0], "data block 1 of folder 1 (at byte " + std::to_string(BlockAt(cabinet, 1)) +
                           ") fails its checksum [big.bin]");
   EXPECT_EQ(lines[3], "5 more data blocks are damaged");
+}
+
+// A cabinet cut off anywhere, inside its header, its entries or its blocks,
+// is damaged; only the whole one is sound.
+TEST(CabinetData, EveryCutOfACabinetIsSeen) {
+  const std::string cabinet = MszipCabinet({{"notes.txt", Text(40000, 11)}, {"guide.txt", Text(3000, 5)}}, true);
+  EXPECT_EQ(Damage(cabinet), std::vector<std::string>{});
+  for (std::size_t size = 0; size < cabinet.size(); ++size) {
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(Damage(cabinet.substr(0, size)).empty());
+  }
 }
 
 }  // namespace

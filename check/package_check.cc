@@ -1,7 +1,7 @@
 // The findings of the package check, one function a group: references
-// between rows, the files and the embedded cabinet, the shape of the
-// feature and directory trees, identifiers, codes and the version, and
-// the dialogs.
+// between rows, the files and the cabinets (their data blocks too), the
+// shape of the feature and directory trees, identifiers, codes and the
+// version, and the dialogs.
 #include "check/package_check.h"
 
 #include <algorithm>
@@ -209,7 +209,8 @@ void Checker::KeyPaths() {
 // Every file lies on a Media row's disk and in that disk's cabinet under
 // its File key, the cabinet a stream of the package ("#name") or a file
 // beside it; a cabinet entry that no File row names is only space taken, so
-// it is a warning.
+// it is a warning. Each cabinet is read through to its last data block, so
+// that damage the installer would stop at is seen here.
 void Checker::Files(MSIHANDLE database, const std::string& packageFolder) {
   const PackageTable& media = t_["Media"];
   int lastSequence = media.Column("LastSequence"), cabinetColumn = media.Column("Cabinet");
@@ -290,7 +291,8 @@ void Checker::Files(MSIHANDLE database, const std::string& packageFolder) {
           MsiViewExecute(view.get(), key.get()) == ERROR_SUCCESS) {
         MsiHandle row;
         if (MsiViewFetch(view.get(), row.out()) == ERROR_SUCCESS) {
-          // Only the cabinet's headers are read, however large it is.
+          // The listing reads the headers only; the blocks are then read
+          // through a fixed buffer, however large the cabinet is.
           GRef<GInputStream> bytes = OpenRecordStream(row.get(), 2);
           found = bytes.get() != nullptr;
           if (found) listed = ListCabinetStream(bytes.get(), &names, &reason);

@@ -8,10 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "base/file_copy.h"
 #include "content/directory_keys.h"
-#include "installer/msi_handle.h"
-#include "installer/record_helpers.h"
 #include "tests/cabinet_scenario.h"
 #include "tests/scenario.h"
 
@@ -120,48 +117,38 @@ Result CheckPackageCommand(const std::string& package) {
   return RunProgram({BuildDir() + "/kalvenstoke-pack", "--check-package", package});
 }
 
-// Puts `bytes` in place of the package's stream `name`.
-void ReplaceStream(const std::string& package, const std::string& name, const std::string& bytesPath) {
-  MsiHandle database;
-  ASSERT_EQ(MsiOpenDatabaseA(package.c_str(), MSIDBOPEN_TRANSACT, database.out()), ERROR_SUCCESS);
-  {
-    MsiHandle remove;
-    ASSERT_EQ(MsiDatabaseOpenViewA(database.get(), ("DELETE FROM `_Streams` WHERE `Name` = '" + name + "'").c_str(),
-                                   remove.out()),
-              ERROR_SUCCESS);
-    ASSERT_EQ(MsiViewExecute(remove.get(), 0), ERROR_SUCCESS);
-  }
-  {
-    MsiHandle view = OpenTableView(database.get(), "_Streams");
-    InsertStreamRowFromFile(view.get(), name, bytesPath);
-  }
-  ASSERT_EQ(MsiDatabaseCommit(database.get()), ERROR_SUCCESS);
-}
-
+// The cabinet that makecab made, damaged on its way, embedded by the
+// cabinet pass into the package as the build pass left it.
 TEST(CabinetDamage, EmbeddedCabinetDamagedEachWayIsAnErrorNamingItsFiles) {
   DamageProduct product;
-  Result run = product.Pack();
-  ASSERT_EQ(run.status, 0) << run.err;
+  Result build = product.BuildPass();
+  ASSERT_EQ(build.status, 0) << build.err;
+  Result make = RunProgramIn(product.dir.path(), {BuildDir() + "/makecab", "/F", "app.ddf"});
+  ASSERT_EQ(make.status, 0) << make.err;
+  const std::string built = ReadFile(product.package());
+  const std::string original = ReadFile(product.dir / "app.cab");
+  auto embed = [&](const std::string& cabinet) {
+    WriteFile(product.package(), built);
+    WriteFile(product.dir / "app.cab", cabinet);
+    return RunProgramIn(product.dir.path(), {BuildDir() + "/kalvenstoke", "/XML", "app.xml", "/CAB", "app.cab"});
+  };
+  Result pass = embed(original);
+  ASSERT_EQ(pass.status, 0) << pass.err;
   Result sound = CheckPackageCommand(product.package());
   EXPECT_EQ(sound.status, 0) << sound.err;
   EXPECT_EQ(sound.err, "");
-  Result stream = RunProgram({"msiinfo", "extract", product.package(), "app.cab"});
-  ASSERT_EQ(stream.status, 0) << stream.err;
 
   for (const DamageCase& c : kCases) {
     SCOPED_TRACE(c.what);
-    std::string cabinet = stream.out;
+    std::string cabinet = original;
     std::size_t at = c.damage(cabinet);
-    const std::string damaged = product.dir / "damaged.msi";
-    ASSERT_TRUE(CopyFileReplacing(product.package(), damaged));
-    WriteFile(product.dir / "app.cab", cabinet);
-    ReplaceStream(damaged, "app.cab", product.dir / "app.cab");
-    if (HasFatalFailure()) return;
-
-    Result check = CheckPackageCommand(damaged);
+    pass = embed(cabinet);
+    ASSERT_EQ(pass.status, 0) << pass.err;
+    Result check = CheckPackageCommand(product.package());
     EXPECT_EQ(check.status, 1);
-    EXPECT_EQ(check.err, "kalvenstoke-pack: " + damaged + ": error: Media \"1\", column Cabinet: the stream " +
-                             "\"app.cab\" is damaged: " + WithOffset(c.embedded, at) + "\n");
+    EXPECT_EQ(check.err, "kalvenstoke-pack: " + product.package() +
+                             ": error: Media \"1\", column Cabinet: the stream \"app.cab\" is damaged: " +
+                             WithOffset(c.embedded, at) + "\n");
   }
 }
 
