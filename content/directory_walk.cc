@@ -106,10 +106,10 @@ void CPackageBuilder::AddDirectoryFiles(MSIHANDLE fileView, const std::string& d
   // The folder's file names, lower-cased, to the FILE element of each.
   std::unordered_map<std::string, std::string> names;
   ForEachElement(directoryPath + "/FILE", [&](const std::string& elementPath) {
-    // CheckNames has refused the names Windows cannot hold.
     std::string name = Text(elementPath + "/NAME");
-    // A refused file is not staged: it would install over another file of
-    // the folder.
+    // The names Windows cannot hold were refused before the walk
+    // (CheckNames). One that another file of the folder has is refused here
+    // and not staged: it would install over that file.
     if (auto [other, isNew] = names.try_emplace(LowerCase(name), elementPath); !isNew)
       return ReportElementFailure(
           elementPath + "/NAME", name,
