@@ -3,6 +3,7 @@
 // ASCII letters A to Z change case, every other byte stays.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -25,3 +26,8 @@ bool StartsWithCaseBlind(std::string_view text, std::string_view prefix);
 
 // The text in double quotes, for a message that names a value.
 std::string Quote(std::string_view text);
+
+// The parts one after the other, in one allocation. Also the way to put a
+// literal before a temporary string: GCC 12 at -O3 warns falsely
+// (-Wrestrict) on `"x" + std::string(...)`, which inserts at the front.
+std::string Concatenate(std::initializer_list<std::string_view> parts);

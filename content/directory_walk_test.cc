@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "base/text.h"
 #include "builder/package_builder.h"
 #include "content/directory_keys.h"
 #include "content/file_staging.h"
@@ -66,7 +67,7 @@ TEST_F(Walk, NestedTreeDepthFirstFilesBeforeChildren) {
   std::string ddf = ReadFile(dir / "app.ddf");
   std::size_t previous = 0;
   for (std::size_t i = 0; i < std::size(sources); ++i) {
-    std::size_t at = ddf.find("\"" + dir / "staging/" + FormatStagedName(static_cast<int>(i + 1)) + "\"\r\n");
+    std::size_t at = ddf.find(Quote(dir / "staging/" + FormatStagedName(static_cast<int>(i + 1))) + "\r\n");
     ASSERT_NE(at, std::string::npos) << sources[i];
     EXPECT_GT(at, previous) << "directive lines in walk order";
     previous = at;

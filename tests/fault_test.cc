@@ -13,6 +13,7 @@
 #include <functional>
 #include <thread>
 
+#include "base/text.h"
 #include "tests/wine_prefix.h"
 
 using namespace scenario;
@@ -140,7 +141,7 @@ struct EightPipelines {
       std::vector<std::pair<std::string, std::string>> files;
       for (int f = 0; f <= i; ++f)
         files.emplace_back(
-            "f" + std::to_string(f) + ".txt",
+            Concatenate({"f", std::to_string(f), ".txt"}),
             "product " + tag + " file " + std::to_string(f) + std::string(1000 * (i + 1), static_cast<char>('a' + f)));
       for (const auto& [name, bytes] : files) WriteFile(folder + "/src/Top" + tag + "/" + name, bytes);
       WriteFile(folder + "/app.xml", ProductDocument(tag, files, i));
