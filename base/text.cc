@@ -38,7 +38,16 @@ bool StartsWithCaseBlind(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-std::string Quote(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quote(std::string_view text) { return Concatenate({"\"", text, "\""}); }
+
+std::string Concatenate(std::initializer_list<std::string_view> parts) {
+  std::size_t size = 0;
+  for (std::string_view part : parts) size += part.size();
+  std::string text;
+  text.reserve(size);
+  for (std::string_view part : parts) text += part;
+  return text;
+}
 
 std::string QuoteOnOneLine(std::string_view text) {
   static constexpr char kDigits[] = "0123456789abcdef";

@@ -3,6 +3,7 @@
 // ASCII letters A to Z change case, every other byte stays.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -30,3 +31,8 @@ std::string Quote(std::string_view text);
 // backslash doubled, so that a message naming a hostile path stays one
 // line and shows what the path holds.
 std::string QuoteOnOneLine(std::string_view text);
+
+// The parts one after the other, in one allocation. Also the way to put a
+// literal before a temporary string: GCC 12 at -O3 warns falsely
+// (-Wrestrict) on `"x" + std::string(...)`, which inserts at the front.
+std::string Concatenate(std::initializer_list<std::string_view> parts);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "base/text.h"
 #include "builder/package_builder.h"
 #include "installer/msi_handle.h"
 #include "installer/name_based_guid.h"
@@ -17,7 +18,7 @@ constexpr int kPackageCodeProperty = 9;  // the summary's Revision Number
 
 void CPackageBuilder::SetPropertyFromDocument(const std::string& name, const std::string& path) {
   std::string value = Text(path);
-  if (name == "ProductName") value += " " + Text("/KALVENSTOKE/HEADER/VERSION");
+  if (name == "ProductName") value += Concatenate({" ", Text("/KALVENSTOKE/HEADER/VERSION")});
   SetProperty(name, value);
 }
 

@@ -1,6 +1,7 @@
 #include "content/directory_keys.h"
 
 #include "base/ascii_form.h"
+#include "base/text.h"
 #include "installer/record_helpers.h"
 
 namespace {
@@ -60,7 +61,7 @@ std::string MakeDirectoryKey(const std::string& text) {
   std::string ascii = UpperCaseLetters(AsciiForm(key));
   for (char& c : ascii)
     if (!IsIdentifierCharacter(c)) c = '_';
-  if (ascii.empty() || !IsIdentifier(ascii.substr(0, 1))) ascii.insert(0, "_");
+  if (ascii.empty() || !IsIdentifier(ascii.substr(0, 1))) ascii.insert(ascii.begin(), '_');
   return ascii + "_" + StableHash(key);
 }
 

@@ -62,7 +62,7 @@ void CPackageBuilder::AddDirectoryTree(const std::string& path, const std::strin
     // be "_" + NAME, a directory that does not exist).
     std::string topKeyText = stackEntry;
     state_.topInstallDirectoryPath = FlattenPath(topKeyText);
-    nameSuffix = " " + Text("/KALVENSTOKE/HEADER/VERSION");
+    nameSuffix = Concatenate({" ", Text("/KALVENSTOKE/HEADER/VERSION")});
   }
   // Its short name is one of its parent's folder, whose element holds it.
   std::string shortName =

@@ -2,8 +2,10 @@
 // files before its children's, each from its own source folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "base/text.h"
 #include "builder/package_builder.h"
 #include "content/directory_keys.h"
 #include "content/file_staging.h"
@@ -66,7 +68,7 @@ TEST_F(Walk, NestedTreeDepthFirstFilesBeforeChildren) {
   std::string ddf = ReadFile(dir / "app.ddf");
   std::size_t previous = 0;
   for (std::size_t i = 0; i < std::size(sources); ++i) {
-    std::size_t at = ddf.find("\"" + dir / "staging/" + FormatStagedName(static_cast<int>(i + 1)) + "\"\r\n");
+    std::size_t at = ddf.find(Quote(dir / "staging/" + FormatStagedName(static_cast<int>(i + 1))) + "\r\n");
     ASSERT_NE(at, std::string::npos) << sources[i];
     EXPECT_GT(at, previous) << "directive lines in walk order";
     previous = at;
@@ -82,6 +84,33 @@ TEST_F(Walk, NestedTreeDepthFirstFilesBeforeChildren) {
   EXPECT_EQ(FindRow(directories, Key(top + "/C")), (Row{Key(top + "/C"), Key(top), "C|C"}));
   std::string flatTop = top;
   EXPECT_EQ(builder.state().topInstallDirectoryPath, FlattenPath(flatTop));
+}
+
+// A removal takes out only the folders that a component creates: a folder
+// of the tree without files of its own (empty, or holding only folders)
+// still needs a component that creates it, or it stays behind.
+TEST_F(Walk, EveryFolderIsCreatedByAComponentFilesOrNot) {
+  // Top (t1 of Main) > logs (empty); data (no files) > cache (empty); bin (b1 of Tools).
+  WriteFile(dir / "src/Top/t1", "t1");
+  WriteFile(dir / "src/Top/bin/b1", "b1");
+  Run("<DIRECTORY><LOCALPATH>" + dir / "src" +
+      "</LOCALPATH><NAME>Top</NAME><SHORTNAME>TOP</SHORTNAME>"
+      "<FILE><NAME>t1</NAME><COMPONENT>Main</COMPONENT></FILE>"
+      "<DIRECTORY><NAME>logs</NAME></DIRECTORY>"
+      "<DIRECTORY><NAME>data</NAME><DIRECTORY><NAME>cache</NAME></DIRECTORY></DIRECTORY>"
+      "<DIRECTORY><NAME>bin</NAME><FILE><NAME>b1</NAME><COMPONENT>Tools</COMPONENT></FILE></DIRECTORY>"
+      "</DIRECTORY>");
+  std::string top = dir / "src/Top";
+  auto createFolders = ExportTable(dir / "app.msi", "CreateFolder");
+  std::sort(createFolders.begin(), createFolders.end());
+  // A folder without files goes with the tree's first file's component.
+  std::vector<Row> expected = {{Key(top), "Main"},
+                               {Key(top + "/logs"), "Main"},
+                               {Key(top + "/data"), "Main"},
+                               {Key(top + "/data/cache"), "Main"},
+                               {Key(top + "/bin"), "Tools"}};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(createFolders, expected);
 }
 
 TEST_F(Walk, TopWithoutLocalPathNamesItsOwnRow) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <random>
 
+#include "base/text.h"
 #include "builder/package_builder.h"
 #include "tests/scenario.h"
 
@@ -79,8 +80,8 @@ TEST_F(Staging, EmptyFolderNamesFromOneAndCopiesEveryByte) {
   EXPECT_EQ(builder.state().fileKeyTable.at("Read Me.txt"), "_0000001.___");
   EXPECT_EQ(builder.state().fileSequenceCounter, 4);
   EXPECT_EQ(FileLines(),
-            (std::vector<std::string>{"\"" + dir / "staging/_0000001.___\"", "\"" + dir / "staging/_0000002.___\"",
-                                      "\"" + dir / "staging/_0000003.___\""}));
+            (std::vector<std::string>{Quote(dir / "staging/_0000001.___"), Quote(dir / "staging/_0000002.___"),
+                                      Quote(dir / "staging/_0000003.___")}));
   EXPECT_FALSE(builder.failed());
 }
 
@@ -194,7 +195,7 @@ TEST_F(Staging, CopiesOnWorkersKeepNamesAndReportFailuresInOrder) {
   std::vector<std::string> names, expected;
   std::string large(4 << 20, 'L');
   for (int i = 0; i < 60; ++i) {
-    std::string name = "f" + std::to_string(i) + ".bin";
+    std::string name = Concatenate({"f", std::to_string(i), ".bin"});
     names.push_back(name);
     if (i % 3 == 1) {
       expected.push_back("Kalvenstoke: cannot stage " + dir / "src/" + name + ": No such file or directory\n");

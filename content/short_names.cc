@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/ascii_form.h"
+#include "base/text.h"
 #include "builder/package_builder.h"
 #include "content/directory_keys.h"
 
@@ -49,7 +50,7 @@ std::string GenerateShortName(const std::string& longName, const std::unordered_
   std::string extension = hasExtension ? ShortNamePart(longName.substr(dot + 1)).substr(0, 3) : "";
   if (base.empty()) base = StableHash(longName).substr(0, 4);
   for (int number = 1;; ++number) {
-    std::string tail = "~" + std::to_string(number);
+    std::string tail = Concatenate({"~", std::to_string(number)});
     std::string name = base.substr(0, 8 - tail.size()) + tail + (extension.empty() ? "" : "." + extension);
     if (!taken.contains(name)) return name;
   }

@@ -35,7 +35,7 @@ void Collect(void* context, xmlErrorPtr error) {
   auto* messages = static_cast<Messages*>(context);
   std::string file = error->file ? error->file : messages->fallbackFile;
   std::string line = file;
-  if (error->line > 0) line += ":" + std::to_string(error->line);
+  if (error->line > 0) line += Concatenate({":", std::to_string(error->line)});
   line += ": " + std::string(Trim(error->message, " \r\n"));
   messages->lines.push_back(line);
 }

@@ -25,6 +25,7 @@
 #include "base/stop_point.h"
 #include "installer/commit_failure.h"
 #include "installer/handle_table.h"
+#include "installer/primary_keys.h"
 #include "installer/storage_check.h"
 #include "installer/unstorable_text.h"
 
@@ -199,12 +200,8 @@ UINT MsiDatabaseGetPrimaryKeysA(MSIHANDLE database, const char* table, MSIHANDLE
   *record = 0;
   auto* object = Find<DatabaseObject>(database);
   if (!object) return ERROR_INVALID_HANDLE;
-  GErrorHolder error;
-  LibmsiRecord* answered = libmsi_database_get_primary_keys(object->db.get(), table, error.out());
-  // On failure libmsi hands back whatever its record pointer held (it is
-  // never set): only the error tells, and the pointer is not touched.
-  if (error || !answered) return ERROR_INVALID_TABLE;
-  GRef<LibmsiRecord> keys(answered);
+  GRef<LibmsiRecord> keys = ReadPrimaryKeys(object->db.get(), table);
+  if (!keys) return ERROR_INVALID_TABLE;
   auto result = std::make_unique<RecordObject>();
   guint count = libmsi_record_get_field_count(keys.get());
   result->fields.resize(count + 1);

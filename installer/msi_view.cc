@@ -14,6 +14,7 @@
 #include "base/readable_file.h"
 #include "base/text.h"
 #include "installer/handle_table.h"
+#include "installer/primary_keys.h"
 
 using namespace installer;
 
@@ -78,8 +79,7 @@ void ReadKeys(ViewObject& view) {
     if (!view.columns.empty()) view.keys.push_back(1);
     return;
   }
-  GErrorHolder error;
-  GRef<LibmsiRecord> keys(libmsi_database_get_primary_keys(view.db.get(), view.table.c_str(), error.out()));
+  GRef<LibmsiRecord> keys = ReadPrimaryKeys(view.db.get(), view.table.c_str());
   if (!keys) return;
   guint count = libmsi_record_get_field_count(keys.get());
   for (guint k = 1; k <= count; ++k) {

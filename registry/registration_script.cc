@@ -299,7 +299,7 @@ std::optional<std::string> HexValue(std::string_view text, ScriptStrings strings
       if (bytes->size() == 4) {
         std::uint32_t number = 0;
         for (int i = 3; i >= 0; --i) number = number << 8 | static_cast<unsigned char>((*bytes)[i]);
-        return "#" + std::to_string(static_cast<std::int32_t>(number));
+        return Concatenate({"#", std::to_string(static_cast<std::int32_t>(number))});
       }
       break;
     case 7:
@@ -378,7 +378,7 @@ std::optional<std::string> ValueInInstallerNotation(std::string_view valuePart, 
   if (auto quoted = ReadQuoted(text)) return StringValue(*quoted);
   if (StartsWithCaseBlind(text, "dword:")) {
     if (auto number = ParseHexNumber(text.substr(6), 8))
-      return "#" + std::to_string(static_cast<std::int32_t>(*number));
+      return Concatenate({"#", std::to_string(static_cast<std::int32_t>(*number))});
   }
   if (StartsWithCaseBlind(text, "hex")) {
     if (auto value = HexValue(text, strings, keptAsBinary)) return value;

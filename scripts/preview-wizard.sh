@@ -27,12 +27,17 @@
 #   --timeout SEC     how long a page may take to appear (default 60)
 #
 # The exit status is msiexec's; 2 when a page did not appear in time or
-# the walk could not start. The installer's log is OUTDIR/msiexec.log; after
-# a failed walk, Wine's output (with its dialog trace) is OUTDIR/wine.log.
-set -euo pipefail
+# the walk could not start or failed on the way, and a failed walk says why
+# on standard error. The installer's log is OUTDIR/msiexec.log; after a
+# failed walk, Wine's output (with its dialog trace) is OUTDIR/wine.log.
+# WINEDEBUG may be set as the caller likes: the installer's trace, which the
+# walk reads, is added to it.
+set -Eeuo pipefail
+# A command that fails unexpectedly ends the walk, saying which.
+trap 'code=$?; echo "preview-wizard: line $LINENO: \"$BASH_COMMAND\" failed (status $code)" >&2; exit 2' ERR
 
 usage() {
-  sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2
+  sed -n '2,/^set -Eeuo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2
   exit 2
 }
 fail() {
@@ -74,9 +79,11 @@ prefixFolder=$(cd "$prefixFolder" && pwd)
 
 export WINEPREFIX=$prefixFolder/wine HOME=$prefixFolder/home
 export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
-# The installer's trace names every dialog it creates: that is how a
-# picture learns which page it shows (pages.txt).
-export WINEDEBUG=${WINEDEBUG:--all,trace+msi}
+# The installer's trace names every dialog it creates and every control
+# event a button sends: that is how a picture learns which page it shows
+# (pages.txt) and how a key is known to have moved the wizard. The caller's
+# channels stay, the trace comes after them so that none turns it off.
+export WINEDEBUG=${WINEDEBUG:--all},trace+msi
 # No Mono or Gecko set-up in a fresh prefix, no menu entries in the home.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset WAYLAND_DISPLAY
@@ -130,52 +137,81 @@ running() { kill -0 "$msiexecPid" 2>/dev/null; }
 # pictures), the bare desktop and a window not yet painted only a few.
 painted() { [[ $(convert "$1" -format %k info: 2>/dev/null || echo 0) -ge 20 ]]; }
 
-# How many pixels two pictures differ in (a missing picture: all of them).
+# How many bytes two pictures of the screen differ in, counted up to a
+# thousand (a missing picture: all of them). The pictures are raw PPM of
+# one size, so this is a byte comparison, not an image tool's: a look
+# costs a few milliseconds.
 difference() {
   [[ -f "$1" && -f "$2" ]] || { echo 999999; return; }
-  local count
-  count=$(compare -metric AE "$1" "$2" null: 2>&1 >/dev/null | cut -d' ' -f1) || true
-  printf '%.0f\n' "${count:-999999}" 2>/dev/null || echo 999999
+  { cmp -l "$1" "$2" 2>/dev/null || true; } | head -n 1000 | wc -l
 }
 
 # Waits for the next page: the screen must change from the previous page
-# within `first` seconds (so that a key that does nothing is found out
-# quickly), then be drawn and stay the same over three looks (a page is
-# drawn control by control) within the timeout. A blinking text caret is
-# not a change: pictures that differ in fewer than `caret` pixels count as
-# the same. Returns 1 when the installer ended, 2 when nothing changed or
-# the page was not drawn in time.
-caret=60
+# within `first` seconds, then be drawn and stay the same over three looks
+# (a page is drawn control by control) within the timeout. A blinking text
+# caret is not a change: pictures that differ in fewer than `caret` bytes
+# (some 60 pixels) count as the same. Returns 1 when the installer ended, 2
+# when nothing changed or the page was not drawn in time.
+caret=180
 await_page() {
   local first=${1:-$timeout}
   local start=$SECONDS same=0 changed=""
   rm -f "$work/last.ppm"
   while ((SECONDS - start < timeout)); do
     running || return 1
-    capture "$work/look.ppm" || { sleep 0.2; continue; }
+    capture "$work/look.ppm" || { sleep 0.1; continue; }
     if [[ -z "$changed" ]] && (($(difference "$work/look.ppm" "$work/previous.ppm") >= caret)); then
       changed=yes
     fi
     [[ -z "$changed" ]] && ((SECONDS - start >= first)) && return 2
-    if [[ -n "$changed" ]] && painted "$work/look.ppm" &&
-      (($(difference "$work/look.ppm" "$work/previous.ppm") >= caret)); then
-      if (($(difference "$work/look.ppm" "$work/last.ppm") < caret)); then
-        ((++same >= 2)) && { cp "$work/look.ppm" "$work/previous.ppm"; return 0; }
-      else
-        same=0
+    if [[ -n "$changed" ]] && (($(difference "$work/look.ppm" "$work/previous.ppm") >= caret)) &&
+      (($(difference "$work/look.ppm" "$work/last.ppm") < caret)); then
+      # Counting colours costs more than a look: only a still screen is
+      # asked whether it is drawn.
+      if ((++same >= 2)) && painted "$work/look.ppm"; then
+        cp "$work/look.ppm" "$work/previous.ppm"
+        return 0
       fi
     else
       same=0
     fi
     cp "$work/look.ppm" "$work/last.ppm"
-    sleep 0.3
+    sleep 0.15
+  done
+  return 2
+}
+
+# How much of Wine's output (the installer's trace) has been written.
+trace_size() { stat -c %s "$work/msiexec.out" 2>/dev/null || echo 0; }
+
+# Whether the keys just sent moved the wizard: the trace written since
+# `mark` shows a new dialog or a control event that opens or ends one, the
+# screen changed, or the installer ended. A key that does nothing leaves no
+# such trace: once the trace has stood still for a second (Wine has done
+# with the key) and the screen is unchanged, the answer is no, without a
+# fixed wait. Returns 0 for moved, 2 for not.
+await_move() {
+  local mark=$1 start=$SECONDS size last=-1 stillSince=$SECONDS
+  while ((SECONDS - start < timeout)); do
+    running || return 0
+    { tail -c +$((mark + 1)) "$work/msiexec.out" 2>/dev/null || true; } |
+      grep -a -q -E 'msi:dialog_create L"|Sending control event L"(NewDialog|EndDialog|SpawnDialog|SpawnWaitDialog)"' &&
+      return 0
+    capture "$work/look.ppm" && (($(difference "$work/look.ppm" "$work/previous.ppm") >= caret)) && return 0
+    size=$(trace_size)
+    if ((size != last)); then
+      last=$size stillSince=$SECONDS
+    elif ((SECONDS - stillSince >= 1)); then
+      return 2
+    fi
+    sleep 0.1
   done
   return 2
 }
 
 # The dialog the installer created last, from its trace.
 current_dialog() {
-  grep -a -o 'msi:dialog_create L"[^"]*"' "$work/msiexec.out" 2>/dev/null | tail -n1 | sed 's/.*L"//; s/"$//'
+  { grep -a -o 'msi:dialog_create L"[^"]*"' "$work/msiexec.out" 2>/dev/null || true; } | tail -n1 | sed 's/.*L"//; s/"$//'
 }
 
 # Where the wizard's window is: the largest window on the Wine desktop
@@ -189,7 +225,7 @@ window_geometry() {
     y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
     w_=$(sed -n 's/.*Width: *//p' <<<"$info")
     h_=$(sed -n 's/.*Height: *//p' <<<"$info")
-    [[ -n "$x" && -n "$w_" ]] && ((w_ < width || h_ < height)) && echo "$((w_ * h_)) ${w_}x${h_}+${x}+${y}"
+    if [[ -n "$x" && -n "$w_" ]] && ((w_ < width || h_ < height)); then echo "$((w_ * h_)) ${w_}x${h_}+${x}+${y}"; fi
   done | sort -n | tail -n1 | cut -d' ' -f2
 }
 
@@ -266,10 +302,12 @@ else
   while running; do
     moved=""
     for try in "${tries[@]}"; do
+      mark=$(trace_size)
       send "$try"
-      if await_page 4; then moved=yes; else code=$?; fi
-      [[ -n "$moved" ]] && break
+      await_move "$mark" || continue
+      if await_page; then moved=yes; break; else code=$?; fi
       ((code == 1)) && break 2
+      fail "page $((page + 1)) did not appear within ${timeout}s after \"$try\""
     done
     [[ -n "$moved" ]] || fail "no key moved the wizard on from page $page"
     save_page ""
@@ -285,4 +323,5 @@ fi
 wait "$msiexecPid" || status=$?
 msiexecPid=""
 finished=yes
+((status == 0)) || echo "preview-wizard: the installer ended with status $status (its log: $outdir/msiexec.log)" >&2
 exit "$status"

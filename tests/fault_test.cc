@@ -9,10 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <thread>
 
+#include "base/text.h"
 #include "tests/wine_prefix.h"
 
 using namespace scenario;
@@ -70,6 +72,38 @@ TEST(Fault, ReadOnlyPackageFolderChangesNothing) {
   EXPECT_EQ(ReadFile(dir / "run.err"), "Kalvenstoke: An error has occurred opening MSI file\n" + dir / "pkg/app.msi" +
                                            ": it cannot be written: Read-only file system\n");
   EXPECT_TRUE(Snapshot(dir / "pkg") == before);
+}
+
+// A disk that fails the flush of the new package (fsync answers EIO, from
+// a preloaded fault): the run fails saying so, and the previous package and
+// the folder stay as they were, with no work folder left behind.
+TEST(Fault, FailedFlushOfThePackageKeepsThePreviousOne) {
+  TempDir dir;
+  WriteFile(dir / "pkg/src/TopA/a.txt", "first");
+  WriteFile(dir / "pkg/app.xml", ProductDocument("A", {{"a.txt", "first"}}));
+  fs::create_directories(dir / "staging");
+  const std::vector<std::string> pass{BuildDir() + "/kalvenstoke", "/XML", dir / "pkg/app.xml"};
+  Result built = RunProgramIn(dir / "pkg", pass, {"TMPDIR=" + dir / "staging"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  WriteFile(dir / "pkg/src/TopA/a.txt", "second, longer");
+  const auto before = Snapshot(dir / "pkg");
+
+  Result run = RunProgramIn(dir / "pkg", pass,
+                            {"TMPDIR=" + dir / "staging", std::string("LD_PRELOAD=") + KALVENSTOKE_FSYNC_FAILS,
+                             "KALVENSTOKE_FAIL_FSYNC=app.msi.unfinished-",
+                             // The fault is no sanitized library: it may come before the sanitizers' own.
+                             "ASAN_OPTIONS=verify_asan_link_order=0"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_TRUE(run.err.starts_with("Kalvenstoke: ")) << run.err;
+  EXPECT_NE(run.err.find("Input/output error"), std::string::npos) << run.err;
+  // The directive file is the pass's own output for the cabinet pass,
+  // written anew by every run; everything else is as it was.
+  auto after = Snapshot(dir / "pkg");
+  after.erase("/app.ddf");
+  auto previous = before;
+  previous.erase("/app.ddf");
+  EXPECT_TRUE(after == previous) << "the package folder changed";
 }
 
 // Starts the build pass stopped at the point where a file's source is open
@@ -140,7 +174,7 @@ struct EightPipelines {
       std::vector<std::pair<std::string, std::string>> files;
       for (int f = 0; f <= i; ++f)
         files.emplace_back(
-            "f" + std::to_string(f) + ".txt",
+            Concatenate({"f", std::to_string(f), ".txt"}),
             "product " + tag + " file " + std::to_string(f) + std::string(1000 * (i + 1), static_cast<char>('a' + f)));
       for (const auto& [name, bytes] : files) WriteFile(folder + "/src/Top" + tag + "/" + name, bytes);
       WriteFile(folder + "/app.xml", ProductDocument(tag, files, i));

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "base/text.h"
 #include "content/directory_keys.h"
 #include "content/file_staging.h"
 #include "tests/scenario.h"
@@ -43,7 +44,7 @@ std::string Document(const std::string& version, const std::string& install) {
 struct Build : ProductFolder {
   Result Run(const std::string& document) { return BuildPass(document); }
   std::string Staged(int n) const { return staging() + "/" + FormatStagedName(n); }
-  std::string Line(int n) const { return "\"" + Staged(n) + "\"\r\n"; }
+  std::string Line(int n) const { return Quote(Staged(n)) + "\r\n"; }
 };
 
 TEST(InstallContent, DirectoryRowsOfTheWorkedExample) {
@@ -240,7 +241,7 @@ TEST(InstallContent, MediaRowCoversEveryFileAndFont) {
     Build build;
     std::string tree;
     for (int i = 1; i <= c.treeFiles; ++i) {
-      std::string name = "f" + std::to_string(i);
+      std::string name = Concatenate({"f", std::to_string(i)});
       WriteFile(build.dir / "src/Top/" + name, "");
       tree += "<FILE><NAME>" + name + "</NAME><COMPONENT>Main</COMPONENT></FILE>";
     }

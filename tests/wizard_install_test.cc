@@ -58,13 +58,14 @@ std::string FindFirstRunTrace(const std::string& prefix) {
 }
 
 // Runs the preview script on the package in the prefix of dir with these
-// page steps; the pictures go to dir/outName.
+// page steps; the pictures go to dir/outName. Wine's output is turned off
+// as for every install here: the script adds the trace it reads itself.
 Result Walk(const TempDir& dir, const std::string& package, const std::string& outName,
             const std::vector<std::string>& steps) {
   std::vector<std::string> argv{SourceDir() + "/scripts/preview-wizard.sh", "--prefix", dir.path(), package,
                                 dir / outName};
   argv.insert(argv.end(), steps.begin(), steps.end());
-  return RunProgram(argv);
+  return RunProgram(argv, {"WINEDEBUG=-all"});
 }
 
 TEST(WineInstall, WizardInstallsIntoTheChosenFolderAndRemovesFromMaintenance) {
