@@ -204,8 +204,7 @@ class CPackageBuilder {
   // source as it is opened and copied; the SIZE of the FILE or FONT element
   // at `elementPath`, when it gives another, is told in a warning line.
   std::string StageFile(MSIHANDLE fileView, const std::string& longName, const std::string& shortName,
-                        const std::string& component, const std::string& elementPath,
-                        const std::string& sourceFolder);
+                        const std::string& component, const std::string& elementPath, const std::string& sourceFolder);
   void WarnOfStatedSize(const std::string& elementPath, const std::string& name, unsigned long long size);
   std::string NextStagedName();
   // The SHORTNAME when it is a short name (8.3); else one generated from
