@@ -1,6 +1,7 @@
-// Text helpers every room shares: trimming, ASCII case, quoting for
-// messages. Texts are bytes (UTF-8 or the package's code page): only the
-// ASCII letters A to Z change case, every other byte stays.
+// Text helpers every room shares: trimming, case as Windows compares names,
+// quoting for messages. Texts are UTF-8; the letters of Latin, Greek,
+// Cyrillic and Armenian change case (base/case_tables.h), and a byte that
+// is no part of a UTF-8 character stays as it is.
 #pragma once
 
 #include <initializer_list>
@@ -16,11 +17,19 @@ std::string_view TrimStart(std::string_view text, std::string_view trimmed = kBl
 std::string_view TrimEnd(std::string_view text, std::string_view trimmed = kBlanks);
 std::string_view Trim(std::string_view text, std::string_view trimmed = kBlanks);
 
-// The text with A to Z lower-cased.
+// The text with each letter in the case names compare by (its simple case
+// folding: mostly the small letter, "Отчёт" and "ОТЧЁТ" give "отчёт"):
+// two names are one for Windows when these are equal. ASCII letters fold
+// from A-Z to a-z, as they always did.
 std::string LowerCase(std::string_view text);
 
-// Equal, or `text` starts with `prefix`, when A to Z and a to z count as
-// the same letter.
+// The text with each small letter made a capital ("Документы" gives
+// "ДОКУМЕНТЫ"), where the capital folds like it: texts with equal upper
+// cases are one name. A-Z stay the only ASCII capitals.
+std::string UpperCase(std::string_view text);
+
+// Equal, or `text` starts with `prefix`, when the letters of a case pair
+// count as the same letter (as LowerCase folds them).
 bool EqualsCaseBlind(std::string_view a, std::string_view b);
 bool StartsWithCaseBlind(std::string_view text, std::string_view prefix);
 

@@ -200,9 +200,12 @@ class CPackageBuilder {
   // Stages one file: File row, file key table entry, exclusive copy in the
   // staging folder, directive line. Answers its File key (the staged name),
   // empty when no row was written. An empty source folder means the folder
-  // of the directory being walked.
+  // of the directory being walked. The File row states the size of the
+  // source as it is opened and copied; the SIZE of the FILE or FONT element
+  // at `elementPath`, when it gives another, is told in a warning line.
   std::string StageFile(MSIHANDLE fileView, const std::string& longName, const std::string& shortName,
-                        const std::string& component, int size, const std::string& sourceFolder);
+                        const std::string& component, const std::string& elementPath, const std::string& sourceFolder);
+  void WarnOfStatedSize(const std::string& elementPath, const std::string& name, unsigned long long size);
   std::string NextStagedName();
   // The SHORTNAME when it is a short name (8.3); else one generated from
   // the long name, unique among the short names of the folder (see

@@ -54,7 +54,9 @@ std::string UpperCaseLetters(std::string text) {
 
 std::string MakeDirectoryKey(const std::string& text) {
   if (IsStandardFolder(text)) return text;
-  std::string key = StripSpaces(UpperCaseLetters(text));
+  // Windows compares folder names without case in every script: the whole
+  // text is upper-cased, so "Документы" and "ДОКУМЕНТЫ" give one key.
+  std::string key = StripSpaces(UpperCase(text));
   if (key.empty() || IsIdentifier(key)) return key;
   // Every other character becomes "_"; the hash keeps apart the texts
   // whose ASCII forms are alike ("Отчёт" and "Otchet", "a-b" and "a+b").

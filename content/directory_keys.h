@@ -7,7 +7,8 @@
 #include <string>
 
 // The text with the letters a to z upper-cased; every other byte, UTF-8
-// among them, stays. The one upper-casing of directory texts.
+// among them, stays: for names that keep to ASCII (8.3 names, property
+// names). Directory texts are upper-cased whole (UpperCase, base/text.h).
 std::string UpperCaseLetters(std::string text);
 
 // Whether the text is, whole and with case, a standard folder name: one of
@@ -30,8 +31,8 @@ inline constexpr char kFontsFolder[] = "FontsFolder";
 // A-Z and a-z, digits, "_" and ".", not starting with a digit or ".".
 bool IsIdentifier(const std::string& text);
 
-// The standard folder names stay as they are. Any other text has a to z
-// upper-cased and loses every blank; when what is left is no identifier, its
+// The standard folder names stay as they are. Any other text is upper-cased
+// (every letter with a capital, UpperCase) and loses every blank; when what is left is no identifier, its
 // key is its ASCII form (AsciiForm) with every other character as "_" and
 // "_" in front where it must be, followed by "_" and the stable hash of that
 // text: "src_Отчёты" becomes "SRC_OTCHETY_" and eight

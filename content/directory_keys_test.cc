@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/ascii_form.h"
+#include "base/text.h"
 #include "installer/record_helpers.h"
 
 namespace {
@@ -53,7 +54,7 @@ TEST(MakeDirectoryKey, TextsOutsideTheIdentifierCharacters) {
     std::string key = MakeDirectoryKey(text);
     EXPECT_TRUE(IsIdentifier(key)) << key;
     EXPECT_EQ(key.substr(0, key.size() - 8), prefix) << text;
-    std::string upper = UpperCaseLetters(text);
+    std::string upper = UpperCase(text);
     std::string hashed = key.substr(key.size() - 8);
     EXPECT_EQ(hashed, StableHash(StripSpaces(upper))) << text;
     // A key the rule made stays as it is: children are written under
@@ -64,6 +65,17 @@ TEST(MakeDirectoryKey, TextsOutsideTheIdentifierCharacters) {
   EXPECT_NE(MakeDirectoryKey("a-b"), MakeDirectoryKey("a+b"));
   EXPECT_NE(MakeDirectoryKey("\xd0\x9e\xd1\x82\xd1\x87\xd1\x91\xd1\x82"), MakeDirectoryKey("Otchet-"));
   EXPECT_EQ(MakeDirectoryKey("a-b"), MakeDirectoryKey("A-B"));
+  // Every case form of a folder beyond ASCII is one key, as it is one
+  // folder for Windows.
+  const char* const forms[][2] = {
+      {"src_\xd0\x94\xd0\xbe\xd0\xba\xd1\x83\xd0\xbc\xd0\xb5\xd0\xbd\xd1\x82\xd1\x8b",
+       "SRC_\xd0\x94\xd0\x9e\xd0\x9a\xd0\xa3\xd0\x9c\xd0\x95\xd0\x9d\xd0\xa2\xd0\xab"},  // Документы
+      {"\xce\xb1\xcf\x81\xcf\x87\xce\xb5\xce\xaf\xce\xb1",
+       "\xce\x91\xce\xa1\xce\xa7\xce\x95\xce\x8a\xce\x91"},      // αρχεία, ΑΡΧΕΊΑ
+      {"\xd5\xa3\xd6\x80\xd6\x84", "\xd4\xb3\xd5\x90\xd5\x94"},  // գրք, ԳՐՔ
+      {"\xc5\x91r\xc3\xa9s", "\xc5\x90R\xc3\x89S"},              // őrés, ŐRÉS
+  };
+  for (const auto& [small, capital] : forms) EXPECT_EQ(MakeDirectoryKey(small), MakeDirectoryKey(capital)) << small;
   // The hash is FNV-1a of the text: the same key on every machine.
   EXPECT_EQ(StableHash("a-b"), "2A89DF63");
 }

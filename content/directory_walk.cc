@@ -15,7 +15,6 @@
 #include "builder/package_builder.h"
 #include "content/content_rows.h"
 #include "content/directory_keys.h"
-#include "content/document_values.h"
 #include "content/file_names.h"
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
@@ -115,7 +114,6 @@ void CPackageBuilder::AddDirectoryFiles(MSIHANDLE fileView, const std::string& d
           elementPath + "/NAME", name,
           "Windows holds one file for it and the file of " + other->second + ", for file names compare without case");
     std::string shortName = ShortNameInFolder(directoryPath, Text(elementPath + "/SHORTNAME"), name);
-    std::string size = Text(elementPath + "/SIZE");
     std::string description = Text(elementPath + "/DESCRIPTION");
     std::string regModule = Text(elementPath + "/REGMODULE");
     std::string icon = Text(elementPath + "/ICON");
@@ -126,7 +124,7 @@ void CPackageBuilder::AddDirectoryFiles(MSIHANDLE fileView, const std::string& d
     // The rows name the component by its key: the installer compares keys
     // with case. A name the document does not define stays as written.
     if (std::string key = ResolveComponentKey(component); !key.empty()) component = key;
-    std::string fileKey = StageFile(fileView, name, shortName, component, DecimalValue(size), "");
+    std::string fileKey = StageFile(fileView, name, shortName, component, elementPath, "");
     state_.walkedFiles.push_back({elementPath, name, StripSpaces(component), state_.walkedDirectories.size() - 1});
 
     // The description is the shortcuts' long name; without one they are

@@ -30,10 +30,12 @@
 #include "base/cabinet_limits.h"
 #include "base/file_copy.h"
 #include "base/file_descriptor.h"
+#include "base/messages.h"
 #include "base/ordered_jobs.h"
 #include "base/paths.h"
 #include "base/readable_file.h"
 #include "base/stop_point.h"
+#include "base/text.h"
 #include "builder/package_builder.h"
 #include "content/content_rows.h"
 #include "installer/msi_handle.h"
@@ -52,14 +54,14 @@ int CreateExclusively(const std::string& path) {
   return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kStagedCopyMode);
 }
 
-// Fills the freshly created copy at `path` with the bytes of `sourcePath`,
-// streaming, and leaves it a regular file that its owner can read and
-// write. Answers the failure's account, or empty when all went well.
-std::string FillStagedCopy(const std::string& sourcePath, const std::string& path, FileDescriptor& copy) {
-  unsigned long long size = 0;
+// Fills the freshly created copy at `path` with the bytes of the source,
+// opened at `sourcePath` and found to hold `size` bytes, streaming, and
+// leaves it a regular file that its owner can read and write. The File row
+// states `size`: the copy holds exactly those bytes, or the staging fails.
+// Answers the failure's account, or empty when all went well.
+std::string FillStagedCopy(const std::string& sourcePath, FileDescriptor& source, unsigned long long size,
+                           const std::string& path, FileDescriptor& copy) {
   std::string reason;
-  FileDescriptor source = OpenReadableFile(sourcePath, &size, &reason);
-  if (source.get() < 0) return "cannot stage " + sourcePath + ": " + reason;
   // A source that another process writes, truncates or removes during the
   // copy would leave a copy of no version of the file: the copy must hold
   // exactly the bytes the file had when it was opened and still has.
@@ -72,10 +74,11 @@ std::string FillStagedCopy(const std::string& sourcePath, const std::string& pat
   if (fstat(source.get(), &after) != 0 || fstat(copy.get(), &copied) != 0)
     return "cannot stage " + sourcePath + ": " + std::strerror(errno);
   if (after.st_nlink == 0) return "cannot stage " + sourcePath + ": it was removed while it was copied";
-  if (after.st_size != before.st_size || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
-      after.st_mtim.tv_nsec != before.st_mtim.tv_nsec || copied.st_size != before.st_size)
+  if (static_cast<unsigned long long>(before.st_size) != size || after.st_size != before.st_size ||
+      after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec ||
+      static_cast<unsigned long long>(copied.st_size) != size)
     return "cannot stage " + sourcePath + ": it changed while it was copied (" + std::to_string(copied.st_size) +
-           " of " + std::to_string(before.st_size) + " bytes read)";
+           " of " + std::to_string(size) + " bytes read)";
   // Plain normal attributes: the copy is a regular file from its creation;
   // its mode is set again since the umask may have taken the owner's bits.
   if (fchmod(copy.get(), kStagedCopyMode) != 0 || !copy.Close()) {
@@ -87,13 +90,27 @@ std::string FillStagedCopy(const std::string& sourcePath, const std::string& pat
 
 // Fills the copy and, when that fails, removes it: no empty or partial copy
 // stays at the staged name. Answers the failure's account, or empty.
-std::string MakeStagedCopy(const std::string& sourcePath, const std::string& path, FileDescriptor& copy) {
-  std::string failure = FillStagedCopy(sourcePath, path, copy);
+std::string MakeStagedCopy(const std::string& sourcePath, FileDescriptor& source, unsigned long long size,
+                           const std::string& path, FileDescriptor& copy) {
+  std::string failure = FillStagedCopy(sourcePath, source, size, path, copy);
+  source.reset();
   if (!failure.empty()) {
     copy.Close();
     unlink(path.c_str());
   }
   return failure;
+}
+
+// Whether the text is a number of bytes as a document writes one: digits
+// only, with the number's value.
+bool ReadByteCount(const std::string& text, unsigned long long* value) {
+  if (text.empty() || text.size() > 19) return false;
+  *value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    *value = *value * 10 + static_cast<unsigned>(c - '0');
+  }
+  return true;
 }
 
 // The workers: enough to keep a disk busy, few enough to leave cores to
@@ -131,8 +148,14 @@ std::string FormatStagedName(int counter) {
 
 std::string CPackageBuilder::NextStagedName() { return FormatStagedName(state_.stagedNameCounter++); }
 
+// A file lies in one cabinet, which the installer reads up to 2 GB: a file
+// must fit in one with room for its entry and its blocks' headers. (The
+// File table's FileSize, a 32-bit signed number, would hold a little more.)
+const unsigned long long kLargestPackageFile = LargestFileInCabinet(FormatStagedName(1).size());
+
 std::string CPackageBuilder::StageFile(MSIHANDLE fileView, const std::string& longName, const std::string& shortName,
-                                       const std::string& component, int size, const std::string& sourceFolder) {
+                                       const std::string& component, const std::string& elementPath,
+                                       const std::string& sourceFolder) {
   MsiHandle record(MsiCreateRecord(8));
   if (!record) return {};
 
@@ -140,7 +163,7 @@ std::string CPackageBuilder::StageFile(MSIHANDLE fileView, const std::string& lo
   std::string name;
   std::string path;
   FileDescriptor copy;
-  std::string creationFailure;
+  std::string failure;
   for (;;) {
     name = NextStagedName();
     path = JoinPath(paths_.stagingFolder, name);
@@ -149,23 +172,46 @@ std::string CPackageBuilder::StageFile(MSIHANDLE fileView, const std::string& lo
     // Another error (no staging folder, no right to write there) would meet
     // every further name too.
     if (errno != EEXIST) {
-      creationFailure = std::strerror(errno);
+      failure = "cannot stage " + JoinPath(sourceFolder.empty() ? CurrentSourceFolder() : sourceFolder, longName) +
+                " as " + path + ": " + std::strerror(errno);
       break;
     }
   }
 
-  // A file that would not fit in the cabinet filled now starts the next
-  // one, before it takes its sequence number. The source's own size counts
-  // (the document's SIZE is what the File row states).
+  // The source is opened once, here: its size is the File row's, the room
+  // it takes in a cabinet, and what its copy, read from this descriptor,
+  // must hold.
   std::string folder = sourceFolder.empty() ? CurrentSourceFolder() : sourceFolder;
   std::string sourcePath = JoinPath(folder, longName);
-  struct stat source;
-  MakeRoomInCabinet(stat(sourcePath.c_str(), &source) == 0 ? static_cast<unsigned long long>(source.st_size) : 0, name);
+  unsigned long long size = 0;
+  FileDescriptor source;
+  if (failure.empty()) {
+    std::string reason;
+    source = OpenReadableFile(sourcePath, &size, &reason);
+    if (source.get() < 0) {
+      failure = "cannot stage " + sourcePath + ": " + reason;
+      size = 0;
+    } else if (size > kLargestPackageFile) {
+      // CheckFileSizes refused it before the walk, unless it grew since.
+      failure = sourcePath + ": the file holds " + std::to_string(size) + " bytes; a package's file holds at most " +
+                std::to_string(kLargestPackageFile) + ", what one cabinet holds";
+      size = 0;
+    }
+    if (!failure.empty()) {
+      copy.Close();
+      unlink(path.c_str());
+    }
+  }
+  if (!elementPath.empty()) WarnOfStatedSize(elementPath, longName, size);
+
+  // A file that would not fit in the cabinet filled now starts the next
+  // one, before it takes its sequence number.
+  MakeRoomInCabinet(size, name);
 
   MsiRecordSetStringA(record.get(), 1, name.c_str());
   MsiRecordSetStringA(record.get(), 2, StripSpaces(component).c_str());
   MsiRecordSetStringA(record.get(), 3, (shortName + "|" + longName).c_str());
-  MsiRecordSetInteger(record.get(), 4, size);
+  MsiRecordSetInteger(record.get(), 4, static_cast<int>(size));
   MsiRecordSetInteger(record.get(), 7, 0);
   MsiRecordSetInteger(record.get(), 8, state_.fileSequenceCounter++);
   MsiViewModify(fileView, MSIMODIFY_INSERT, record.get());
@@ -179,18 +225,19 @@ std::string CPackageBuilder::StageFile(MSIHANDLE fileView, const std::string& lo
   auto report = [this](const std::string& failure) {
     if (!failure.empty()) ReportFailure(failure);
   };
-  if (!creationFailure.empty()) {
-    std::string failure = "cannot stage " + sourcePath + " as " + path + ": " + creationFailure;
+  if (!failure.empty()) {
     // Behind the copies still being made, so that failures keep staging order.
     if (stagingJobs_)
       stagingJobs_->Add([failure] { return failure; }, report);
     else
       report(failure);
   } else if (stagingJobs_) {
-    auto owned = std::make_shared<FileDescriptor>(std::move(copy));
-    stagingJobs_->Add([sourcePath, path, owned] { return MakeStagedCopy(sourcePath, path, *owned); }, report);
+    auto files = std::make_shared<std::pair<FileDescriptor, FileDescriptor>>(std::move(source), std::move(copy));
+    stagingJobs_->Add(
+        [sourcePath, size, path, files] { return MakeStagedCopy(sourcePath, files->first, size, path, files->second); },
+        report);
   } else {
-    report(MakeStagedCopy(sourcePath, path, copy));
+    report(MakeStagedCopy(sourcePath, source, size, path, copy));
   }
 
   AppendDirectiveLine(path);
@@ -200,10 +247,17 @@ std::string CPackageBuilder::StageFile(MSIHANDLE fileView, const std::string& lo
   return name;
 }
 
-// A file lies in one cabinet, which the installer reads up to 2 GB: a file
-// must fit in one with room for its entry and its blocks' headers. (The
-// File table's FileSize, a 32-bit signed number, would hold a little more.)
-const unsigned long long kLargestPackageFile = LargestFileInCabinet(FormatStagedName(1).size());
+void CPackageBuilder::WarnOfStatedSize(const std::string& elementPath, const std::string& name,
+                                       unsigned long long size) {
+  // The File table states what was staged; SIZE may be left out, and one
+  // that disagrees is told, since the product's build may rely on it.
+  std::string stated = Text(elementPath + "/SIZE");
+  unsigned long long value = 0;
+  if (stated.empty() || (ReadByteCount(stated, &value) && value == size)) return;
+  ShowMessage(paths_.documentPath + ": " + DescribeElement(elementPath) + " " + Quote(name) + ": SIZE " +
+              QuoteOnOneLine(stated) + " is not its size: the file holds " + std::to_string(size) +
+              " bytes, which the package states");
+}
 
 void CPackageBuilder::CheckFileSizes(const std::string& directoryPath, const std::string& supportPath) {
   // The walk's folders: LOCALPATH/NAME of the top directory, then each
@@ -226,13 +280,13 @@ void CPackageBuilder::CheckDirectoryFileSizes(const std::string& path, const std
 }
 
 void CPackageBuilder::CheckFileSize(const std::string& sourcePath) {
-  // A file that cannot be read is reported by its staging.
-  struct stat status;
-  if (stat(sourcePath.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return;
-  if (static_cast<unsigned long long>(status.st_size) > kLargestPackageFile)
-    ReportFailure(sourcePath + ": the file holds " + std::to_string(status.st_size) +
-                  " bytes; a package's file holds at most " + std::to_string(kLargestPackageFile) +
-                  ", what one cabinet holds");
+  // The size of the file as opened, as its staging will read it. A file
+  // that cannot be read is reported by its staging.
+  unsigned long long size = 0;
+  if (std::string reason; !CheckReadableFile(sourcePath, &size, &reason)) return;
+  if (size > kLargestPackageFile)
+    ReportFailure(sourcePath + ": the file holds " + std::to_string(size) + " bytes; a package's file holds at most " +
+                  std::to_string(kLargestPackageFile) + ", what one cabinet holds");
 }
 
 void InsertSelfRegRow(MSIHANDLE view, const std::string& fileKey) {

@@ -33,7 +33,7 @@ class Staging : public testing::Test {
   }
 
   std::string Stage(const std::string& name, const std::string& folder = "") {
-    return builder.StageFile(0, name, "SHORT", "Main", 0, folder);
+    return builder.StageFile(0, name, "SHORT", "Main", "", folder);
   }
 
   // The directive file's lines after its nine header lines, as written so

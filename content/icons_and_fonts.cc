@@ -7,7 +7,6 @@
 #include "base/readable_file.h"
 #include "builder/package_builder.h"
 #include "content/content_rows.h"
-#include "content/document_values.h"
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
 
@@ -37,10 +36,9 @@ void CPackageBuilder::AddFonts(const std::string& path) {
     std::string folder = Text(itemPath + "/LOCALPATH");
     std::string name = Text(itemPath + "/NAME");
     std::string shortName = ShortNameInFolder(path, Text(itemPath + "/SHORTNAME"), name);
-    int size = DecimalValue(Text(itemPath + "/SIZE"));
     // Fonts install as files of the component "Font", whose directory
     // (normally FontsFolder) decides where they land.
-    std::string fileKey = StageFile(fileView.get(), name, shortName, "Font", size, folder);
+    std::string fileKey = StageFile(fileView.get(), name, shortName, "Font", itemPath, folder);
     InsertFontRow(fontView.get(), fileKey);
   });
 }

@@ -76,6 +76,33 @@ TEST(ContentNames, CollidingFolderKeysGetASuffix) {
   EXPECT_EQ(FindRow(components, "Second").at(2), key + "_2");
 }
 
+// A component's DIRECTORY finds its folder whatever the case of its
+// letters, in every script with case: the key text is upper-cased whole.
+TEST(ContentNames, ADirectoryTextFindsItsFolderInAnyCase) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"\xd0\x94\xd0\xbe\xd0\xba\xd1\x83\xd0\xbc\xd0\xb5\xd0\xbd\xd1\x82\xd1\x8b",
+       "_\xd0\x94\xd0\x9e\xd0\x9a\xd0\xa3\xd0\x9c\xd0\x95\xd0\x9d\xd0\xa2\xd0\xab"},  // Документы, ДОКУМЕНТЫ
+      {"\xd0\x94\xd0\xbe\xd0\xba\xd1\x83\xd0\xbc\xd0\xb5\xd0\xbd\xd1\x82\xd1\x8b",
+       "_\xd0\xb4\xd0\xbe\xd0\xba\xd1\x83\xd0\xbc\xd0\xb5\xd0\xbd\xd1\x82\xd1\x8b"},  // документы
+      {"\xce\xb1\xcf\x81\xcf\x87\xce\xb5\xce\xaf\xce\xb1",
+       "_\xce\x91\xce\xa1\xce\xa7\xce\x95\xce\x8a\xce\x91"},  // αρχεία, ΑΡΧΕΊΑ
+      {"\xc3\x89tudes", "_\xc3\xa9TUDES"},                    // Études, éTUDES
+      {"docs", "_DOCS"},
+  };
+  for (const auto& [folder, directoryText] : cases) {
+    SCOPED_TRACE(folder);
+    Build build;
+    Result run = build.Run(Directory(folder, File("a.txt", "Main")) + "</DIRECTORY>" +
+                               Component("Main", "%TOP%" + std::string(directoryText)),
+                           {"Top/" + std::string(folder) + "/a.txt"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::string key = build.Key("Top/" + std::string(folder));
+    EXPECT_EQ(FindRow(ExportTable(build.package(), "Component"), "Main").at(2), key);
+    EXPECT_EQ(FindRow(ExportTable(build.package(), "Directory"), key).at(1), build.Key("Top"));
+  }
+}
+
 // Each bad document is refused with its one line and status 1.
 TEST(ContentNames, RefusedDocuments) {
   struct Case {
@@ -99,6 +126,22 @@ TEST(ContentNames, RefusedDocuments) {
        ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[2]/NAME \"Index.html\": Windows holds one file for it and the file of "
        "/KALVENSTOKE/INSTALL/DIRECTORY/FILE[1], for file names compare without case",
        1},
+      {"Cyrillic files of one folder that differ only in case",
+       File("\xd0\x9e\xd1\x82\xd1\x87\xd1\x91\xd1\x82.txt", "Main") +
+           File("\xd0\x9e\xd0\xa2\xd0\xa7\xd0\x81\xd0\xa2.txt", "Main") + "</DIRECTORY>" + Component("Main", "%TOP%"),
+       {"Top/\xd0\x9e\xd1\x82\xd1\x87\xd1\x91\xd1\x82.txt", "Top/\xd0\x9e\xd0\xa2\xd0\xa7\xd0\x81\xd0\xa2.txt"},
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[2]/NAME \"\xd0\x9e\xd0\xa2\xd0\xa7\xd0\x81\xd0\xa2.txt\": Windows holds "
+       "one file for it and the file of /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1], for file names compare without case",
+       1},  // Отчёт.txt, ОТЧЁТ.txt
+      {"Greek files of one folder that differ only in case",
+       File("\xce\xb1\xcf\x81\xcf\x87\xce\xb5\xce\xaf\xce\xbf", "Main") +
+           File("\xce\x91\xce\xa1\xce\xa7\xce\x95\xce\x8a\xce\x9f", "Main") + "</DIRECTORY>" +
+           Component("Main", "%TOP%"),
+       {"Top/\xce\xb1\xcf\x81\xcf\x87\xce\xb5\xce\xaf\xce\xbf", "Top/\xce\x91\xce\xa1\xce\xa7\xce\x95\xce\x8a\xce\x9f"},
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[2]/NAME \"\xce\x91\xce\xa1\xce\xa7\xce\x95\xce\x8a\xce\x9f\": Windows "
+       "holds "
+       "one file for it and the file of /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1], for file names compare without case",
+       1},  // αρχείο, ΑΡΧΕΊΟ
       {"a file name with a folder in it",
        File("bin/tool.exe", "Main") + "</DIRECTORY>" + Component("Main", "%TOP%"),
        {"Top/bin/tool.exe"},

@@ -101,10 +101,10 @@ std::string FilesDocument(const std::string& source) {
       <FILE><NAME>My App.exe</NAME><SHORTNAME>MYAPP.EXE</SHORTNAME><SIZE>1024</SIZE><COMPONENT>Main</COMPONENT>
         <REGMODULE>1</REGMODULE><DESCRIPTION>My Application</DESCRIPTION><ICON>App Icon.exe</ICON>
         <SHORTCUT>DesktopFolder</SHORTCUT><SHORTCUT>ProgramGroup</SHORTCUT></FILE>
-      <FILE><NAME>Read Me.txt</NAME><SHORTNAME>README.TXT</SHORTNAME><SIZE>12abc</SIZE>
+      <FILE><NAME>Read Me.txt</NAME><SHORTNAME>README.TXT</SHORTNAME><SIZE>9</SIZE>
         <COMPONENT>Main Files</COMPONENT><REGMODULE>true</REGMODULE></FILE>
       <DIRECTORY><NAME>bin</NAME><SHORTNAME>BIN</SHORTNAME>
-        <FILE><NAME>tool.dll</NAME><SHORTNAME>A.B.C</SHORTNAME><SIZE> 7</SIZE><COMPONENT>Main Files</COMPONENT>
+        <FILE><NAME>tool.dll</NAME><SHORTNAME>A.B.C</SHORTNAME><SIZE> 4</SIZE><COMPONENT>Main Files</COMPONENT>
           <REGMODULE>1</REGMODULE><DESCRIPTION>Tool</DESCRIPTION><SHORTCUT>SendToFolder</SHORTCUT></FILE>
       </DIRECTORY>
     </DIRECTORY>)");
@@ -128,10 +128,10 @@ TEST(InstallContent, FilesShortcutsAndTheirRows) {
 
   EXPECT_EQ(ExportTable(package, "File"),
             (std::vector<Row>{
-                {"_0000001.___", "NotesPart", "NOTES|notes", "0", "", "", "0", "1"},
+                {"_0000001.___", "NotesPart", "NOTES|notes", "6", "", "", "0", "1"},
                 {"_0000002.___", "Main", "MYAPP.EXE|My App.exe", "1024", "", "", "0", "2"},
-                {"_0000003.___", "MainFiles", "README.TXT|Read Me.txt", "12", "", "", "0", "3"},
-                {"_0000004.___", "MainFiles", "tool.dll|tool.dll", "7", "", "", "0", "4"},
+                {"_0000003.___", "MainFiles", "README.TXT|Read Me.txt", "9", "", "", "0", "3"},
+                {"_0000004.___", "MainFiles", "tool.dll|tool.dll", "4", "", "", "0", "4"},
             }));
   const char* const sources[] = {"My App/notes", "My App/My App.exe", "My App/Read Me.txt", "My App/bin/tool.dll"};
   std::string lines;
