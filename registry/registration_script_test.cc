@@ -343,7 +343,7 @@ TEST(ReadRegistrationScript, Regedit4ReadsStringBytesAsEightBit) {
 
 // The script's text with every "<NUL>" made a NUL character.
 std::string WithNuls(std::string text) {
-  for (std::size_t at; (at = text.find("<NUL>")) != std::string::npos;) text.replace(at, 5, std::string(1, '\0'));
+  for (std::size_t at; (at = text.find("<NUL>")) != std::string::npos;) text.replace(at, 5, 1, '\0');
   return text;
 }
 

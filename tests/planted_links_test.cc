@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 
+#include "base/text.h"
 #include "content/directory_keys.h"
 #include "tests/cabinet_scenario.h"
 #include "tests/scenario.h"
@@ -48,7 +49,8 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     std::string name = entry.path().string().substr(folder.size());
     entries[name] =
-        entry.is_regular_file() ? ReadFile(entry.path()) : "<" + std::to_string(int(entry.status().type())) + ">";
+        entry.is_regular_file() ? ReadFile(entry.path())
+                                : Concatenate({"<", std::to_string(int(entry.status().type())), ">"});
   }
   return entries;
 }
