@@ -282,20 +282,12 @@ class PreviousPackage {
   bool kept_ = false;
 };
 
-// The document's schema: beside the program in a build tree, in
-// share/kalvenstoke/ of an installed one.
-std::string SchemaPath(const std::string& programs) {
-  const std::string beside = JoinPath(programs, "kalvenstoke.rng");
-  if (access(beside.c_str(), R_OK) == 0) return beside;
-  return JoinPath(programs, "../../share/kalvenstoke/kalvenstoke.rng");
-}
-
 // Prints every problem of the document, one line each; answers 1 when there
 // is one.
 int CheckDocument(const std::string& documentPath, const std::string& programs) {
   std::vector<std::string> problems;
   std::string failure;
-  if (!CheckDocumentAgainstSchema(documentPath, SchemaPath(programs), &problems, &failure)) {
+  if (!CheckDocumentAgainstSchema(documentPath, SchemaPathFor(programs), &problems, &failure)) {
     std::fprintf(stderr, "kalvenstoke-pack: %s\n", failure.c_str());
     return 1;
   }

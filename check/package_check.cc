@@ -12,6 +12,7 @@
 
 #include "base/cabinet_names.h"
 #include "base/glib_owner.h"
+#include "base/guid_form.h"
 #include "base/paths.h"
 #include "base/text.h"
 #include "check/cabinet_data.h"
@@ -473,35 +474,15 @@ void Checker::Identifiers() {
   }
 }
 
-// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" in hexadecimal digits: answers
-// "" when in that form with upper-case letters, "lower" when in it with
-// lower-case ones, else "bad".
-std::string GuidForm(const std::string& text) {
-  static const char kPattern[] = "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}";
-  if (text.size() != sizeof kPattern - 1) return "bad";
-  bool lower = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (kPattern[i] != 'X') {
-      if (text[i] != kPattern[i]) return "bad";
-    } else if (!std::isxdigit(static_cast<unsigned char>(text[i]))) {
-      return "bad";
-    } else {
-      lower |= std::islower(static_cast<unsigned char>(text[i])) != 0;
-    }
-  }
-  return lower ? "lower" : "";
-}
-
 // A code out of the form is one the installer cannot register the product
 // or component under; lower-case letters it takes, but the validation
 // rules ask for upper case (codes are compared as text).
 void CheckGuid(Checker& checker, const std::string& table, const std::string& key, const std::string& column,
                const std::string& value) {
-  std::string form = GuidForm(value);
-  if (form == "bad")
-    checker.Report(Severity::Error, table, key, column,
-                   Quote(value) + " is no GUID in the installer's form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}");
-  else if (form == "lower")
+  GuidForm form = GuidFormOf(value);
+  if (form == GuidForm::kMalformed)
+    checker.Report(Severity::Error, table, key, column, Quote(value) + " " + kGuidFormReason);
+  else if (form == GuidForm::kLowerCase)
     checker.Report(Severity::Warning, table, key, column, Quote(value) + " has lower-case letters");
 }
 
@@ -556,8 +537,19 @@ void Checker::Codes(MSIHANDLE database) {
 
   const PackageTable& components = t_["Component"];
   int id = components.Column("ComponentId");
-  for (const Row& row : components.rows)
-    if (!Text(row, id).empty()) CheckGuid(*this, "Component", components.KeyOf(row), "ComponentId", Text(row, id));
+  // The installer keeps one count of the products that installed a
+  // component, by its code: two components of one code would share it, and
+  // removing one would remove or keep the other's files as well.
+  std::map<std::string, std::string> componentOfCode;
+  for (const Row& row : components.rows) {
+    const std::string& code = Text(row, id);
+    if (code.empty()) continue;
+    CheckGuid(*this, "Component", components.KeyOf(row), "ComponentId", code);
+    auto [first, isNew] = componentOfCode.try_emplace(UpperCaseGuid(code), components.KeyOf(row));
+    if (!isNew)
+      Report(Severity::Error, components, row, "ComponentId",
+             Quote(code) + " is the ComponentId of Component " + Quote(first->second) + " too");
+  }
 
   std::string packageCode;
   MsiHandle summary;
