@@ -364,6 +364,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   setenv("TMPDIR", staging.path().c_str(), 1);
+  // The build pass's findings in the document fail it too.
+  if (options.strict) setenv("KALVENSTOKE_STRICT", "1", 1);
   if (verbose) std::fprintf(stderr, "kalvenstoke-pack: staging in %s\n", staging.path().c_str());
   PreviousPackage previous(paths.packagePath);
   ProgressLine progress(isatty(STDERR_FILENO) == 1);

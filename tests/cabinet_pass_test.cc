@@ -13,7 +13,7 @@ using namespace scenario;
 namespace {
 
 const char* const kDocument =
-    "<KALVENSTOKE><HEADER><NAME>Acme Tool</NAME><VERSION>1.0</VERSION></HEADER></KALVENSTOKE>";
+    "<KALVENSTOKE><HEADER><NAME>Acme Tool</NAME><VERSION>1.0</VERSION></HEADER><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE></HEADER></KALVENSTOKE>";
 
 // Builds the package of `dir/<name>.xml` and a cabinet of two files at
 // `dir/<name>.cab`; answers the cabinet's path.
@@ -102,7 +102,7 @@ struct PackageWithFiles {
               "<GUID>{0C1D2E3F-4A5B-4C6D-8E7F-901A2B3C4D5E}</GUID></COMPONENT>"
               "<FEATURE><NAME>Complete</NAME><TITLE>Acme Tool</TITLE><LEVEL>1</LEVEL></FEATURE>"
               "<FEATURECOMPONENT><FEATURE>Complete</FEATURE><COMPONENT>Main</COMPONENT></FEATURECOMPONENT>"
-              "</INSTALL></KALVENSTOKE>");
+              "</INSTALL><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE></HEADER></KALVENSTOKE>");
     Result build = Run({"/XML", document()});
     EXPECT_EQ(build.status, 0) << build.err;
     Result made = RunProgram({BuildDir() + "/makecab", "/F", dir / (name + ".ddf")});

@@ -34,7 +34,7 @@ struct Build : ProductFolder {
     for (std::size_t at; (at = install.find("%TOP%")) != std::string::npos;) install.replace(at, 5, KeyText("Top"));
     WriteFile(document(), "<KALVENSTOKE><HEADER><VERSION>1</VERSION></HEADER><INSTALL><DIRECTORY><LOCALPATH>" +
                               dir / "src" + "</LOCALPATH><NAME>Top</NAME><SHORTNAME>TOP</SHORTNAME>" + install +
-                              "</INSTALL><SUPPORTFILES>" + supportFiles + "</SUPPORTFILES></KALVENSTOKE>");
+                              "</INSTALL><SUPPORTFILES>" + supportFiles + "</SUPPORTFILES><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE></HEADER></KALVENSTOKE>");
     return BuildPass();
   }
 };
@@ -48,8 +48,7 @@ std::string Directory(const std::string& name, const std::string& content, const
 }
 
 std::string Component(const std::string& name, const std::string& directory) {
-  return "<COMPONENT><NAME>" + name + "</NAME><DIRECTORY>" + directory + "</DIRECTORY><GUID>{" + name +
-         "}</GUID></COMPONENT>";
+  return "<COMPONENT><NAME>" + name + "</NAME><DIRECTORY>" + directory + "</DIRECTORY><GUID>" + TestGuid(name) + "</GUID></COMPONENT>";
 }
 
 // Two folders whose flattened paths are alike (a_b/c and a/b_c) both get a
@@ -243,7 +242,7 @@ std::string NamesDocument(const std::string& topContent, const std::string& supp
          "</NAME>\n<FILE><NAME>a.txt</NAME><COMPONENT>Main</COMPONENT></FILE>\n" + topContent +
          "\n</DIRECTORY>\n<COMPONENT><NAME>Main</NAME><DIRECTORY>src_Top</DIRECTORY><GUID>"
          "{FE3F378A-9222-4AF1-933A-35B2DD493665}</GUID></COMPONENT></INSTALL>\n<SUPPORTFILES>\n" +
-         supportFiles + "\n</SUPPORTFILES></KALVENSTOKE>\n";
+         supportFiles + "\n</SUPPORTFILES><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE></HEADER></KALVENSTOKE>\n";
 }
 
 // Each kind of name the document gives a file or folder of the target
