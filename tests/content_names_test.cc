@@ -32,9 +32,9 @@ struct Build : ProductFolder {
   Result Run(std::string install, const std::vector<std::string>& sources, const std::string& supportFiles = "") {
     for (const std::string& source : sources) WriteFile(dir / ("src/" + source), source);
     for (std::size_t at; (at = install.find("%TOP%")) != std::string::npos;) install.replace(at, 5, KeyText("Top"));
-    WriteFile(document(), "<KALVENSTOKE><HEADER><VERSION>1</VERSION></HEADER><INSTALL><DIRECTORY><LOCALPATH>" +
+    WriteFile(document(), "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</NAME><VERSION>1</VERSION></HEADER><INSTALL><DIRECTORY><LOCALPATH>" +
                               dir / "src" + "</LOCALPATH><NAME>Top</NAME><SHORTNAME>TOP</SHORTNAME>" + install +
-                              "</INSTALL><SUPPORTFILES>" + supportFiles + "</SUPPORTFILES><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE></HEADER></KALVENSTOKE>");
+                              "</INSTALL><SUPPORTFILES>" + supportFiles + "</SUPPORTFILES></KALVENSTOKE>");
     return BuildPass();
   }
 };
@@ -237,12 +237,12 @@ std::string Escaped(const std::string& text) {
 // `topContent` after that file and `supportFiles` under SUPPORTFILES.
 std::string NamesDocument(const std::string& topContent, const std::string& supportFiles,
                           const std::string& topName = "Top", const std::string& version = "1.0") {
-  return "<KALVENSTOKE>\n<HEADER><NAME>Acme</NAME>\n<VERSION>" + version +
+  return "<KALVENSTOKE>\n<HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Acme</NAME>\n<VERSION>" + version +
          "</VERSION></HEADER>\n<INSTALL><DIRECTORY><LOCALPATH>src</LOCALPATH>\n<NAME>" + topName +
          "</NAME>\n<FILE><NAME>a.txt</NAME><COMPONENT>Main</COMPONENT></FILE>\n" + topContent +
          "\n</DIRECTORY>\n<COMPONENT><NAME>Main</NAME><DIRECTORY>src_Top</DIRECTORY><GUID>"
          "{FE3F378A-9222-4AF1-933A-35B2DD493665}</GUID></COMPONENT></INSTALL>\n<SUPPORTFILES>\n" +
-         supportFiles + "\n</SUPPORTFILES><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE></HEADER></KALVENSTOKE>\n";
+         supportFiles + "\n</SUPPORTFILES></KALVENSTOKE>\n";
 }
 
 // Each kind of name the document gives a file or folder of the target

@@ -58,7 +58,7 @@ class ProductContent : public testing::Test {
     topKey = MakeDirectoryKey(top);
     binKey = MakeDirectoryKey(top + "_bin");
 
-    std::string document = "<KALVENSTOKE><HEADER><VERSION>2.1</VERSION></HEADER><INSTALL><DIRECTORY>";
+    std::string document = "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</NAME><VERSION>2.1</VERSION></HEADER><INSTALL><DIRECTORY>";
     document += "<LOCALPATH>" + dir / "src" + "</LOCALPATH><NAME>My App</NAME><SHORTNAME>MYAPP</SHORTNAME>";
     document += File("app.exe", "APP.EXE", "Main Files",
                      "<SHORTCUT>DesktopFolder</SHORTCUT><DESCRIPTION>My App</DESCRIPTION><ICON>App Icon.ico</ICON>");
@@ -84,7 +84,7 @@ class ProductContent : public testing::Test {
                 "</LOCALPATH><NAME>tools.reg</NAME><COMPONENT>tools</COMPONENT></REGFILE><ICON><LOCALPATH>" +
                 dir / "art" + "</LOCALPATH><NAME>App Icon.ico</NAME></ICON>" +
                 Font(dir / "fonts", "Sample Sans.ttf", "SAMPSANS.TTF") + Font(dir / "fonts", "Mono.ttf", "MONO.TTF") +
-                "</SUPPORTFILES><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE></HEADER></KALVENSTOKE>";
+                "</SUPPORTFILES></KALVENSTOKE>";
     WriteFile(dir / "app.xml", document);
     run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir / "staging"});
   }

@@ -125,7 +125,7 @@ TEST(ProductHeader, FailedOpenReportsAndExitsOne) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    WriteFile(dir / "broken.xml", "<KALVENSTOKE><HEADER><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE></HEADER></KALVENSTOKE>");
+    WriteFile(dir / "broken.xml", "<KALVENSTOKE><HEADER><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>");
     WriteFile(dir / "fine.xml", "<KALVENSTOKE/>");
     std::vector<std::string> argv{BuildDir() + "/kalvenstoke"};
     argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
@@ -175,9 +175,9 @@ TEST(ProductHeader, TextsNoCodePageHoldsFailTheRunWithoutDamage) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    WriteFile(dir / "app.xml", "<KALVENSTOKE><HEADER>" + c.header + "</HEADER><INSTALL><DIRECTORY><LOCALPATH>" +
+    WriteFile(dir / "app.xml", "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE>" + c.header + "</HEADER><INSTALL><DIRECTORY><LOCALPATH>" +
                                    dir.path() + "</LOCALPATH><NAME>" + c.folder +
-                                   "</NAME><SHORTNAME>X</SHORTNAME></DIRECTORY></INSTALL><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE></HEADER></KALVENSTOKE>");
+                                   "</NAME><SHORTNAME>X</SHORTNAME></DIRECTORY></INSTALL></KALVENSTOKE>");
     Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
     EXPECT_EQ(run.status, 1) << c.error;
     EXPECT_EQ(run.err, "Kalvenstoke: " + (dir / "app.xml") + ": " + c.error + "\n");
@@ -208,12 +208,12 @@ TEST(ProductHeader, CodePageAndLanguageChosenFromTheTexts) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    WriteFile(dir / "app.xml", "<KALVENSTOKE><HEADER>" + c.header +
+    WriteFile(dir / "app.xml", "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE>" + c.header +
                                    "<VERSION>1.0</VERSION></HEADER><INSTALL>"
                                    "<DIRECTORY><LOCALPATH>" +
                                    dir / c.localPath +
                                    "</LOCALPATH><NAME>Top</NAME>"
-                                   "<SHORTNAME>TOP</SHORTNAME></DIRECTORY></INSTALL><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE></HEADER></KALVENSTOKE>");
+                                   "<SHORTNAME>TOP</SHORTNAME></DIRECTORY></INSTALL></KALVENSTOKE>");
     Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
     ASSERT_EQ(run.status, 0) << c.what << ": " << run.err;
     Result codePage = RunProgram({"msiinfo", "export", dir / "app.msi", "_ForceCodepage"});
@@ -245,7 +245,7 @@ TEST(ProductHeader, OutsideOrUndefinedEntitiesStopTheRun) {
     TempDir dir;
     WriteFile(dir / "secret.txt", "s3cr3t-content");
     WriteFile(dir / "app.xml",
-              c.doctype + "\n<KALVENSTOKE>\n<HEADER><NAME>" + c.name + "</NAME></HEADER><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE></HEADER></KALVENSTOKE>");
+              c.doctype + "\n<KALVENSTOKE>\n<HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>" + c.name + "</NAME></HEADER></KALVENSTOKE>");
     Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
     EXPECT_EQ(run.status, 1) << c.reason;
     std::string first = "Kalvenstoke: An error has occurred loading XML document\n" + (dir / "app.xml") + ":" +
@@ -276,8 +276,8 @@ TEST(ProductHeader, SummaryTextsInThePackagesCodePage) {
   };
   for (const auto& [text, stored] : cases) {
     TempDir dir;
-    WriteFile(dir / "app.xml", "<KALVENSTOKE><HEADER><MANUFACTURER>" + text + "</MANUFACTURER><TITLE>" + text +
-                                   "</TITLE></HEADER><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE></HEADER></KALVENSTOKE>");
+    WriteFile(dir / "app.xml", "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><MANUFACTURER>" + text + "</MANUFACTURER><TITLE>" + text +
+                                   "</TITLE></HEADER></KALVENSTOKE>");
     Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
@@ -341,8 +341,8 @@ TEST(ProductHeader, TextsTooLongForAPackageFailTheRunNamingTheElement) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    WriteFile(dir / "app.xml", "<KALVENSTOKE><HEADER><NAME>" + c.name + "</NAME><VERSION>1.2</VERSION><MANUFACTURER>" +
-                                   c.manufacturer + "</MANUFACTURER></HEADER><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE></HEADER></KALVENSTOKE>");
+    WriteFile(dir / "app.xml", "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>" + c.name + "</NAME><VERSION>1.2</VERSION><MANUFACTURER>" +
+                                   c.manufacturer + "</MANUFACTURER></HEADER></KALVENSTOKE>");
     Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
     std::string label = c.name.substr(0, 8) + "/" + std::to_string(c.name.size());
     if (c.error.empty()) {

@@ -35,7 +35,7 @@ TEST(Schema, CheckReportsEveryProblemWithItsLineAndBuildsNothing) {
   ProductFolder product;
   WriteFile(product.document(),
             "<KALVENSTOKE>\n"
-            "  <HEADER>\n"
+            "  <HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE>\n"
             "    <NAME>Tool</NAME>\n"
             "    <PLATFORM>arm</PLATFORM>\n"
             "  </HEADER>\n"
@@ -45,7 +45,7 @@ TEST(Schema, CheckReportsEveryProblemWithItsLineAndBuildsNothing) {
             "    </DIRECTORY>\n"
             "  </INSTALL>\n"
             "  <UI><DIALOG><CONTROL><LISTITEM><VALUE>1</VALUE><LABEL>One</LABEL></LISTITEM></CONTROL></DIALOG></UI>\n"
-            "<HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE></HEADER></KALVENSTOKE>\n");
+            "</KALVENSTOKE>\n");
   Result check = RunProgramIn(product.dir.path(), {BuildDir() + "/kalvenstoke-pack", "--check", "app.xml"});
   EXPECT_EQ(check.status, 1);
   EXPECT_EQ(check.out, "");
@@ -68,7 +68,7 @@ TEST(Schema, CheckOfAGoodOrUnreadableDocument) {
     const char* text;
     const char* reported;
   } cases[] = {
-      {"<KALVENSTOKE>\n<HEADER>\n<HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE></HEADER></KALVENSTOKE>\n", "app.xml:3:"},  // the parser's line and column
+      {"<KALVENSTOKE>\n<HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE>\n</KALVENSTOKE>\n", "app.xml:3:"},  // the parser's line and column
       {"<PRODUCT/>\n", "app.xml:1: Expecting element KALVENSTOKE"},
   };
   for (const auto& c : cases) {
