@@ -231,6 +231,11 @@ TEST_F(PackageCheck, EachBrokenPackageShowsItsFinding) {
         "'Documents'"},
        "error: Component \"Documents\", column ComponentId: \"EB159F2B-0E7B-4DFE-A50E-763B604E3F37\" is no GUID in the "
        "installer's form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"},
+      {"two components of one code",
+       {"UPDATE `Component` SET `ComponentId` = '{fe3f378a-9222-4af1-933a-35b2dd493665}' WHERE `Component` = "
+        "'Documents'"},
+       "error: Component \"Documents\", column ComponentId: \"{fe3f378a-9222-4af1-933a-35b2dd493665}\" is the "
+       "ComponentId of Component \"MainFiles\" too"},
       {"product code in lower case",
        {"UPDATE `Property` SET `Value` = '{4e13f808-ce6d-4ff5-82f7-1da5797ad7d5}' WHERE `Property` = 'ProductCode'"},
        "warning: Property \"ProductCode\", column Value: \"{4e13f808-ce6d-4ff5-82f7-1da5797ad7d5}\" has lower-case "

@@ -129,8 +129,7 @@ std::string InUsersTerms(const std::string& message, const xmlNode* node, const 
   const std::string name = NameOf(node);
   const xmlNode* parent = node->parent && node->parent->type == XML_ELEMENT_NODE ? node->parent : nullptr;
   const bool unexpected = message.starts_with("Did not expect element") || message.starts_with("Expecting element") ||
-                          message.find("extra content") != std::string::npos ||
-                          message.starts_with("Extra element");
+                          message.find("extra content") != std::string::npos || message.starts_with("Extra element");
   if (unexpected && parent) {
     std::string line = name + " is not an element of " + NameOf(parent);
     auto known = childNames.find(NameOf(parent));
@@ -166,8 +165,8 @@ void NameUnknownElements(const xmlNode* parent, Messages* messages) {
     if (known != messages->childNames->end() && !known->second.count(NameOf(child))) {
       messages->nodesNamed.insert(child);
       long line = xmlGetLineNo(child);
-      messages->lines.emplace_back(line, messages->file + ":" + std::to_string(line) + ": " +
-                                             UnknownElementLine(child, *messages->childNames));
+      messages->lines.emplace_back(
+          line, messages->file + ":" + std::to_string(line) + ": " + UnknownElementLine(child, *messages->childNames));
       continue;  // what it holds means nothing where it stands
     }
     NameUnknownElements(child, messages);
