@@ -28,8 +28,7 @@ bool Strict() {
 bool CPackageBuilder::CheckDocumentBeforeBuild() {
   std::vector<std::string> problems;
   std::string failure;
-  if (!CheckLoadedDocumentAgainstSchema(document_, paths_.documentPath, SchemaPathFor(ExecutableFolder()), &problems,
-                                        &failure)) {
+  if (!CheckElementPlacement(document_, paths_.documentPath, SchemaPathFor(ExecutableFolder()), &problems, &failure)) {
     ReportFailure("the document cannot be checked: " + failure);
     return false;
   }

@@ -118,9 +118,17 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
 struct Messages {
   std::string file;
   const ChildNames* childNames = nullptr;
+  bool placementOnly = false;  // values left to the steps that read them
   std::set<const void*> nodesNamed;
   std::vector<std::pair<long, std::string>> lines;  // by line, for document order
 };
+
+// Whether the validator's message says an element may not stand where it
+// is (rather than that its text is not what it takes).
+bool IsPlacementMessage(const std::string& message) {
+  return message.starts_with("Did not expect element") || message.starts_with("Expecting element") ||
+         message.find("extra content") != std::string::npos || message.starts_with("Extra element");
+}
 
 // The validator's message said of the element: one that may not stand
 // where it is, or one whose text is not what it takes.
@@ -128,8 +136,7 @@ std::string InUsersTerms(const std::string& message, const xmlNode* node, const 
   if (!node || node->type != XML_ELEMENT_NODE) return message;
   const std::string name = NameOf(node);
   const xmlNode* parent = node->parent && node->parent->type == XML_ELEMENT_NODE ? node->parent : nullptr;
-  const bool unexpected = message.starts_with("Did not expect element") || message.starts_with("Expecting element") ||
-                          message.find("extra content") != std::string::npos || message.starts_with("Extra element");
+  const bool unexpected = IsPlacementMessage(message);
   if (unexpected && parent) {
     std::string line = name + " is not an element of " + NameOf(parent);
     auto known = childNames.find(NameOf(parent));
@@ -182,12 +189,13 @@ void Collect(void* context, xmlErrorPtr error) {
   std::string line = messages->file;
   if (error->line > 0) line += ":" + std::to_string(error->line);
   std::string message(Trim(error->message, " \r\n"));
+  if (messages->placementOnly && !IsPlacementMessage(message)) return;
   line += ": " + (messages->childNames ? InUsersTerms(message, node, *messages->childNames) : message);
   messages->lines.emplace_back(error->line, line);
 }
 
 bool Validate(const DocumentRef& document, const std::string& documentPath, const std::string& schemaPath,
-              std::vector<std::string>* problems, std::string* failure) {
+              bool placementOnly, std::vector<std::string>* problems, std::string* failure) {
   // Read here rather than by libxml2: the document loader's entity loader,
   // which refuses every file, stays in place once a document was loaded.
   std::string schemaText;
@@ -196,7 +204,7 @@ bool Validate(const DocumentRef& document, const std::string& documentPath, cons
     *failure = schemaPath + ": " + reason;
     return false;
   }
-  Messages schemaMessages{schemaPath, nullptr, {}, {}};
+  Messages schemaMessages{schemaPath, nullptr, false, {}, {}};
   std::unique_ptr<xmlRelaxNGParserCtxt, FreeParser> parser(
       xmlRelaxNGNewMemParserCtxt(schemaText.data(), static_cast<int>(schemaText.size())));
   if (!parser) {
@@ -212,7 +220,7 @@ bool Validate(const DocumentRef& document, const std::string& documentPath, cons
   }
 
   const ChildNames childNames = ReadChildNames(schemaText);
-  Messages documentMessages{documentPath, &childNames, {}, {}};
+  Messages documentMessages{documentPath, &childNames, placementOnly, {}, {}};
   std::unique_ptr<xmlRelaxNGValidCtxt, FreeValidator> validator(xmlRelaxNGNewValidCtxt(schema.get()));
   if (!validator) {
     *failure = documentPath + ": out of memory";
@@ -230,7 +238,7 @@ bool Validate(const DocumentRef& document, const std::string& documentPath, cons
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   problems->clear();
   for (auto& [line, text] : documentMessages.lines) problems->push_back(std::move(text));
-  if (result > 0 && problems->empty()) problems->push_back(documentPath + ": does not match the schema");
+  if (result > 0 && problems->empty() && !placementOnly) problems->push_back(documentPath + ": does not match the schema");
   return true;
 }
 
@@ -246,13 +254,12 @@ bool CheckDocumentAgainstSchema(const std::string& documentPath, const std::stri
     problems->assign(1, reason);
     return true;
   }
-  return Validate(document, documentPath, schemaPath, problems, failure);
+  return Validate(document, documentPath, schemaPath, /*placementOnly=*/false, problems, failure);
 }
 
-bool CheckLoadedDocumentAgainstSchema(const DocumentRef& document, const std::string& documentPath,
-                                      const std::string& schemaPath, std::vector<std::string>* problems,
-                                      std::string* failure) {
-  return Validate(document, documentPath, schemaPath, problems, failure);
+bool CheckElementPlacement(const DocumentRef& document, const std::string& documentPath, const std::string& schemaPath,
+                           std::vector<std::string>* problems, std::string* failure) {
+  return Validate(document, documentPath, schemaPath, /*placementOnly=*/true, problems, failure);
 }
 
 std::string SchemaPathFor(const std::string& programFolder) {

@@ -17,11 +17,11 @@
 bool CheckDocumentAgainstSchema(const std::string& documentPath, const std::string& schemaPath,
                                 std::vector<std::string>* problems, std::string* failure);
 
-// The same for a document loaded already; `documentPath` names it in the
-// lines.
-bool CheckLoadedDocumentAgainstSchema(const DocumentRef& document, const std::string& documentPath,
-                                      const std::string& schemaPath, std::vector<std::string>* problems,
-                                      std::string* failure);
+// For a document loaded already, the elements alone: those that may not
+// stand where they are. (The steps of a build refuse the values they
+// read, each in its own terms.) `documentPath` names it in the lines.
+bool CheckElementPlacement(const DocumentRef& document, const std::string& documentPath, const std::string& schemaPath,
+                           std::vector<std::string>* problems, std::string* failure);
 
 // The schema of the programs in `programFolder`: beside them in a build
 // tree, in share/kalvenstoke/ of an installed one.

@@ -14,7 +14,7 @@ namespace {
 std::string FontDocument(const TempDir& dir, const std::string& productCode, const std::string& components,
                          const std::string& upgradeCode = "") {
   std::string upgrade = upgradeCode.empty() ? "" : "<UPGRADECODE>" + upgradeCode + "</UPGRADECODE>";
-  return "<KALVENSTOKE><HEADER><PRODUCTCODE>" + productCode + "</PRODUCTCODE>" + upgrade + "</HEADER><INSTALL>" +
+  return "<KALVENSTOKE><HEADER><NAME>Tool</NAME><PRODUCTCODE>" + productCode + "</PRODUCTCODE>" + upgrade + "</HEADER><INSTALL>" +
          components +
          "</INSTALL><SUPPORTFILES>"
          "<FONT><LOCALPATH>" +

@@ -216,13 +216,10 @@ TEST(InstallContent, MissingSourceFileFailsTheRunAndWritesNoPackage) {
   EXPECT_EQ(run.err, "Kalvenstoke: cannot stage " + build.dir / "src/Top/gone.txt: No such file or directory\n");
 
   // No package and no directive file for a failed pass (it leaves what
-  // stood there, here nothing); the file keeps its staged name, but no copy
-  // stands there.
+  // stood there, here nothing), and none of the copies it staged.
   EXPECT_FALSE(Exists(build.dir / "app.msi"));
   EXPECT_FALSE(Exists(build.dir / "app.ddf"));
-  EXPECT_EQ(ReadFile(build.Staged(1)), "a");
-  EXPECT_FALSE(Exists(build.Staged(2)));
-  EXPECT_EQ(ReadFile(build.Staged(3)), "c");
+  for (int n : {1, 2, 3}) EXPECT_FALSE(Exists(build.Staged(n))) << n;
 }
 
 // The one Media row covers every sequence number the pass hands out: the

@@ -419,8 +419,9 @@ TEST(RegistryImport, WithoutAScriptNoRows) {
     int status;
     std::string err;
   } cases[] = {
-      {"<KALVENSTOKE/>", 0, ""},
-      {"<KALVENSTOKE><SUPPORTFILES/><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>", 0, ""},
+      {"<KALVENSTOKE><SUPPORTFILES/><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}"
+       "</PRODUCTCODE></HEADER></KALVENSTOKE>",
+       0, ""},
       {RegfileDocument(dir.path(), "nokey.reg"), 0, ""},
       {RegfileDocument(dir.path(), "missing.reg"), 1,
        "Kalvenstoke: " + dir / "missing.reg" +

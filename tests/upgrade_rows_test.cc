@@ -55,7 +55,7 @@ TEST(Upgrades, VersionTheInstallerCannotReadIsRefused) {
     WriteFile(dir / "app.xml", Document(version, kUpgradeCode));
     Result run = RunKalvenstoke({"/XML", dir / "app.xml"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Kalvenstoke: " + dir / "app.xml" + ": /KALVENSTOKE/HEADER/VERSION \"" + version +
+    EXPECT_EQ(run.err, "Kalvenstoke: " + dir / "app.xml" + ": /KALVENSTOKE/HEADER/VERSION, line 1 \"" + version +
                            "\": is no version the installer accepts (one to four fields of digits, up to "
                            "255.255.65535.65535)\n");
     EXPECT_EQ(ReadFile(dir / "app.msi"), previous) << version;
