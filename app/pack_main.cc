@@ -35,10 +35,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/arguments.h"
+#include "app/document_files.h"
 #include "app/help.h"
 #include "app/progress.h"
 #include "base/paths.h"
@@ -234,13 +236,20 @@ int RunSteps(const std::string& programs, const std::string& documentPath, const
 }
 
 // Prints the package's findings, one line each; answers 1 when they fail
-// the check (errors, or with `strict` any finding), 0 otherwise.
-int CheckAndReport(const std::string& packagePath, bool strict) {
+// the check (errors, or with `strict` any finding), 0 otherwise. With the
+// document that made the package, a file is named with its element's line.
+int CheckAndReport(const std::string& packagePath, bool strict, const std::string& documentPath = "") {
   std::vector<Finding> findings;
   std::string failure;
   if (!CheckPackage(packagePath, &findings, &failure)) {
     std::fprintf(stderr, "kalvenstoke-pack: %s: %s\n", packagePath.c_str(), failure.c_str());
     return 1;
+  }
+  std::map<std::string, std::string> sources;
+  for (Finding& finding : findings) {
+    if (finding.name.empty() || documentPath.empty()) continue;
+    if (sources.empty()) sources = FileSourcesOfDocument(documentPath);
+    if (auto found = sources.find(LowerCase(finding.name)); found != sources.end()) finding.source = found->second;
   }
   for (const Finding& finding : findings)
     std::fprintf(stderr, "kalvenstoke-pack: %s: %s\n", packagePath.c_str(), FormatFinding(finding).c_str());
@@ -282,20 +291,12 @@ class PreviousPackage {
   bool kept_ = false;
 };
 
-// The document's schema: beside the program in a build tree, in
-// share/kalvenstoke/ of an installed one.
-std::string SchemaPath(const std::string& programs) {
-  const std::string beside = JoinPath(programs, "kalvenstoke.rng");
-  if (access(beside.c_str(), R_OK) == 0) return beside;
-  return JoinPath(programs, "../../share/kalvenstoke/kalvenstoke.rng");
-}
-
 // Prints every problem of the document, one line each; answers 1 when there
 // is one.
 int CheckDocument(const std::string& documentPath, const std::string& programs) {
   std::vector<std::string> problems;
   std::string failure;
-  if (!CheckDocumentAgainstSchema(documentPath, SchemaPath(programs), &problems, &failure)) {
+  if (!CheckDocumentAgainstSchema(documentPath, SchemaPathFor(programs), &problems, &failure)) {
     std::fprintf(stderr, "kalvenstoke-pack: %s\n", failure.c_str());
     return 1;
   }
@@ -372,6 +373,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   setenv("TMPDIR", staging.path().c_str(), 1);
+  // The build pass's findings in the document fail it too.
+  if (options.strict) setenv("KALVENSTOKE_STRICT", "1", 1);
   if (verbose) std::fprintf(stderr, "kalvenstoke-pack: staging in %s\n", staging.path().c_str());
   PreviousPackage previous(paths.packagePath);
   ProgressLine progress(isatty(STDERR_FILENO) == 1);
@@ -379,7 +382,7 @@ int main(int argc, char** argv) {
   progress.Clear();
   if (status == 0 && options.check) {
     const auto started = std::chrono::steady_clock::now();
-    const int checked = CheckAndReport(paths.packagePath, options.strict);
+    const int checked = CheckAndReport(paths.packagePath, options.strict, documentPath);
     if (verbose) {
       const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
       std::fprintf(stderr, "kalvenstoke-pack: checked %s: %s, %.2f s\n", paths.packagePath.c_str(),

@@ -2,6 +2,8 @@
 // the document access of every step.
 #include "builder/package_builder.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "base/messages.h"
@@ -71,6 +73,10 @@ bool CPackageBuilder::Open(const std::string& documentPath, bool createPackage) 
     return false;
   }
 
+  // Every mistake of the document is named before the package is made or a
+  // file staged.
+  if (createPackage && !CheckDocumentBeforeBuild()) return false;
+
   // The build pass reads the template and makes the package from it as a
   // new database at the package path, which its commit writes beside the
   // path and renames into place; the cabinet pass rewrites the package the
@@ -110,6 +116,12 @@ void CPackageBuilder::CommitAndClose() {
   // After the package: a directive file in place names the cabinet of a
   // package in place, and one whose pass failed never replaces the last.
   FinishDirectiveFile();
+  // No cabinet is made of a failed pass's copies: they go, and only those
+  // this pass created (the staging folder is shared with other runs).
+  if (failed_) {
+    for (const std::string& copy : state_.stagedCopies) unlink(copy.c_str());
+    state_.stagedCopies.clear();
+  }
 }
 
 void CPackageBuilder::ReportFailure(const std::string& line) {

@@ -66,6 +66,8 @@ struct PassState {
   // From a staged file's long name, as the document writes it, to its File
   // key; read when file references are expanded.
   std::map<std::string, std::string> fileKeyTable;
+  // The staged copies this pass created, which a failed pass removes.
+  std::vector<std::string> stagedCopies;
   // Run-wide counters: each starts at 1 and only counts up.
   int stagedNameCounter = 1;
   int fileSequenceCounter = 1;
@@ -140,6 +142,15 @@ class CPackageBuilder {
   // at the package path. Shows its message and answers false on failure,
   // having written nothing.
   bool Open(const std::string& documentPath, bool createPackage);
+  // The build pass's check of the document, run by Open before the package
+  // is made: the schema's findings are warning lines (failures when
+  // KALVENSTOKE_STRICT is set, as kalvenstoke-pack --strict sets it), and
+  // CheckNeededValues. Answers false when the pass must not go on.
+  bool CheckDocumentBeforeBuild();
+  // Refuses an empty or missing NAME, a VERSION the installer cannot read,
+  // a missing PRODUCTCODE, a code or component GUID that is no GUID, and
+  // two components of one GUID (case aside).
+  void CheckNeededValues(const std::string& headerPath, const std::string& componentsPath);
   // Commits the package into place, then the directive file that the pass
   // wrote, unless a step failed: a failed pass leaves whatever stood at the
   // package path and at the directive file's path as it was.

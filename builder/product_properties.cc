@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "base/guid_form.h"
 #include "base/text.h"
 #include "builder/package_builder.h"
 #include "installer/msi_handle.h"
@@ -19,6 +20,9 @@ constexpr int kPackageCodeProperty = 9;  // the summary's Revision Number
 void CPackageBuilder::SetPropertyFromDocument(const std::string& name, const std::string& path) {
   std::string value = Text(path);
   if (name == "ProductName") value += Concatenate({" ", Text("/KALVENSTOKE/HEADER/VERSION")});
+  // The installer's rules ask for codes in upper case, and it compares them
+  // as text: a code written in lower case is the same code.
+  if (name == "ProductCode" || name == "UpgradeCode") value = UpperCaseGuid(value);
   SetProperty(name, value);
 }
 
@@ -36,7 +40,7 @@ void CPackageBuilder::SetProperty(const std::string& name, const std::string& va
 void CPackageBuilder::SetSummaryProperty(int id, const std::string& path) { SetSummaryText(id, Text(path)); }
 
 void CPackageBuilder::SetPackageCode(const std::string& path) {
-  std::string code = Text(path);
+  std::string code = UpperCaseGuid(Text(path));
   if (code.empty()) {
     // The installer cannot open a package without a package code, and it
     // keeps packages apart by theirs: two different packages must not share

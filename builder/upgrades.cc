@@ -2,6 +2,7 @@
 // AddUpgrades).
 #include "builder/upgrades.h"
 
+#include "base/guid_form.h"
 #include "builder/package_builder.h"
 #include "installer/msi_handle.h"
 #include "installer/product_properties.h"
@@ -50,13 +51,9 @@ void InsertUpgradeRow(MSIHANDLE view, const std::string& upgradeCode, const std:
 void CPackageBuilder::AddUpgrades(const std::string& headerPath) {
   const std::string versionPath = headerPath + "/VERSION";
   std::string version = Text(versionPath);
-  // An installer that cannot read the version compares the product with no
-  // other: it would install beside every older one.
-  if (!version.empty() && !IsInstallerVersion(version))
-    return ReportElementFailure(versionPath, version,
-                                "is no version the installer accepts (one to four fields of digits, up to "
-                                "255.255.65535.65535)");
-  std::string upgradeCode = Text(headerPath + "/UPGRADECODE");
+  // CheckNeededValues refused a version the installer cannot read.
+  if (!version.empty() && !IsInstallerVersion(version)) return;
+  std::string upgradeCode = UpperCaseGuid(Text(headerPath + "/UPGRADECODE"));
   if (upgradeCode.empty() || version.empty()) return;
 
   MsiHandle view = OpenTableView(database(), "Upgrade");

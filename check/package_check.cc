@@ -12,6 +12,7 @@
 
 #include "base/cabinet_names.h"
 #include "base/glib_owner.h"
+#include "base/guid_form.h"
 #include "base/paths.h"
 #include "base/text.h"
 #include "check/cabinet_data.h"
@@ -46,11 +47,11 @@ class Checker {
 
   void Report(Severity severity, const PackageTable& table, const Row& row, const std::string& column,
               const std::string& text) {
-    findings_->push_back(Finding{severity, table.name, table.KeyOf(row), column, text});
+    findings_->push_back(Finding{severity, table.name, table.KeyOf(row), column, text, "", ""});
   }
   void Report(Severity severity, const std::string& table, const std::string& key, const std::string& column,
               const std::string& text) {
-    findings_->push_back(Finding{severity, table, key, column, text});
+    findings_->push_back(Finding{severity, table, key, column, text, "", ""});
   }
 
   // Each row of `table` whose `column` is not empty must name a row of
@@ -475,35 +476,15 @@ void Checker::Identifiers() {
   }
 }
 
-// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" in hexadecimal digits: answers
-// "" when in that form with upper-case letters, "lower" when in it with
-// lower-case ones, else "bad".
-std::string GuidForm(const std::string& text) {
-  static const char kPattern[] = "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}";
-  if (text.size() != sizeof kPattern - 1) return "bad";
-  bool lower = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (kPattern[i] != 'X') {
-      if (text[i] != kPattern[i]) return "bad";
-    } else if (!std::isxdigit(static_cast<unsigned char>(text[i]))) {
-      return "bad";
-    } else {
-      lower |= std::islower(static_cast<unsigned char>(text[i])) != 0;
-    }
-  }
-  return lower ? "lower" : "";
-}
-
 // A code out of the form is one the installer cannot register the product
 // or component under; lower-case letters it takes, but the validation
 // rules ask for upper case (codes are compared as text).
 void CheckGuid(Checker& checker, const std::string& table, const std::string& key, const std::string& column,
                const std::string& value) {
-  std::string form = GuidForm(value);
-  if (form == "bad")
-    checker.Report(Severity::Error, table, key, column,
-                   Quote(value) + " is no GUID in the installer's form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}");
-  else if (form == "lower")
+  GuidForm form = GuidFormOf(value);
+  if (form == GuidForm::kMalformed)
+    checker.Report(Severity::Error, table, key, column, Quote(value) + " " + kGuidFormReason);
+  else if (form == GuidForm::kLowerCase)
     checker.Report(Severity::Warning, table, key, column, Quote(value) + " has lower-case letters");
 }
 
@@ -558,8 +539,19 @@ void Checker::Codes(MSIHANDLE database) {
 
   const PackageTable& components = t_["Component"];
   int id = components.Column("ComponentId");
-  for (const Row& row : components.rows)
-    if (!Text(row, id).empty()) CheckGuid(*this, "Component", components.KeyOf(row), "ComponentId", Text(row, id));
+  // The installer keeps one count of the products that installed a
+  // component, by its code: two components of one code would share it, and
+  // removing one would remove or keep the other's files as well.
+  std::map<std::string, std::string> componentOfCode;
+  for (const Row& row : components.rows) {
+    const std::string& code = Text(row, id);
+    if (code.empty()) continue;
+    CheckGuid(*this, "Component", components.KeyOf(row), "ComponentId", code);
+    auto [first, isNew] = componentOfCode.try_emplace(UpperCaseGuid(code), components.KeyOf(row));
+    if (!isNew)
+      Report(Severity::Error, components, row, "ComponentId",
+             Quote(code) + " is the ComponentId of Component " + Quote(first->second) + " too");
+  }
 
   std::string packageCode;
   MsiHandle summary;
@@ -667,6 +659,49 @@ void Checker::Dialogs() {
   }
 }
 
+// The installed path of each File row by its key, as Finding::name
+// describes it.
+std::map<std::string, std::string> InstalledFileNames(const PackageTables& t) {
+  auto column = [&](const PackageTable& table, const char* name) {
+    return static_cast<std::size_t>(std::max(table.Column(name), 0));
+  };
+  const PackageTable& directories = t["Directory"];
+  std::map<std::string, std::pair<std::string, std::string>> folderOf;  // key: parent, long target name
+  for (const PackageTable::Row& row : directories.rows) {
+    if (row.size() < directories.columns.size() || directories.Column("DefaultDir") < 0) continue;
+    std::string name = row[column(directories, "DefaultDir")];
+    name = name.substr(0, name.find(':'));
+    name = name.substr(name.find('|') + 1);
+    folderOf[row[column(directories, "Directory")]] = {row[column(directories, "Directory_Parent")], name};
+  }
+  std::map<std::string, std::string> directoryOfComponent;
+  const PackageTable& components = t["Component"];
+  if (components.Column("Directory_") >= 0)
+    for (const PackageTable::Row& row : components.rows)
+      directoryOfComponent[row[column(components, "Component")]] = row[column(components, "Directory_")];
+
+  std::map<std::string, std::string> names;
+  const PackageTable& files = t["File"];
+  if (files.Column("FileName") < 0 || files.Column("Component_") < 0) return names;
+  for (const PackageTable::Row& row : files.rows) {
+    std::string name = row[column(files, "FileName")];
+    name = name.substr(name.find('|') + 1);
+    const std::string directory = directoryOfComponent[row[column(files, "Component_")]];
+    std::string path;
+    std::string key = directory;
+    // Up to the standard folder under the root, each folder at most once.
+    for (std::set<std::string> seen; folderOf.count(key) && seen.insert(key).second;) {
+      const auto& [parent, folder] = folderOf[key];
+      if (parent.empty() || parent == "TARGETDIR" || parent == key) break;
+      if (folder != ".") path = path.empty() ? folder : folder + "\\" + path;
+      key = parent;
+    }
+    if (path.empty()) path = directory;
+    names[row[column(files, "File")]] = path.empty() ? name : path + "\\" + name;
+  }
+  return names;
+}
+
 }  // namespace
 
 bool CheckPackage(const std::string& path, std::vector<Finding>* findings, std::string* failure) {
@@ -686,6 +721,12 @@ bool CheckPackage(const std::string& path, std::vector<Finding>* findings, std::
   checker.Identifiers();
   checker.Codes(database.get());
   checker.Dialogs();
+  std::map<std::string, std::string> fileNames;
+  for (Finding& finding : *findings) {
+    if (finding.table != "File") continue;
+    if (fileNames.empty()) fileNames = InstalledFileNames(tables);
+    if (auto found = fileNames.find(finding.key); found != fileNames.end()) finding.name = found->second;
+  }
   // Errors first, each group in the order of its tables.
   std::stable_sort(findings->begin(), findings->end(),
                    [](const Finding& a, const Finding& b) { return a.severity < b.severity; });
@@ -695,7 +736,11 @@ bool CheckPackage(const std::string& path, std::vector<Finding>* findings, std::
 std::string FormatFinding(const Finding& finding) {
   std::string line = finding.severity == Severity::Error ? "error: " : "warning: ";
   line += finding.table;
-  if (!finding.key.empty()) line += " " + Quote(finding.key);
+  if (!finding.name.empty())
+    line +=
+        " " + Quote(finding.name) + " (" + finding.key + (finding.source.empty() ? "" : ", " + finding.source) + ")";
+  else if (!finding.key.empty())
+    line += " " + Quote(finding.key);
   if (!finding.column.empty()) line += ", column " + finding.column;
   return line + ": " + finding.text;
 }

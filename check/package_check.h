@@ -14,6 +14,13 @@ struct Finding {
   std::string key;     // the row's primary key, its columns joined by "/"
   std::string column;  // empty when the finding concerns the row as a whole
   std::string text;
+  // A File row named as the user knows the file: its folder below the
+  // standard folder it installs into and its long name
+  // ("Tool 1.0\bin\tool.exe"), or the standard folder's key and the name
+  // when it installs there ("FontsFolder\sans.ttf"). Empty for other rows.
+  std::string name;
+  // Where the row comes from, when the caller knows it ("app.xml:12").
+  std::string source;
 };
 
 // Checks the package at `path`, read only. Answers false with the reason
@@ -21,7 +28,9 @@ struct Finding {
 // with the findings in `findings`.
 bool CheckPackage(const std::string& path, std::vector<Finding>* findings, std::string* failure);
 
-// One line: `error: File "tool.exe", column Component_: ...`.
+// One line: `error: Component "Main", column Directory_: ...`; a File row
+// by its name and key, `error: File "Tool 1.0\tool.exe" (_0000001.___,
+// app.xml:12), column Component_: ...`.
 std::string FormatFinding(const Finding& finding);
 
 // Whether the findings fail the check: any error, or with `strict` any

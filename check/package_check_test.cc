@@ -91,7 +91,7 @@ TEST_F(PackageCheck, EachBrokenPackageShowsItsFinding) {
   const std::vector<BrokenCase> cases = {
       {"file's component",
        {"UPDATE `File` SET `Component_` = 'Nowhere' WHERE `File` = '_0000002.___'"},
-       "error: File \"_0000002.___\", column Component_: \"Nowhere\" names no Component row"},
+       "error: File \"readme.txt\" (_0000002.___), column Component_: \"Nowhere\" names no Component row"},
       {"component's directory",
        {"UPDATE `Component` SET `Directory_` = 'NOWHERE' WHERE `Component` = 'Documents'"},
        "error: Component \"Documents\", column Directory_: \"NOWHERE\" names no Directory row"},
@@ -192,11 +192,13 @@ TEST_F(PackageCheck, EachBrokenPackageShowsItsFinding) {
        "is a Registry row)"},
       {"sequence past the media",
        {"UPDATE `Media` SET `LastSequence` = 3 WHERE `DiskId` = 1"},
-       "error: File \"_0000004.___\", column Sequence: 4 lies above every Media row's LastSequence (3)"},
+       "error: File \"FontsFolder\\notessans.ttf\" (_0000004.___), column Sequence: 4 lies above every Media row's "
+       "LastSequence (3)"},
       {"file not in the cabinet",
        {"INSERT INTO `File` (`File`, `Component_`, `FileName`, `FileSize`, `Attributes`, `Sequence`) VALUES "
         "('_0000005.___', 'Documents', 'extra.txt', 1, 0, 5)"},
-       "error: File \"_0000005.___\": the file is missing from the cabinet #app.cab"},
+       "error: File \"Sample Notes 1.0\\docs\\extra.txt\" (_0000005.___): the file is missing from the cabinet "
+       "#app.cab"},
       {"cabinet entry without its file",
        {"DELETE FROM `File` WHERE `File` = '_0000002.___'"},
        "warning: Media \"1\", column Cabinet: the cabinet's entry \"_0000002.___\" is named by no File row"},
@@ -234,6 +236,11 @@ TEST_F(PackageCheck, EachBrokenPackageShowsItsFinding) {
         "'Documents'"},
        "error: Component \"Documents\", column ComponentId: \"EB159F2B-0E7B-4DFE-A50E-763B604E3F37\" is no GUID in the "
        "installer's form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"},
+      {"two components of one code",
+       {"UPDATE `Component` SET `ComponentId` = '{fe3f378a-9222-4af1-933a-35b2dd493665}' WHERE `Component` = "
+        "'Documents'"},
+       "error: Component \"Documents\", column ComponentId: \"{fe3f378a-9222-4af1-933a-35b2dd493665}\" is the "
+       "ComponentId of Component \"MainFiles\" too"},
       {"product code in lower case",
        {"UPDATE `Property` SET `Value` = '{4e13f808-ce6d-4ff5-82f7-1da5797ad7d5}' WHERE `Property` = 'ProductCode'"},
        "warning: Property \"ProductCode\", column Value: \"{4e13f808-ce6d-4ff5-82f7-1da5797ad7d5}\" has lower-case "

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/guid_form.h"
 #include "base/text.h"
 #include "builder/package_builder.h"
 #include "content/component_ids.h"
@@ -87,7 +88,7 @@ void CPackageBuilder::AddComponents(const std::string& path) {
   ForEachElement(path + "/COMPONENT", [&](const std::string& itemPath) {
     std::string name = Text(itemPath + "/NAME");
     std::string directory = Text(itemPath + "/DIRECTORY");
-    std::string guid = Text(itemPath + "/GUID");
+    std::string guid = UpperCaseGuid(Text(itemPath + "/GUID"));
     // The installer compares component keys with case, the document's names
     // are compared without: two such names would split one component's
     // files and values between two rows.

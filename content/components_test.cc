@@ -26,10 +26,10 @@ Row RegistryRow(const std::string& key, const std::string& component) {
 
 TEST(AddComponents, RowsKeyPathsAndCreateFolders) {
   BuilderFixture package(Document(
-      Component("Both", "ProgramFilesFolder", "{B}") + Component("Files Only", "My App", "{F}") +
-      Component("Program Files Data", "Work_Src_My App_bin", "{P}") + Component("Bare", "programfilesfolder", "{N}") +
-      Component("Kalvenstoke Registry", "DesktopFolder", "{K}") + Component("Both", "FontsFolder", "{second}") +
-      Component("", "My App", "{nameless}")));
+      Component("Both", "ProgramFilesFolder", TestGuid("B")) + Component("Files Only", "My App", TestGuid("F")) +
+      Component("Program Files Data", "Work_Src_My App_bin", TestGuid("P")) + Component("Bare", "programfilesfolder", TestGuid("N")) +
+      Component("Kalvenstoke Registry", "DesktopFolder", TestGuid("K")) + Component("Both", "FontsFolder", TestGuid("second")) +
+      Component("", "My App", TestGuid("nameless"))));
   ASSERT_TRUE(package.opened);
   package.InsertRows("File", {FileRow("_0000009.___", "FILESONLY", "1"), FileRow("_0000002.___", "filesonly", "2"),
                               FileRow("_0000005.___", "Both", "3"), FileRow("_0000007.___", "programfilesdata", "4")});
@@ -40,13 +40,13 @@ TEST(AddComponents, RowsKeyPathsAndCreateFolders) {
   auto components = package.Table("Component");
   const Row expected[] = {
       // A Registry row wins over a file, and marks the key path with 4.
-      {"Both", "{B}", "ProgramFilesFolder", "4", "", "Version"},
+      {"Both", TestGuid("B"), "ProgramFilesFolder", "4", "", "Version"},
       // Of several files the first inserted, though another's key sorts first.
-      {"FilesOnly", "{F}", "MYAPP", "0", "", "_0000009.___"},
+      {"FilesOnly", TestGuid("F"), "MYAPP", "0", "", "_0000009.___"},
       // Names meet their rows without blanks and without regard to case.
-      {"ProgramFilesData", "{P}", "WORK_SRC_MYAPP_BIN", "0", "", "_0000007.___"},
-      {"Bare", "{N}", "PROGRAMFILESFOLDER", "0", "", ""},
-      {"KalvenstokeRegistry", "{K}", "DesktopFolder", "0", "", ""},
+      {"ProgramFilesData", TestGuid("P"), "WORK_SRC_MYAPP_BIN", "0", "", "_0000007.___"},
+      {"Bare", TestGuid("N"), "PROGRAMFILESFOLDER", "0", "", ""},
+      {"KalvenstokeRegistry", TestGuid("K"), "DesktopFolder", "0", "", ""},
   };
   EXPECT_EQ(components.size(), std::size(expected));
   for (const Row& row : expected) EXPECT_EQ(FindRow(components, row[0]), row) << row[0];
@@ -60,9 +60,9 @@ TEST(AddComponents, RowsKeyPathsAndCreateFolders) {
 // its own directory, never a folder that does not exist, and never a system
 // folder: removing the component would remove that folder once empty.
 TEST(AddComponents, CreateFolderNamesADirectoryThatExists) {
-  BuilderFixture package(Document(Component("My Docs", "ProgramFilesFolder", "{D}") +
-                                  Component("Settings", "ProgramFilesFolder", "{S}") +
-                                  Component("Notes", "AppDataFolder", "{N}")));
+  BuilderFixture package(Document(Component("My Docs", "ProgramFilesFolder", TestGuid("D")) +
+                                  Component("Settings", "ProgramFilesFolder", TestGuid("S")) +
+                                  Component("Notes", "AppDataFolder", TestGuid("N"))));
   ASSERT_TRUE(package.opened);
   package.InsertRows("Directory", {{"MYDOCS", "ProgramFilesFolder", "DOCS|My Docs"}});
   package.builder.AddComponents("/KALVENSTOKE/INSTALL");
@@ -75,7 +75,7 @@ TEST(AddComponents, CreateFolderNamesADirectoryThatExists) {
 
 // The exemption is spelt with case.
 TEST(AddComponents, OnlyTheDialogValuesComponentGoesWithoutAFolder) {
-  BuilderFixture package(Document(Component("kalvenstokeregistry", "My App", "{k}")));
+  BuilderFixture package(Document(Component("kalvenstokeregistry", "My App", TestGuid("K"))));
   ASSERT_TRUE(package.opened);
   package.InsertRows("Directory", {{"MYAPP", "ProgramFilesFolder", "APP|My App"}});
   package.builder.AddComponents("/KALVENSTOKE/INSTALL");
@@ -95,20 +95,20 @@ TEST(AddComponents, DocumentWithoutComponentsHasNone) {
 // Custom dialogs add Registry rows after the components step and then set
 // the key path again: each call sees the rows present at that moment.
 TEST(SetComponentKeyPath, SeesRowsAddedAfterTheComponentsStep) {
-  BuilderFixture package(Document(Component("Dialog Values", "My App", "{D}")));
+  BuilderFixture package(Document(Component("Dialog Values", "My App", TestGuid("D"))));
   ASSERT_TRUE(package.opened);
   package.builder.AddComponents("/KALVENSTOKE/INSTALL");
-  EXPECT_EQ(FindRow(package.Table("Component"), "DialogValues"), (Row{"DialogValues", "{D}", "MYAPP", "0", "", ""}));
+  EXPECT_EQ(FindRow(package.Table("Component"), "DialogValues"), (Row{"DialogValues", TestGuid("D"), "MYAPP", "0", "", ""}));
 
   package.InsertRows("File", {FileRow("_0000001.___", "DialogValues", "1")});
   package.builder.SetComponentKeyPath("Dialog Values");
   EXPECT_EQ(FindRow(package.Table("Component"), "DialogValues"),
-            (Row{"DialogValues", "{D}", "MYAPP", "0", "", "_0000001.___"}));
+            (Row{"DialogValues", TestGuid("D"), "MYAPP", "0", "", "_0000001.___"}));
 
   package.InsertRows("Registry", {RegistryRow("Choice", "dialogvalues")});
   package.builder.SetComponentKeyPath("Dialog Values");
   EXPECT_EQ(FindRow(package.Table("Component"), "DialogValues"),
-            (Row{"DialogValues", "{D}", "MYAPP", "4", "", "Choice"}));
+            (Row{"DialogValues", TestGuid("D"), "MYAPP", "4", "", "Choice"}));
   // The folder given when there was no key path stays, once.
   EXPECT_EQ(package.Table("CreateFolder"), (std::vector<Row>{{"MYAPP", "DialogValues"}}));
 }

@@ -168,7 +168,10 @@ std::string CPackageBuilder::StageFile(MSIHANDLE fileView, const std::string& lo
     name = NextStagedName();
     path = JoinPath(paths_.stagingFolder, name);
     copy.reset(CreateExclusively(path));
-    if (copy.get() >= 0) break;
+    if (copy.get() >= 0) {
+      state_.stagedCopies.push_back(path);
+      break;
+    }
     // Another error (no staging folder, no right to write there) would meet
     // every further name too.
     if (errno != EEXIST) {

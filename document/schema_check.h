@@ -1,14 +1,33 @@
 // The description document checked against its schema (RELAX NG), without
-// building anything: every problem, each with its line.
+// building anything: every problem, each with its line, in the user's
+// terms ("SHORTCUTS is not an element of FILE; did you mean SHORTCUT?").
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "document/xml_document.h"
+
 // Checks the document at `documentPath` against the schema at `schemaPath`.
 // Answers false when either cannot be read or the schema is broken, with
 // the reason in `failure`; else true, with one line per problem in
-// `problems` ("app.xml:12: Did not expect element SHORTCUTS there"), none
-// when the document validates.
+// `problems` ("app.xml:12: SHORTCUTS is not an element of FILE; did you
+// mean SHORTCUT?"), none when the document validates. A document that does
+// not parse is one problem, the parser's.
 bool CheckDocumentAgainstSchema(const std::string& documentPath, const std::string& schemaPath,
                                 std::vector<std::string>* problems, std::string* failure);
+
+// For a document loaded already, the elements alone: those that may not
+// stand where they are. (The steps of a build refuse the values they
+// read, each in its own terms.) `documentPath` names it in the lines.
+bool CheckElementPlacement(const DocumentRef& document, const std::string& documentPath, const std::string& schemaPath,
+                           std::vector<std::string>* problems, std::string* failure);
+
+// The schema of the programs in `programFolder`: beside them in a build
+// tree, in share/kalvenstoke/ of an installed one.
+std::string SchemaPathFor(const std::string& programFolder);
+
+// The known name closest to `name` when exactly one is close: the same
+// but for case or a final S, or up to two letters apart (one for short
+// names); else empty.
+std::string CloseName(const std::string& name, const std::vector<std::string>& known);

@@ -32,7 +32,7 @@ struct Build : ProductFolder {
   Result Run(std::string install, const std::vector<std::string>& sources, const std::string& supportFiles = "") {
     for (const std::string& source : sources) WriteFile(dir / ("src/" + source), source);
     for (std::size_t at; (at = install.find("%TOP%")) != std::string::npos;) install.replace(at, 5, KeyText("Top"));
-    WriteFile(document(), "<KALVENSTOKE><HEADER><VERSION>1</VERSION></HEADER><INSTALL><DIRECTORY><LOCALPATH>" +
+    WriteFile(document(), "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</NAME><VERSION>1</VERSION></HEADER><INSTALL><DIRECTORY><LOCALPATH>" +
                               dir / "src" + "</LOCALPATH><NAME>Top</NAME><SHORTNAME>TOP</SHORTNAME>" + install +
                               "</INSTALL><SUPPORTFILES>" + supportFiles + "</SUPPORTFILES></KALVENSTOKE>");
     return BuildPass();
@@ -48,8 +48,7 @@ std::string Directory(const std::string& name, const std::string& content, const
 }
 
 std::string Component(const std::string& name, const std::string& directory) {
-  return "<COMPONENT><NAME>" + name + "</NAME><DIRECTORY>" + directory + "</DIRECTORY><GUID>{" + name +
-         "}</GUID></COMPONENT>";
+  return "<COMPONENT><NAME>" + name + "</NAME><DIRECTORY>" + directory + "</DIRECTORY><GUID>" + TestGuid(name) + "</GUID></COMPONENT>";
 }
 
 // Two folders whose flattened paths are alike (a_b/c and a/b_c) both get a
@@ -110,7 +109,6 @@ TEST(ContentNames, RefusedDocuments) {
     std::string install;  // the top DIRECTORY's content, closed, and what follows it
     std::vector<std::string> sources;
     std::string line;  // after the document's path; %SRC% stands for the sources' folder
-    int staged;        // copies left in the staging folder
     std::string supportFiles = "";
   } cases[] = {
       {"folders that differ only in case",
@@ -118,21 +116,18 @@ TEST(ContentNames, RefusedDocuments) {
            Component("Main", "%TOP%_Docs"),
        {"Top/Docs/a.txt", "Top/docs/b.txt"},
        ": /KALVENSTOKE/INSTALL/DIRECTORY/DIRECTORY[2] \"%SRC%/Top/docs\": Windows holds one folder for it and "
-       "\"%SRC%/Top/Docs\" (/KALVENSTOKE/INSTALL/DIRECTORY/DIRECTORY[1]), for folder names compare without case",
-       2},
+       "\"%SRC%/Top/Docs\" (/KALVENSTOKE/INSTALL/DIRECTORY/DIRECTORY[1]), for folder names compare without case"},
       {"files of one folder that differ only in case",
        File("index.html", "Main") + File("Index.html", "Main") + "</DIRECTORY>" + Component("Main", "%TOP%"),
        {"Top/index.html", "Top/Index.html"},
        ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[2]/NAME \"Index.html\": Windows holds one file for it and the file of "
-       "/KALVENSTOKE/INSTALL/DIRECTORY/FILE[1], for file names compare without case",
-       1},
+       "/KALVENSTOKE/INSTALL/DIRECTORY/FILE[1], for file names compare without case"},
       {"Cyrillic files of one folder that differ only in case",
        File("\xd0\x9e\xd1\x82\xd1\x87\xd1\x91\xd1\x82.txt", "Main") +
            File("\xd0\x9e\xd0\xa2\xd0\xa7\xd0\x81\xd0\xa2.txt", "Main") + "</DIRECTORY>" + Component("Main", "%TOP%"),
        {"Top/\xd0\x9e\xd1\x82\xd1\x87\xd1\x91\xd1\x82.txt", "Top/\xd0\x9e\xd0\xa2\xd0\xa7\xd0\x81\xd0\xa2.txt"},
        ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[2]/NAME \"\xd0\x9e\xd0\xa2\xd0\xa7\xd0\x81\xd0\xa2.txt\": Windows holds "
-       "one file for it and the file of /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1], for file names compare without case",
-       1},  // Отчёт.txt, ОТЧЁТ.txt
+       "one file for it and the file of /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1], for file names compare without case"},  // Отчёт.txt, ОТЧЁТ.txt
       {"Greek files of one folder that differ only in case",
        File("\xce\xb1\xcf\x81\xcf\x87\xce\xb5\xce\xaf\xce\xbf", "Main") +
            File("\xce\x91\xce\xa1\xce\xa7\xce\x95\xce\x8a\xce\x9f", "Main") + "</DIRECTORY>" +
@@ -140,101 +135,85 @@ TEST(ContentNames, RefusedDocuments) {
        {"Top/\xce\xb1\xcf\x81\xcf\x87\xce\xb5\xce\xaf\xce\xbf", "Top/\xce\x91\xce\xa1\xce\xa7\xce\x95\xce\x8a\xce\x9f"},
        ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[2]/NAME \"\xce\x91\xce\xa1\xce\xa7\xce\x95\xce\x8a\xce\x9f\": Windows "
        "holds "
-       "one file for it and the file of /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1], for file names compare without case",
-       1},  // αρχείο, ΑΡΧΕΊΟ
+       "one file for it and the file of /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1], for file names compare without case"},  // αρχείο, ΑΡΧΕΊΟ
       {"a file name with a folder in it",
        File("bin/tool.exe", "Main") + "</DIRECTORY>" + Component("Main", "%TOP%"),
        {"Top/bin/tool.exe"},
-       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1]/NAME, line 1 \"bin/tool.exe\": a file name cannot hold \"/\"",
-       0},
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1]/NAME, line 1 \"bin/tool.exe\": a file name cannot hold \"/\""},
       {"a file name with a backslash",
        File("bin\\tool.exe", "Main") + "</DIRECTORY>" + Component("Main", "%TOP%"),
        {},
-       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1]/NAME, line 1 \"bin\\tool.exe\": a file name cannot hold \"\\\"",
-       0},
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1]/NAME, line 1 \"bin\\tool.exe\": a file name cannot hold \"\\\""},
       {"a file name with a control character",
        File("tab&#9;name", "Main") + "</DIRECTORY>" + Component("Main", "%TOP%"),
        {},
        ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1]/NAME, line 1 \"tab\\x09name\": a file name cannot hold the control "
        "character "
-       "0x09",
-       0},
+       "0x09"},
       {"a file name with a question mark",
        File("what?.txt", "Main") + "</DIRECTORY>" + Component("Main", "%TOP%"),
        {"Top/what?.txt"},
-       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1]/NAME, line 1 \"what?.txt\": a file name cannot hold \"?\"",
-       0},
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1]/NAME, line 1 \"what?.txt\": a file name cannot hold \"?\""},
       {"a file without a component",
        File("a.txt", "") + "</DIRECTORY>",
        {"Top/a.txt"},
-       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1] \"a.txt\": the file names no COMPONENT, so nothing would install it",
-       0},
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1] \"a.txt\": the file names no COMPONENT, so nothing would install it"},
       {"a registration script without a component",
        "</DIRECTORY>",
        {"settings.reg"},
        ": /KALVENSTOKE/SUPPORTFILES/REGFILE[1] \"settings.reg\": the registration script names no COMPONENT, so "
        "nothing "
        "would write its values",
-       0,
        "<REGFILE><LOCALPATH>%SRC%</LOCALPATH><NAME>settings.reg</NAME></REGFILE>"},
       {"a link to a feature the document does not define",
        File("a.txt", "Main") + "</DIRECTORY>" + Component("Main", "%TOP%") +
            "<FEATURE><NAME>Complete</NAME></FEATURE>"
            "<FEATURECOMPONENT><FEATURE>Everything</FEATURE><COMPONENT>Main</COMPONENT></FEATURECOMPONENT>",
        {"Top/a.txt"},
-       ": /KALVENSTOKE/INSTALL/FEATURECOMPONENT[1]/FEATURE \"Everything\": the document has no FEATURE of that NAME",
-       1},
+       ": /KALVENSTOKE/INSTALL/FEATURECOMPONENT[1]/FEATURE \"Everything\": the document has no FEATURE of that NAME"},
       {"a link to a component the document does not define",
        File("a.txt", "Main") + "</DIRECTORY>" + Component("Main", "%TOP%") +
            "<FEATURE><NAME>Complete</NAME></FEATURE>"
            "<FEATURECOMPONENT><FEATURE>complete</FEATURE><COMPONENT>Main</COMPONENT></FEATURECOMPONENT>"
            "<FEATURECOMPONENT><FEATURE>Complete</FEATURE><COMPONENT>Mian</COMPONENT></FEATURECOMPONENT>",
        {"Top/a.txt"},
-       ": /KALVENSTOKE/INSTALL/FEATURECOMPONENT[2]/COMPONENT \"Mian\": the document has no COMPONENT of that NAME",
-       1},
+       ": /KALVENSTOKE/INSTALL/FEATURECOMPONENT[2]/COMPONENT \"Mian\": the document has no COMPONENT of that NAME"},
       {"a component whose directory does not exist",
        File("a.txt", "Main") + "</DIRECTORY>" + Component("Main", "%TOP%_bin"),
        {"Top/a.txt"},
        ": /KALVENSTOKE/INSTALL/COMPONENT[1]/DIRECTORY \"%TOPTEXT%_bin\": names no directory (a standard folder name, "
-       "or a directory's key text: its flattened source folder)",
-       1},
+       "or a directory's key text: its flattened source folder)"},
       {"a file whose component installs into another folder",
        Directory("bin", File("tool.exe", "tools")) + "</DIRECTORY>" + Component("Tools", "%TOP%"),
        {"Top/bin/tool.exe"},
        ": /KALVENSTOKE/INSTALL/DIRECTORY/DIRECTORY[1]/FILE[1] \"tool.exe\": its COMPONENT Tools installs into "
-       "\"%SRC%/Top\" (%TOPKEY%), not into the file's folder \"%SRC%/Top/bin\" (%BINKEY%)",
-       1},
+       "\"%SRC%/Top\" (%TOPKEY%), not into the file's folder \"%SRC%/Top/bin\" (%BINKEY%)"},
       {"a file whose component installs into a standard folder",
        File("a.txt", "Main") + "</DIRECTORY>" + Component("Main", "ProgramFilesFolder"),
        {"Top/a.txt"},
        ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1] \"a.txt\": its COMPONENT Main installs into ProgramFilesFolder, not "
-       "into the file's folder \"%SRC%/Top\" (%TOPKEY%)",
-       1},
+       "into the file's folder \"%SRC%/Top\" (%TOPKEY%)"},
       {"components whose names differ only in case",
        File("a.txt", "Main") + "</DIRECTORY>" + Component("Main", "%TOP%") + Component("MAIN", "%TOP%"),
        {"Top/a.txt"},
        ": /KALVENSTOKE/INSTALL/COMPONENT[2]/NAME \"MAIN\": the COMPONENT of /KALVENSTOKE/INSTALL/COMPONENT[1] has the "
-       "same NAME, for names compare without blanks and case",
-       1},
+       "same NAME, for names compare without blanks and case"},
       {"a shortcut name that no file name can hold",
        File("a.txt", "Main", "<DESCRIPTION>Notes: all</DESCRIPTION><SHORTCUT>DesktopFolder</SHORTCUT>") +
            "</DIRECTORY>" + Component("Main", "%TOP%"),
        {"Top/a.txt"},
        ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1]/DESCRIPTION, line 1 \"Notes: all\": a shortcut's name cannot hold "
-       "\":\"",
-       0},
+       "\":\""},
       {"a shortcut without a folder",
        File("a.txt", "Main", "<SHORTCUT>DesktopFolder</SHORTCUT><SHORTCUT></SHORTCUT>") + "</DIRECTORY>" +
            Component("Main", "%TOP%"),
        {"Top/a.txt"},
-       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1]/SHORTCUT[2] \"\": a shortcut needs a folder to be placed in",
-       1},
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1]/SHORTCUT[2] \"\": a shortcut needs a folder to be placed in"},
       {"a shortcut folder that is neither a standard folder nor a directory",
        File("a.txt", "Main", "<SHORTCUT>Program Group</SHORTCUT>") + "</DIRECTORY>" + Component("Main", "%TOP%"),
        {"Top/a.txt"},
        ": /KALVENSTOKE/INSTALL/DIRECTORY/FILE[1]/SHORTCUT[1] \"Program Group\": names no folder (a standard folder "
-       "name, or a directory's key text: its flattened source folder)",
-       1},
+       "name, or a directory's key text: its flattened source folder)"},
   };
   for (Case& c : cases) {
     Build build;
@@ -256,7 +235,8 @@ TEST(ContentNames, RefusedDocuments) {
     EXPECT_EQ(run.status, 1) << c.what;
     EXPECT_EQ(run.err, "Kalvenstoke: " + build.document() + line + "\n") << c.what;
     auto copies = std::distance(std::filesystem::directory_iterator(build.staging()), {});
-    EXPECT_EQ(copies, c.staged) << c.what;
+    // A failed pass removes the copies it staged.
+    EXPECT_EQ(copies, 0) << c.what;
   }
 }
 
@@ -281,7 +261,7 @@ std::string Escaped(const std::string& text) {
 // `topContent` after that file and `supportFiles` under SUPPORTFILES.
 std::string NamesDocument(const std::string& topContent, const std::string& supportFiles,
                           const std::string& topName = "Top", const std::string& version = "1.0") {
-  return "<KALVENSTOKE>\n<HEADER><NAME>Acme</NAME>\n<VERSION>" + version +
+  return "<KALVENSTOKE>\n<HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Acme</NAME>\n<VERSION>" + version +
          "</VERSION></HEADER>\n<INSTALL><DIRECTORY><LOCALPATH>src</LOCALPATH>\n<NAME>" + topName +
          "</NAME>\n<FILE><NAME>a.txt</NAME><COMPONENT>Main</COMPONENT></FILE>\n" + topContent +
          "\n</DIRECTORY>\n<COMPONENT><NAME>Main</NAME><DIRECTORY>src_Top</DIRECTORY><GUID>"
@@ -399,7 +379,8 @@ TEST(ContentNames, TheTopFolderIsCheckedWithItsVersion) {
       {"a:b", "1.0",
        "/KALVENSTOKE/INSTALL/DIRECTORY/NAME, line 5 \"a:b\": the top folder's name \"a:b 1.0\" cannot hold \":\""},
       {"Top", "1/x",
-       "/KALVENSTOKE/HEADER/VERSION, line 3 \"1/x\": the top folder's name \"Top 1/x\" cannot hold \"/\""},
+       "/KALVENSTOKE/HEADER/VERSION, line 3 \"1/x\": is no version the installer accepts (one to four fields of "
+       "digits, up to 255.255.65535.65535)"},
       {"CON", "",
        "/KALVENSTOKE/INSTALL/DIRECTORY/NAME, line 5 \"CON\": the top folder's name \"CON\" cannot be CON, which "
        "Windows opens as a device with or without an extension"},

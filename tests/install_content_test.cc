@@ -35,7 +35,7 @@ std::string DirectiveHeader(const std::string& cabinet, const std::string& folde
 }
 
 std::string Document(const std::string& version, const std::string& install) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KALVENSTOKE><HEADER><NAME>My App</NAME><VERSION>" + version +
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>My App</NAME><VERSION>" + version +
          "</VERSION></HEADER>\n<INSTALL>" + install + "</INSTALL></KALVENSTOKE>\n";
 }
 
@@ -217,13 +217,10 @@ TEST(InstallContent, MissingSourceFileFailsTheRunAndWritesNoPackage) {
   EXPECT_EQ(run.err, "Kalvenstoke: cannot stage " + build.dir / "src/Top/gone.txt: No such file or directory\n");
 
   // No package and no directive file for a failed pass (it leaves what
-  // stood there, here nothing); the file keeps its staged name, but no copy
-  // stands there.
+  // stood there, here nothing), and none of the copies it staged.
   EXPECT_FALSE(Exists(build.dir / "app.msi"));
   EXPECT_FALSE(Exists(build.dir / "app.ddf"));
-  EXPECT_EQ(ReadFile(build.Staged(1)), "a");
-  EXPECT_FALSE(Exists(build.Staged(2)));
-  EXPECT_EQ(ReadFile(build.Staged(3)), "c");
+  for (int n : {1, 2, 3}) EXPECT_FALSE(Exists(build.Staged(n))) << n;
 }
 
 // The one Media row covers every sequence number the pass hands out: the
@@ -252,7 +249,7 @@ TEST(InstallContent, MediaRowCoversEveryFileAndFont) {
       fonts += "<FONT><LOCALPATH>" + build.dir / "fonts" + "</LOCALPATH><NAME>" + name + "</NAME></FONT>";
     }
     WriteFile(build.dir / "app.xml",
-              "<KALVENSTOKE><HEADER><VERSION>1</VERSION></HEADER><INSTALL><DIRECTORY><LOCALPATH>" + build.dir / "src" +
+              "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</NAME><VERSION>1</VERSION></HEADER><INSTALL><DIRECTORY><LOCALPATH>" + build.dir / "src" +
                   "</LOCALPATH><NAME>Top</NAME>" + tree + "</DIRECTORY></INSTALL><SUPPORTFILES>" + fonts +
                   "</SUPPORTFILES></KALVENSTOKE>");
     Result run = build.Run(build.dir / "app.xml");

@@ -60,14 +60,18 @@ TEST(ProductHeader, PropertiesAndSummaryReadBack) {
   }
 }
 
-TEST(ProductHeader, DocumentWithOnlyTheRootStillCommits) {
+TEST(ProductHeader, DocumentWithOnlyTheRootIsRefusedForItsNameAndCode) {
   TempDir dir;
   WriteFile(dir / "app.xml", "<KALVENSTOKE/>");
-  Result run = RunKalvenstoke({"/XML", dir / "app.xml"});
-  ASSERT_EQ(run.status, 0) << run.err;
-  auto properties = ExportTable(dir / "app.msi", "Property");
-  // A name without a version keeps the blank in front of the missing version.
-  EXPECT_EQ(FindRow(properties, "ProductName"), (Row{"ProductName", " "}));
+  Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Kalvenstoke: " + dir / "app.xml" +
+                         ": /KALVENSTOKE/HEADER/NAME \"\": is missing: the product's name is what the installer shows "
+                         "and what its folders are called\nKalvenstoke: " +
+                         dir / "app.xml" +
+                         ": /KALVENSTOKE/HEADER/PRODUCTCODE \"\": is missing: the product needs its code, a GUID "
+                         "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}\n");
+  EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"app.xml"}));
 }
 
 TEST(ProductHeader, TemplateHoldsEveryTableWithItsColumns) {
@@ -125,7 +129,9 @@ TEST(ProductHeader, FailedOpenReportsAndExitsOne) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    WriteFile(dir / "broken.xml", "<KALVENSTOKE><HEADER></KALVENSTOKE>");
+    WriteFile(dir / "broken.xml",
+              "<KALVENSTOKE><HEADER><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</"
+              "PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>");
     WriteFile(dir / "fine.xml", "<KALVENSTOKE/>");
     std::vector<std::string> argv{BuildDir() + "/kalvenstoke"};
     argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
@@ -175,9 +181,11 @@ TEST(ProductHeader, TextsNoCodePageHoldsFailTheRunWithoutDamage) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    WriteFile(dir / "app.xml", "<KALVENSTOKE><HEADER>" + c.header + "</HEADER><INSTALL><DIRECTORY><LOCALPATH>" +
-                                   dir.path() + "</LOCALPATH><NAME>" + c.folder +
-                                   "</NAME><SHORTNAME>X</SHORTNAME></DIRECTORY></INSTALL></KALVENSTOKE>");
+    WriteFile(dir / "app.xml",
+              "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE>" + c.header +
+                  (c.header.find("<NAME>") == std::string::npos ? "<NAME>Tool</NAME>" : "") +
+                  "</HEADER><INSTALL><DIRECTORY><LOCALPATH>" + dir.path() + "</LOCALPATH><NAME>" + c.folder +
+                  "</NAME><SHORTNAME>X</SHORTNAME></DIRECTORY></INSTALL></KALVENSTOKE>");
     Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
     EXPECT_EQ(run.status, 1) << c.error;
     EXPECT_EQ(run.err, "Kalvenstoke: " + (dir / "app.xml") + ": " + c.error + "\n");
@@ -208,12 +216,14 @@ TEST(ProductHeader, CodePageAndLanguageChosenFromTheTexts) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    WriteFile(dir / "app.xml", "<KALVENSTOKE><HEADER>" + c.header +
-                                   "<VERSION>1.0</VERSION></HEADER><INSTALL>"
-                                   "<DIRECTORY><LOCALPATH>" +
-                                   dir / c.localPath +
-                                   "</LOCALPATH><NAME>Top</NAME>"
-                                   "<SHORTNAME>TOP</SHORTNAME></DIRECTORY></INSTALL></KALVENSTOKE>");
+    WriteFile(dir / "app.xml",
+              "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE>" + c.header +
+                  "<VERSION>1.0</VERSION>" + (c.header.find("<NAME>") == std::string::npos ? "<NAME>Tool</NAME>" : "") +
+                  "</HEADER><INSTALL>"
+                  "<DIRECTORY><LOCALPATH>" +
+                  dir / c.localPath +
+                  "</LOCALPATH><NAME>Top</NAME>"
+                  "<SHORTNAME>TOP</SHORTNAME></DIRECTORY></INSTALL></KALVENSTOKE>");
     Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
     ASSERT_EQ(run.status, 0) << c.what << ": " << run.err;
     Result codePage = RunProgram({"msiinfo", "export", dir / "app.msi", "_ForceCodepage"});
@@ -245,7 +255,9 @@ TEST(ProductHeader, OutsideOrUndefinedEntitiesStopTheRun) {
     TempDir dir;
     WriteFile(dir / "secret.txt", "s3cr3t-content");
     WriteFile(dir / "app.xml",
-              c.doctype + "\n<KALVENSTOKE>\n<HEADER><NAME>" + c.name + "</NAME></HEADER></KALVENSTOKE>");
+              c.doctype +
+                  "\n<KALVENSTOKE>\n<HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>" +
+                  c.name + "</NAME></HEADER></KALVENSTOKE>");
     Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
     EXPECT_EQ(run.status, 1) << c.reason;
     std::string first = "Kalvenstoke: An error has occurred loading XML document\n" + (dir / "app.xml") + ":" +
@@ -276,8 +288,9 @@ TEST(ProductHeader, SummaryTextsInThePackagesCodePage) {
   };
   for (const auto& [text, stored] : cases) {
     TempDir dir;
-    WriteFile(dir / "app.xml", "<KALVENSTOKE><HEADER><MANUFACTURER>" + text + "</MANUFACTURER><TITLE>" + text +
-                                   "</TITLE></HEADER></KALVENSTOKE>");
+    WriteFile(dir / "app.xml",
+              "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><MANUFACTURER>" +
+                  text + "</MANUFACTURER><TITLE>" + text + "</TITLE><NAME>Tool</NAME></HEADER></KALVENSTOKE>");
     Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
@@ -341,8 +354,10 @@ TEST(ProductHeader, TextsTooLongForAPackageFailTheRunNamingTheElement) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    WriteFile(dir / "app.xml", "<KALVENSTOKE><HEADER><NAME>" + c.name + "</NAME><VERSION>1.2</VERSION><MANUFACTURER>" +
-                                   c.manufacturer + "</MANUFACTURER></HEADER></KALVENSTOKE>");
+    WriteFile(dir / "app.xml",
+              "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>" + c.name +
+                  "</NAME><VERSION>1.2</VERSION><MANUFACTURER>" + c.manufacturer +
+                  "</MANUFACTURER></HEADER></KALVENSTOKE>");
     Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
     std::string label = c.name.substr(0, 8) + "/" + std::to_string(c.name.size());
     if (c.error.empty()) {
@@ -365,7 +380,10 @@ TEST(ProductHeader, MissingTemplateStopsTheBuildAndKeepsTheOldPackage) {
   TempDir dir;
   // The program looks for the template beside itself.
   std::filesystem::copy_file(BuildDir() + "/kalvenstoke", dir / "kalvenstoke");
-  WriteFile(dir / "app.xml", "<KALVENSTOKE/>");
+  std::filesystem::copy_file(BuildDir() + "/kalvenstoke.rng", dir / "kalvenstoke.rng");
+  WriteFile(dir / "app.xml",
+            "<KALVENSTOKE><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE>"
+            "</HEADER></KALVENSTOKE>");
   // A real package from an earlier run: building on it would keep its rows.
   std::string older = ReadFile(BuildDir() + "/Base.msi");
   WriteFile(dir / "app.msi", older);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -226,6 +227,19 @@ int StartStoppedAt(const std::string& point, const std::vector<std::string>& arg
   int status = 0;
   if (waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) return -1;
   return pid;
+}
+
+std::string TestGuid(const std::string& tag) {
+  // FNV-1a twice over, for 32 hexadecimal digits.
+  unsigned long long a = 14695981039346656037ull, b = 1099511628211ull;
+  for (unsigned char c : tag) {
+    a = (a ^ c) * 1099511628211ull;
+    b = (b ^ c) * 14695981039346656037ull + 1;
+  }
+  char text[40];
+  std::snprintf(text, sizeof text, "{%08llX-%04llX-%04llX-%04llX-%012llX}", a >> 32, (a >> 16) & 0xFFFF, a & 0xFFFF,
+                b >> 48, b & 0xFFFFFFFFFFFFull);
+  return text;
 }
 
 }  // namespace scenario

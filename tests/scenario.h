@@ -93,6 +93,10 @@ class ProductFolder {
   TempDir dir;
 };
 
+// A GUID in the installer's form made from `tag`, the same for the same
+// tag, for documents whose components need codes of their own.
+std::string TestGuid(const std::string& tag);
+
 // The row whose first field is `key`, or an empty row.
 Row FindRow(const std::vector<Row>& rows, const std::string& key);
 

@@ -17,7 +17,7 @@ std::string Document(const std::string& version, const std::string& upgradeCode)
   std::string header = "<NAME>Acme Tool</NAME>";
   if (!version.empty()) header += "<VERSION>" + version + "</VERSION>";
   if (!upgradeCode.empty()) header += "<UPGRADECODE>" + upgradeCode + "</UPGRADECODE>";
-  return "<KALVENSTOKE><HEADER>" + header + "</HEADER></KALVENSTOKE>";
+  return "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE>" + header + "</HEADER></KALVENSTOKE>";
 }
 
 TEST(Upgrades, RowsReplaceOlderAndDetectNewerVersions) {
@@ -55,7 +55,7 @@ TEST(Upgrades, VersionTheInstallerCannotReadIsRefused) {
     WriteFile(dir / "app.xml", Document(version, kUpgradeCode));
     Result run = RunKalvenstoke({"/XML", dir / "app.xml"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Kalvenstoke: " + dir / "app.xml" + ": /KALVENSTOKE/HEADER/VERSION \"" + version +
+    EXPECT_EQ(run.err, "Kalvenstoke: " + dir / "app.xml" + ": /KALVENSTOKE/HEADER/VERSION, line 1 \"" + version +
                            "\": is no version the installer accepts (one to four fields of digits, up to "
                            "255.255.65535.65535)\n");
     EXPECT_EQ(ReadFile(dir / "app.msi"), previous) << version;
