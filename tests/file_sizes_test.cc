@@ -29,7 +29,7 @@ const StatedSize kStatedSizes[] = {
 };
 
 std::string FileDocument(const std::string& sizeElement) {
-  return "<KALVENSTOKE><HEADER><NAME>Sizes</NAME><VERSION>1.0</VERSION></HEADER><INSTALL>"
+  return "<KALVENSTOKE><HEADER><NAME>Sizes</NAME><VERSION>1.0</VERSION><PRODUCTCODE>{5B2E8D14-3C7A-4F91-A6D0-8E4B2C1F7A39}</PRODUCTCODE></HEADER><INSTALL>"
          "<DIRECTORY><LOCALPATH>src</LOCALPATH><NAME>Sizes</NAME>\n"
          "<FILE><NAME>read me.txt</NAME>" +
          sizeElement +
@@ -38,7 +38,7 @@ std::string FileDocument(const std::string& sizeElement) {
 }
 
 std::string FontDocument(const std::string& sizeElement) {
-  return "<KALVENSTOKE><HEADER><NAME>Sizes</NAME><VERSION>1.0</VERSION></HEADER><SUPPORTFILES>\n"
+  return "<KALVENSTOKE><HEADER><NAME>Sizes</NAME><VERSION>1.0</VERSION><PRODUCTCODE>{5B2E8D14-3C7A-4F91-A6D0-8E4B2C1F7A39}</PRODUCTCODE></HEADER><SUPPORTFILES>\n"
          "<FONT><LOCALPATH>src/Sizes</LOCALPATH><NAME>read me.txt</NAME>" +
          sizeElement + "</FONT></SUPPORTFILES></KALVENSTOKE>";
 }
@@ -83,7 +83,7 @@ TEST(StatedSizes, TheCabinetSplitCountsTheRealSizes) {
     WriteFile(product.dir / (std::string("src/Sizes/") + name), bytes);
   }
   WriteFile(product.document(),
-            "<KALVENSTOKE><HEADER><NAME>Sizes</NAME><VERSION>1.0</VERSION></HEADER><INSTALL>"
+            "<KALVENSTOKE><HEADER><NAME>Sizes</NAME><VERSION>1.0</VERSION><PRODUCTCODE>{5B2E8D14-3C7A-4F91-A6D0-8E4B2C1F7A39}</PRODUCTCODE></HEADER><INSTALL>"
             "<DIRECTORY><LOCALPATH>" +
                 (product.dir / "src") +
                 "</LOCALPATH><NAME>Sizes</NAME>"
