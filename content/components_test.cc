@@ -27,9 +27,10 @@ Row RegistryRow(const std::string& key, const std::string& component) {
 TEST(AddComponents, RowsKeyPathsAndCreateFolders) {
   BuilderFixture package(Document(
       Component("Both", "ProgramFilesFolder", TestGuid("B")) + Component("Files Only", "My App", TestGuid("F")) +
-      Component("Program Files Data", "Work_Src_My App_bin", TestGuid("P")) + Component("Bare", "programfilesfolder", TestGuid("N")) +
-      Component("Kalvenstoke Registry", "DesktopFolder", TestGuid("K")) + Component("Both", "FontsFolder", TestGuid("second")) +
-      Component("", "My App", TestGuid("nameless"))));
+      Component("Program Files Data", "Work_Src_My App_bin", TestGuid("P")) +
+      Component("Bare", "programfilesfolder", TestGuid("N")) +
+      Component("Kalvenstoke Registry", "DesktopFolder", TestGuid("K")) +
+      Component("Both", "FontsFolder", TestGuid("second")) + Component("", "My App", TestGuid("nameless"))));
   ASSERT_TRUE(package.opened);
   package.InsertRows("File", {FileRow("_0000009.___", "FILESONLY", "1"), FileRow("_0000002.___", "filesonly", "2"),
                               FileRow("_0000005.___", "Both", "3"), FileRow("_0000007.___", "programfilesdata", "4")});
@@ -98,7 +99,8 @@ TEST(SetComponentKeyPath, SeesRowsAddedAfterTheComponentsStep) {
   BuilderFixture package(Document(Component("Dialog Values", "My App", TestGuid("D"))));
   ASSERT_TRUE(package.opened);
   package.builder.AddComponents("/KALVENSTOKE/INSTALL");
-  EXPECT_EQ(FindRow(package.Table("Component"), "DialogValues"), (Row{"DialogValues", TestGuid("D"), "MYAPP", "0", "", ""}));
+  EXPECT_EQ(FindRow(package.Table("Component"), "DialogValues"),
+            (Row{"DialogValues", TestGuid("D"), "MYAPP", "0", "", ""}));
 
   package.InsertRows("File", {FileRow("_0000001.___", "DialogValues", "1")});
   package.builder.SetComponentKeyPath("Dialog Values");

@@ -26,7 +26,9 @@ class Walk : public testing::Test {
  protected:
   void Run(const std::string& install) {
     WriteFile(dir / "app.xml",
-              "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</NAME><VERSION>3</VERSION></HEADER><INSTALL>" + install + "</INSTALL></KALVENSTOKE>");
+              "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</"
+              "NAME><VERSION>3</VERSION></HEADER><INSTALL>" +
+                  install + "</INSTALL></KALVENSTOKE>");
     std::filesystem::create_directories(dir / "staging");
     ASSERT_TRUE(builder.Open(dir / "app.xml", true));
     builder.paths().stagingFolder = dir / "staging";

@@ -12,7 +12,8 @@ using namespace scenario;
 namespace {
 
 std::string Component(const std::string& name, const std::string& directory) {
-  return "<COMPONENT><NAME>" + name + "</NAME><DIRECTORY>" + directory + "</DIRECTORY><GUID>" + TestGuid(name) + "</GUID></COMPONENT>";
+  return "<COMPONENT><NAME>" + name + "</NAME><DIRECTORY>" + directory + "</DIRECTORY><GUID>" + TestGuid(name) +
+         "</GUID></COMPONENT>";
 }
 
 std::vector<Row> Sorted(std::vector<Row> rows) {

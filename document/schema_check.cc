@@ -238,7 +238,8 @@ bool Validate(const DocumentRef& document, const std::string& documentPath, cons
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   problems->clear();
   for (auto& [line, text] : documentMessages.lines) problems->push_back(std::move(text));
-  if (result > 0 && problems->empty() && !placementOnly) problems->push_back(documentPath + ": does not match the schema");
+  if (result > 0 && problems->empty() && !placementOnly)
+    problems->push_back(documentPath + ": does not match the schema");
   return true;
 }
 

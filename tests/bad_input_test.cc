@@ -30,7 +30,8 @@ const std::string kInstall =
 
 std::string Product(const std::string& supportFiles, const std::string& ui = "") {
   return "<KALVENSTOKE>" + kHeader + kInstall + "<SUPPORTFILES>" + supportFiles + "</SUPPORTFILES>" + ui +
-         "<HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>";
+         "<HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</NAME></"
+         "HEADER></KALVENSTOKE>";
 }
 
 std::string Support(const std::string& element, const std::string& name, const std::string& extra = "") {
@@ -83,7 +84,9 @@ TEST(BadInput, EachIsNamedAndLeavesThePreviousPackage) {
   const Case cases[] = {
       {"a malformed document", "<KALVENSTOKE><HEADER>", NoInputs, "app.xml:1:22: Premature end of data in tag HEADER"},
       {"an external entity naming /etc/passwd",
-       "<!DOCTYPE KALVENSTOKE [<!ENTITY pw SYSTEM \"file:///etc/passwd\">]>\n<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>&pw;</NAME>"
+       "<!DOCTYPE KALVENSTOKE [<!ENTITY pw SYSTEM "
+       "\"file:///etc/passwd\">]>\n<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</"
+       "PRODUCTCODE><NAME>&pw;</NAME>"
        "</HEADER></KALVENSTOKE>",
        NoInputs,
        "the entity 'pw' is declared external (SYSTEM \"file:///etc/passwd\"): only entities defined in the document "
@@ -93,19 +96,25 @@ TEST(BadInput, EachIsNamedAndLeavesThePreviousPackage) {
          std::string dtd = "<!DOCTYPE KALVENSTOKE [<!ENTITY l0 \"lol\">";
          for (int i = 1; i < 10; ++i)
            dtd += "<!ENTITY l" + std::to_string(i) + " \"" + Repeat("&l" + std::to_string(i - 1) + ";", 10) + "\">";
-         return dtd + "]><KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>&l9;</NAME></HEADER></KALVENSTOKE>";
+         return dtd +
+                "]><KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>&l9;</"
+                "NAME></HEADER></KALVENSTOKE>";
        }(),
        NoInputs, "Detected an entity reference loop"},
       {"a document of 100 MB",
-       "<KALVENSTOKE>" + kHeader + "<PAD>" + std::string(100'000'000, 'x') + "</PAD><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>", NoInputs,
-       "a text is longer than the 10000000 bytes that the parser reads of one text"},
+       "<KALVENSTOKE>" + kHeader + "<PAD>" + std::string(100'000'000, 'x') +
+           "</PAD><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</"
+           "PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>",
+       NoInputs, "a text is longer than the 10000000 bytes that the parser reads of one text"},
       {"DIRECTORY elements 10,000 deep",
        "<KALVENSTOKE><INSTALL>" + Repeat("<DIRECTORY><NAME>d</NAME>", 10000) + Repeat("</DIRECTORY>", 10000) +
-           "</INSTALL><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>",
+           "</INSTALL><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</"
+           "PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>",
        NoInputs, "elements nest deeper than the 256 levels that the parser reads"},
       {"FEATURE elements 10,000 deep",
        "<KALVENSTOKE><INSTALL>" + Repeat("<FEATURE><NAME>f</NAME>", 10000) + Repeat("</FEATURE>", 10000) +
-           "</INSTALL><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>",
+           "</INSTALL><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</"
+           "PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>",
        NoInputs, "elements nest deeper than the 256 levels that the parser reads"},
       {"names that hold quotes, backquotes, % and SQL words, as data",
        "<KALVENSTOKE><HEADER><NAME>" + kSqlName +
@@ -184,7 +193,8 @@ TEST(BadInput, EachIsNamedAndLeavesThePreviousPackage) {
        "<KALVENSTOKE>" + kHeader +
            "<INSTALL><DIRECTORY><LOCALPATH>src</LOCALPATH><NAME>Top</NAME><FILE><NAME>sub</NAME><COMPONENT>Main"
            "</COMPONENT></FILE></DIRECTORY><COMPONENT><NAME>Main</NAME><DIRECTORY>src_Top</DIRECTORY></COMPONENT>"
-           "</INSTALL><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>",
+           "</INSTALL><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</"
+           "PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>",
        [](const TempDir& dir) { std::filesystem::create_directories(dir / "src/Top/sub"); },
        "cannot stage src/Top/sub: is a folder"},
       {"a registration script that is a folder", Product(Support("REGFILE", "dir", "<COMPONENT>Main</COMPONENT>")),
@@ -209,7 +219,9 @@ TEST(BadInput, EachIsNamedAndLeavesThePreviousPackage) {
       // Removing a component removes its folder and the empty ones below it.
       {"a component in the root of the target drive",
        "<KALVENSTOKE>" + kHeader + kInstall.substr(0, kInstall.size() - std::string("</INSTALL>").size()) +
-           "<COMPONENT><NAME>Root</NAME><DIRECTORY>TargetDir</DIRECTORY></COMPONENT></INSTALL><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>",
+           "<COMPONENT><NAME>Root</NAME><DIRECTORY>TargetDir</DIRECTORY></COMPONENT></INSTALL><HEADER><NAME>Tool</"
+           "NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</NAME></HEADER></"
+           "KALVENSTOKE>",
        NoInputs, "/KALVENSTOKE/INSTALL/COMPONENT[2]/DIRECTORY \"TargetDir\": is the root of the target drive"},
   };
   for (const Case& c : cases) {

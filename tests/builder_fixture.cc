@@ -35,7 +35,8 @@ std::string BuilderFixture::Stream(const std::string& name) {
 
 std::string Document(const std::string& install, const std::string& supportFiles) {
   return "<KALVENSTOKE><INSTALL>" + install + "</INSTALL><SUPPORTFILES>" + supportFiles +
-         "</SUPPORTFILES><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>";
+         "</SUPPORTFILES><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</"
+         "PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>";
 }
 
 }  // namespace scenario

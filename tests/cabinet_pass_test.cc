@@ -13,7 +13,8 @@ using namespace scenario;
 namespace {
 
 const char* const kDocument =
-    "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Acme Tool</NAME><VERSION>1.0</VERSION></HEADER></KALVENSTOKE>";
+    "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Acme "
+    "Tool</NAME><VERSION>1.0</VERSION></HEADER></KALVENSTOKE>";
 
 // Builds the package of `dir/<name>.xml` and a cabinet of two files at
 // `dir/<name>.cab`; answers the cabinet's path.
@@ -93,7 +94,8 @@ struct PackageWithFiles {
       WriteFile(dir / ("src/Acme Tool/" + file), file == "empty.ini" ? "" : NoiseBytes(5000, file.size()) + file);
     std::filesystem::create_directories(dir / "stage");
     WriteFile(document(),
-              "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Acme Tool</NAME><VERSION>1.0</VERSION></HEADER><INSTALL>"
+              "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Acme "
+              "Tool</NAME><VERSION>1.0</VERSION></HEADER><INSTALL>"
               "<DIRECTORY><LOCALPATH>src</LOCALPATH><NAME>Acme Tool</NAME><SHORTNAME>ACME</SHORTNAME>"
               "<FILE><NAME>tool.exe</NAME><COMPONENT>Main</COMPONENT></FILE>"
               "<FILE><NAME>readme.txt</NAME><COMPONENT>Main</COMPONENT></FILE>"

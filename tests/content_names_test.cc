@@ -32,9 +32,11 @@ struct Build : ProductFolder {
   Result Run(std::string install, const std::vector<std::string>& sources, const std::string& supportFiles = "") {
     for (const std::string& source : sources) WriteFile(dir / ("src/" + source), source);
     for (std::size_t at; (at = install.find("%TOP%")) != std::string::npos;) install.replace(at, 5, KeyText("Top"));
-    WriteFile(document(), "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</NAME><VERSION>1</VERSION></HEADER><INSTALL><DIRECTORY><LOCALPATH>" +
-                              dir / "src" + "</LOCALPATH><NAME>Top</NAME><SHORTNAME>TOP</SHORTNAME>" + install +
-                              "</INSTALL><SUPPORTFILES>" + supportFiles + "</SUPPORTFILES></KALVENSTOKE>");
+    WriteFile(document(),
+              "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</"
+              "NAME><VERSION>1</VERSION></HEADER><INSTALL><DIRECTORY><LOCALPATH>" +
+                  dir / "src" + "</LOCALPATH><NAME>Top</NAME><SHORTNAME>TOP</SHORTNAME>" + install +
+                  "</INSTALL><SUPPORTFILES>" + supportFiles + "</SUPPORTFILES></KALVENSTOKE>");
     return BuildPass();
   }
 };
@@ -48,7 +50,8 @@ std::string Directory(const std::string& name, const std::string& content, const
 }
 
 std::string Component(const std::string& name, const std::string& directory) {
-  return "<COMPONENT><NAME>" + name + "</NAME><DIRECTORY>" + directory + "</DIRECTORY><GUID>" + TestGuid(name) + "</GUID></COMPONENT>";
+  return "<COMPONENT><NAME>" + name + "</NAME><DIRECTORY>" + directory + "</DIRECTORY><GUID>" + TestGuid(name) +
+         "</GUID></COMPONENT>";
 }
 
 // Two folders whose flattened paths are alike (a_b/c and a/b_c) both get a
@@ -261,8 +264,9 @@ std::string Escaped(const std::string& text) {
 // `topContent` after that file and `supportFiles` under SUPPORTFILES.
 std::string NamesDocument(const std::string& topContent, const std::string& supportFiles,
                           const std::string& topName = "Top", const std::string& version = "1.0") {
-  return "<KALVENSTOKE>\n<HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Acme</NAME>\n<VERSION>" + version +
-         "</VERSION></HEADER>\n<INSTALL><DIRECTORY><LOCALPATH>src</LOCALPATH>\n<NAME>" + topName +
+  return "<KALVENSTOKE>\n<HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Acme</"
+         "NAME>\n<VERSION>" +
+         version + "</VERSION></HEADER>\n<INSTALL><DIRECTORY><LOCALPATH>src</LOCALPATH>\n<NAME>" + topName +
          "</NAME>\n<FILE><NAME>a.txt</NAME><COMPONENT>Main</COMPONENT></FILE>\n" + topContent +
          "\n</DIRECTORY>\n<COMPONENT><NAME>Main</NAME><DIRECTORY>src_Top</DIRECTORY><GUID>"
          "{FE3F378A-9222-4AF1-933A-35B2DD493665}</GUID></COMPONENT></INSTALL>\n<SUPPORTFILES>\n" +

@@ -23,7 +23,8 @@ using namespace scenario;
 namespace {
 
 const char* const kDocument =
-    "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Acme Tool</NAME><VERSION>1.0</VERSION></HEADER></KALVENSTOKE>";
+    "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Acme "
+    "Tool</NAME><VERSION>1.0</VERSION></HEADER></KALVENSTOKE>";
 
 // What a folder holds: each name with its bytes, or with its kind when it
 // is no regular file (a FIFO is never opened).
@@ -91,7 +92,9 @@ TEST(FailedRun, UnreadableDocumentTouchesNothing) {
   TempDir dir;
   WriteFile(dir / "app.xml", kDocument);
   ASSERT_EQ(RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()}).status, 0);
-  WriteFile(dir / "broken.xml", "<KALVENSTOKE><HEADER><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>");
+  WriteFile(dir / "broken.xml",
+            "<KALVENSTOKE><HEADER><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</"
+            "PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>");
   ASSERT_EQ(mkfifo((dir / "fifo.xml").c_str(), 0600), 0);
   std::filesystem::create_directories(dir / "folder.xml");
   const std::string loading = "Kalvenstoke: An error has occurred loading XML document";
@@ -142,12 +145,15 @@ TEST(FailedRun, FailedPassKeepsThePreviousPackage) {
   } cases[] = {
       {"install file missing",
        "<KALVENSTOKE><INSTALL><DIRECTORY><LOCALPATH>src</LOCALPATH><NAME>Top</NAME>"
-       "<FILE><NAME>gone.txt</NAME><COMPONENT>Main</COMPONENT></FILE></DIRECTORY></INSTALL><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>",
+       "<FILE><NAME>gone.txt</NAME><COMPONENT>Main</COMPONENT></FILE></DIRECTORY></INSTALL><HEADER><NAME>Tool</"
+       "NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>",
        [](const TempDir&) {},
        [](const TempDir&) {
          return std::string("Kalvenstoke: cannot stage src/Top/gone.txt: No such file or directory\n");
        }},
-      {"text no code page holds", "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>\xf0\x9f\x98\x80</NAME></HEADER></KALVENSTOKE>",
+      {"text no code page holds",
+       "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>\xf0\x9f\x98\x80</"
+       "NAME></HEADER></KALVENSTOKE>",
        [](const TempDir&) {},
        [](const TempDir& dir) {
          return "Kalvenstoke: " + dir / "app.xml" +
@@ -292,7 +298,8 @@ TEST(FailedRun, KilledPassKeepsThePreviousPackageAndTheNextRunCleansUp) {
     WriteFile(dir / "app.xml",
               "<KALVENSTOKE><INSTALL><DIRECTORY><LOCALPATH>" + dir / "src" +
                   "</LOCALPATH><NAME>Top</NAME><FILE><NAME>big.bin</NAME><COMPONENT>Main</COMPONENT></FILE>"
-                  "</DIRECTORY></INSTALL><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>");
+                  "</DIRECTORY></INSTALL><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</"
+                  "PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>");
     std::vector<std::string> argv{BuildDir() + "/kalvenstoke", "/XML", dir / "app.xml"};
     if (c.cabinetPass) {
       WriteNoiseCabinet(dir / "app.cab", 1 << 20, 4);

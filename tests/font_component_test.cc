@@ -14,8 +14,8 @@ namespace {
 std::string FontDocument(const TempDir& dir, const std::string& productCode, const std::string& components,
                          const std::string& upgradeCode = "") {
   std::string upgrade = upgradeCode.empty() ? "" : "<UPGRADECODE>" + upgradeCode + "</UPGRADECODE>";
-  return "<KALVENSTOKE><HEADER><NAME>Tool</NAME><PRODUCTCODE>" + productCode + "</PRODUCTCODE>" + upgrade + "</HEADER><INSTALL>" +
-         components +
+  return "<KALVENSTOKE><HEADER><NAME>Tool</NAME><PRODUCTCODE>" + productCode + "</PRODUCTCODE>" + upgrade +
+         "</HEADER><INSTALL>" + components +
          "</INSTALL><SUPPORTFILES>"
          "<FONT><LOCALPATH>" +
          (dir / "fonts") +
@@ -103,7 +103,8 @@ TEST(FontComponent, ProductWithoutFontsHasNone) {
   std::string top = dir / "src/Top";
   FlattenPath(top);
   const std::string document =
-      "<KALVENSTOKE><HEADER><NAME>Tool</NAME><PRODUCTCODE>{11111111-0000-0000-0000-000000000001}</PRODUCTCODE></HEADER><INSTALL>"
+      "<KALVENSTOKE><HEADER><NAME>Tool</NAME><PRODUCTCODE>{11111111-0000-0000-0000-000000000001}</PRODUCTCODE></"
+      "HEADER><INSTALL>"
       "<DIRECTORY><LOCALPATH>" +
       dir / "src" +
       "</LOCALPATH><NAME>Top</NAME><FILE><NAME>a.txt</NAME><COMPONENT>Main</COMPONENT></FILE></DIRECTORY>"

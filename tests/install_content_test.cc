@@ -35,8 +35,10 @@ std::string DirectiveHeader(const std::string& cabinet, const std::string& folde
 }
 
 std::string Document(const std::string& version, const std::string& install) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>My App</NAME><VERSION>" + version +
-         "</VERSION></HEADER>\n<INSTALL>" + install + "</INSTALL></KALVENSTOKE>\n";
+  return "<?xml version=\"1.0\" "
+         "encoding=\"UTF-8\"?>\n<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</"
+         "PRODUCTCODE><NAME>My App</NAME><VERSION>" +
+         version + "</VERSION></HEADER>\n<INSTALL>" + install + "</INSTALL></KALVENSTOKE>\n";
 }
 
 // A folder of the test's own, with the staged copies' names and directive
@@ -249,9 +251,10 @@ TEST(InstallContent, MediaRowCoversEveryFileAndFont) {
       fonts += "<FONT><LOCALPATH>" + build.dir / "fonts" + "</LOCALPATH><NAME>" + name + "</NAME></FONT>";
     }
     WriteFile(build.dir / "app.xml",
-              "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</NAME><VERSION>1</VERSION></HEADER><INSTALL><DIRECTORY><LOCALPATH>" + build.dir / "src" +
-                  "</LOCALPATH><NAME>Top</NAME>" + tree + "</DIRECTORY></INSTALL><SUPPORTFILES>" + fonts +
-                  "</SUPPORTFILES></KALVENSTOKE>");
+              "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</"
+              "NAME><VERSION>1</VERSION></HEADER><INSTALL><DIRECTORY><LOCALPATH>" +
+                  build.dir / "src" + "</LOCALPATH><NAME>Top</NAME>" + tree + "</DIRECTORY></INSTALL><SUPPORTFILES>" +
+                  fonts + "</SUPPORTFILES></KALVENSTOKE>");
     Result run = build.Run(build.dir / "app.xml");
     EXPECT_EQ(run.status, 0) << c.treeFiles << " files: " << run.err;
     std::string package = build.dir / "app.msi";

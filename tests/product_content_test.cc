@@ -22,7 +22,8 @@ std::string File(const std::string& name, const std::string& shortName, const st
 }
 
 std::string Component(const std::string& name, const std::string& directory) {
-  return "<COMPONENT><NAME>" + name + "</NAME><DIRECTORY>" + directory + "</DIRECTORY><GUID>" + TestGuid(name) + "</GUID></COMPONENT>";
+  return "<COMPONENT><NAME>" + name + "</NAME><DIRECTORY>" + directory + "</DIRECTORY><GUID>" + TestGuid(name) +
+         "</GUID></COMPONENT>";
 }
 
 std::string Font(const std::string& folder, const std::string& name, const std::string& shortName) {
@@ -58,7 +59,9 @@ class ProductContent : public testing::Test {
     topKey = MakeDirectoryKey(top);
     binKey = MakeDirectoryKey(top + "_bin");
 
-    std::string document = "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</NAME><VERSION>2.1</VERSION></HEADER><INSTALL><DIRECTORY>";
+    std::string document =
+        "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</"
+        "NAME><VERSION>2.1</VERSION></HEADER><INSTALL><DIRECTORY>";
     document += "<LOCALPATH>" + dir / "src" + "</LOCALPATH><NAME>My App</NAME><SHORTNAME>MYAPP</SHORTNAME>";
     document += File("app.exe", "APP.EXE", "Main Files",
                      "<SHORTCUT>DesktopFolder</SHORTCUT><DESCRIPTION>My App</DESCRIPTION><ICON>App Icon.ico</ICON>");
@@ -117,11 +120,14 @@ TEST_F(ProductContent, FontsAreStagedAfterTheTree) {
 TEST_F(ProductContent, ComponentsFindTheirFilesAndFeaturesTheirLinks) {
   ASSERT_EQ(run.status, 0) << run.err;
   auto components = ExportTable(dir / "app.msi", "Component");
-  EXPECT_EQ(FindRow(components, "MainFiles"), (Row{"MainFiles", TestGuid("Main Files"), topKey, "0", "", FormatStagedName(1)}));
+  EXPECT_EQ(FindRow(components, "MainFiles"),
+            (Row{"MainFiles", TestGuid("Main Files"), topKey, "0", "", FormatStagedName(1)}));
   // The registration script's value wins over the component's files.
   EXPECT_EQ(FindRow(components, "Tools"), (Row{"Tools", TestGuid("Tools"), binKey, "4", "", "ToolPath"}));
-  EXPECT_EQ(FindRow(components, "Launcher"), (Row{"Launcher", TestGuid("Launcher"), binKey, "0", "", FormatStagedName(5)}));
-  EXPECT_EQ(FindRow(components, "Settings"), (Row{"Settings", TestGuid("Settings"), "ProgramFilesFolder", "0", "", ""}));
+  EXPECT_EQ(FindRow(components, "Launcher"),
+            (Row{"Launcher", TestGuid("Launcher"), binKey, "0", "", FormatStagedName(5)}));
+  EXPECT_EQ(FindRow(components, "Settings"),
+            (Row{"Settings", TestGuid("Settings"), "ProgramFilesFolder", "0", "", ""}));
   // The tree's folders go with their first files' components; a component
   // without a key path creates its own directory, unless that is a system
   // folder, which a permanent component of its own holds.

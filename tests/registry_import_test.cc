@@ -20,7 +20,10 @@ namespace {
 
 std::string RegfileDocument(const std::string& folder, const std::string& name) {
   return "<KALVENSTOKE><SUPPORTFILES><REGFILE><LOCALPATH>" + folder + "</LOCALPATH><NAME>" + name +
-         "</NAME><COMPONENT>Kalvenstoke Registry</COMPONENT></REGFILE></SUPPORTFILES><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>";
+         "</NAME><COMPONENT>Kalvenstoke "
+         "Registry</COMPONENT></REGFILE></SUPPORTFILES><HEADER><NAME>Tool</"
+         "NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</NAME></HEADER></"
+         "KALVENSTOKE>";
 }
 
 struct Regfile {
@@ -33,7 +36,9 @@ std::string RegfilesDocument(const std::string& folder, const std::vector<Regfil
   for (const Regfile& regfile : regfiles)
     document += "<REGFILE><LOCALPATH>" + folder + "</LOCALPATH><NAME>" + regfile.name + "</NAME><COMPONENT>" +
                 regfile.component + "</COMPONENT></REGFILE>";
-  return document + "</SUPPORTFILES><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>";
+  return document +
+         "</SUPPORTFILES><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</"
+         "PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>";
 }
 
 // The registry editor's own form of an export: UTF-16LE with its
@@ -259,7 +264,9 @@ TEST(RegistryImport, RefusedScriptsFailThePassAndChangeNothing) {
         "</COMPONENT></FILE></DIRECTORY><COMPONENT><NAME>Main</NAME><DIRECTORY>src_Top</DIRECTORY></COMPONENT>"
         "</INSTALL>";
     auto document = [&](const std::string& scripts) {
-      return "<KALVENSTOKE>" + install + "<SUPPORTFILES>" + scripts + "</SUPPORTFILES><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>";
+      return "<KALVENSTOKE>" + install + "<SUPPORTFILES>" + scripts +
+             "</SUPPORTFILES><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</"
+             "PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>";
     };
     auto regfile = [](const std::string& name) {
       return "<REGFILE><LOCALPATH>.</LOCALPATH><NAME>" + name + "</NAME><COMPONENT>Main</COMPONENT></REGFILE>";
@@ -385,7 +392,8 @@ TEST(RegistryImport, FileReferencesNameTheWalksFileKeys) {
                 "</DIRECTORY></INSTALL><SUPPORTFILES><REGFILE><LOCALPATH>" +
                 dir.path() +
                 "</LOCALPATH><NAME>tool.reg</NAME><COMPONENT>Main</COMPONENT></REGFILE>"
-                "</SUPPORTFILES><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>");
+                "</SUPPORTFILES><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</"
+                "PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>");
   Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir / "staging"});
   ASSERT_EQ(run.status, 0) << run.err;
   ExpectRowsInAnyOrder(
@@ -447,9 +455,12 @@ TEST(RegistryRows, ProductValueFileReferencesAndTakenKeys) {
             "\"Helper\"=\"[#missing.dll]--quiet\"\n"
             "\"Title\"=\"[ProductName]\"\n"
             "\"UserName\"=\"from the script\"\n");
-  WriteFile(dir / "app.xml", "<KALVENSTOKE><SUPPORTFILES><REGFILE><LOCALPATH>" + dir.path() +
-                                 "</LOCALPATH><NAME>tool.reg</NAME><COMPONENT>Main Files</COMPONENT>"
-                                 "</REGFILE></SUPPORTFILES><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>");
+  WriteFile(
+      dir / "app.xml",
+      "<KALVENSTOKE><SUPPORTFILES><REGFILE><LOCALPATH>" + dir.path() +
+          "</LOCALPATH><NAME>tool.reg</NAME><COMPONENT>Main Files</COMPONENT>"
+          "</REGFILE></SUPPORTFILES><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</"
+          "PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>");
   // Each value scans the table, or, within a ProductValueKeys scope (the
   // dialogs' step), the keys read once: the same rows either way.
   for (bool readOnce : {false, true}) {

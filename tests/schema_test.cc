@@ -49,9 +49,9 @@ TEST(Schema, CheckReportsEveryProblemWithItsLineAndBuildsNothing) {
   Result check = RunProgramIn(product.dir.path(), {BuildDir() + "/kalvenstoke-pack", "--check", "app.xml"});
   EXPECT_EQ(check.status, 1);
   EXPECT_EQ(check.out, "");
-  for (const char* line :
-       {"kalvenstoke-pack: app.xml:4: ", "kalvenstoke-pack: app.xml:8: SHORTCUTS is not an element of FILE; did you mean SHORTCUT?",
-        "kalvenstoke-pack: app.xml:11: LABEL is not an element of LISTITEM"})
+  for (const char* line : {"kalvenstoke-pack: app.xml:4: ",
+                           "kalvenstoke-pack: app.xml:8: SHORTCUTS is not an element of FILE; did you mean SHORTCUT?",
+                           "kalvenstoke-pack: app.xml:11: LABEL is not an element of LISTITEM"})
     EXPECT_NE(check.err.find(line), std::string::npos) << line << "\n" << check.err;
   EXPECT_EQ(FolderEntries(product.dir.path()), (std::vector<std::string>{"app.xml", "staging"}));
 }
@@ -68,7 +68,8 @@ TEST(Schema, CheckOfAGoodOrUnreadableDocument) {
     const char* text;
     const char* reported;
   } cases[] = {
-      {"<KALVENSTOKE>\n<HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE>\n</KALVENSTOKE>\n", "app.xml:3:"},  // the parser's line and column
+      {"<KALVENSTOKE>\n<HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE>\n</KALVENSTOKE>\n",
+       "app.xml:3:"},  // the parser's line and column
       {"<PRODUCT/>\n", "app.xml:1: PRODUCT is not the document's root element, KALVENSTOKE"},
   };
   for (const auto& c : cases) {

@@ -35,7 +35,9 @@ TEST(SourceReading, AFifoInPlaceOfAnyInputEndsThePassAtOnce) {
     ASSERT_EQ(mkfifo((product.dir / "src/input.bin").c_str(), 0600), 0);
     std::string xml = c.xml;
     xml.replace(xml.find('@'), 1, "input.bin");
-    WriteFile(product.document(), "<KALVENSTOKE>" + xml + "<HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>");
+    WriteFile(product.document(), "<KALVENSTOKE>" + xml +
+                                      "<HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</"
+                                      "PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>");
     Result run = RunProgramIn(product.dir.path(),
                               {"timeout", "-s", "KILL", "20", BuildDir() + "/kalvenstoke", "/XML", product.document()},
                               product.Environment());

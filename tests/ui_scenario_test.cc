@@ -19,8 +19,9 @@ using namespace scenario;
 namespace {
 
 std::string UiDocument(const std::string& install, const std::string& supportFiles, const std::string& ui) {
-  return "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</NAME><VERSION>1.0</VERSION></HEADER><INSTALL>" + install +
-         "</INSTALL><SUPPORTFILES>" + supportFiles + "</SUPPORTFILES><UI>" + ui + "</UI></KALVENSTOKE>";
+  return "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>Tool</"
+         "NAME><VERSION>1.0</VERSION></HEADER><INSTALL>" +
+         install + "</INSTALL><SUPPORTFILES>" + supportFiles + "</SUPPORTFILES><UI>" + ui + "</UI></KALVENSTOKE>";
 }
 
 // Runs the build pass over the document, staging inside the test's folder.

@@ -17,7 +17,8 @@ std::string Document(const std::string& version, const std::string& upgradeCode)
   std::string header = "<NAME>Acme Tool</NAME>";
   if (!version.empty()) header += "<VERSION>" + version + "</VERSION>";
   if (!upgradeCode.empty()) header += "<UPGRADECODE>" + upgradeCode + "</UPGRADECODE>";
-  return "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE>" + header + "</HEADER></KALVENSTOKE>";
+  return "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE>" + header +
+         "</HEADER></KALVENSTOKE>";
 }
 
 TEST(Upgrades, RowsReplaceOlderAndDetectNewerVersions) {
