@@ -33,6 +33,9 @@ std::string UpperCase(std::string_view text);
 bool EqualsCaseBlind(std::string_view a, std::string_view b);
 bool StartsWithCaseBlind(std::string_view text, std::string_view prefix);
 
+// Appends the code point `c` to `text` in UTF-8.
+void AppendUtf8(std::string& text, char32_t c);
+
 // The text in double quotes, for a message that names a value.
 std::string Quote(std::string_view text);
 
