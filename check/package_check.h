@@ -21,6 +21,9 @@ struct Finding {
   std::string name;
   // Where the row comes from, when the caller knows it ("app.xml:12").
   std::string source;
+  // The number of the installer's consistency rule that the finding breaks
+  // ("ICE03"), or the check's own name for what no such rule covers.
+  std::string rule;
 };
 
 // Checks the package at `path`, read only. Answers false with the reason
