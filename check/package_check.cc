@@ -47,11 +47,11 @@ class Checker {
 
   void Report(Severity severity, const PackageTable& table, const Row& row, const std::string& column,
               const std::string& text) {
-    findings_->push_back(Finding{severity, table.name, table.KeyOf(row), column, text, "", ""});
+    findings_->push_back(Finding{severity, table.name, table.KeyOf(row), column, text, "", "", ""});
   }
   void Report(Severity severity, const std::string& table, const std::string& key, const std::string& column,
               const std::string& text) {
-    findings_->push_back(Finding{severity, table, key, column, text, "", ""});
+    findings_->push_back(Finding{severity, table, key, column, text, "", "", ""});
   }
 
   // Each row of `table` whose `column` is not empty must name a row of
