@@ -56,6 +56,9 @@ struct WalkedFile {
   std::size_t directory;  // index in PassState::walkedDirectories
 };
 
+// ui/: one control of a custom dialog as it is laid out (ui/dialog_pages.h).
+struct PlacedControl;
+
 // What the steps of a pass hand to each other. The builder owns it; a step
 // that is run on its own (in a test) may be given its state beforehand.
 struct PassState {
@@ -75,11 +78,6 @@ struct PassState {
   // Set at the directive file's first failure, which is reported once: the
   // lines that fail after it are its consequence.
   bool directiveFileFailed = false;
-  // Where the next generated control of a custom dialog goes: set by its
-  // frame, moved down by each control.
-  int layoutX = 0;
-  int layoutY = 0;
-  int layoutWidth = 0;
 
   // --- files whose text reaches the package ------------------------------
   // The input file (registration script, license) whose text was the first
@@ -424,18 +422,21 @@ class CPackageBuilder {
   void InsertCustomActionRow(MSIHANDLE view, const std::string& name, const std::string& parameters);
   // Every custom dialog with its frame and its input controls.
   void AddCustomDialogs(const std::string& path);
-  void AddCustomDialog(MSIHANDLE view, const std::string& dialogPath);
-  // The eight frame controls and three button events of a custom dialog;
-  // resets the control layout for the dialog's own controls.
+  // The Dialog row and frame of one page of a custom dialog (from 1; a
+  // dialog whose controls do not fit one page continues on further pages).
+  void AddCustomDialog(MSIHANDLE view, const std::string& dialogPath, int page = 1);
+  // The eight frame controls and three button events of a custom dialog.
   void AddDialogChrome(const std::string& name, const std::string& header, const std::string& description);
+  // The dialog's controls, laid out on its pages (ui/dialog_pages.h), the
+  // further pages' frames and the warning that names them.
   void AddDialogControls(const std::string& dialogPath);
   // Answers whether the control takes the keyboard focus, which
-  // AddDialogControls puts in the dialog's tab order, and tells whether it
+  // AddDialogControls puts in its page's tab order, and tells whether it
   // keeps its value in a Registry row.
-  bool AddDialogControl(MSIHANDLE view, const std::string& controlPath, const std::string& dialog,
+  bool AddDialogControl(MSIHANDLE view, const PlacedControl& control, const std::string& page,
                         const std::string& component, bool* keepsValue);
   void AddComboBoxItems(const std::string& controlPath);
-  void AddRadioButtonItems(const std::string& controlPath);
+  void AddRadioButtonItems(const PlacedControl& control);
   // The feature that the component of the dialogs' values joins.
   std::string DialogValuesFeature();
   // The Back and Next events of the listed standard dialogs and the custom

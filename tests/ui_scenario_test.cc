@@ -11,8 +11,10 @@
 
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
+#include "content/directory_keys.h"
 #include "tests/builder_fixture.h"
 #include "tests/scenario.h"
+#include "ui/dialog_keys.h"
 
 using namespace scenario;
 
@@ -299,18 +301,20 @@ TEST(CustomDialogScenario, InputControlsStackTheirListsAndKeepTheirValues) {
   EXPECT_EQ(
       own,
       Sorted({
-          {"Details", "Label1", "Text", "25", "54", "220", "11", "3", "", "Your name:", "", ""},
-          {"Details", "UserName", "Edit", "25", "65", "220", "15", "3", "KALVENSTOKEUSERNAME", "Jane", "Subscribe", ""},
-          {"Details", "Subscribe", "CheckBox", "25", "80", "220", "11", "3", "KALVENSTOKESUBSCRIBE", "Send news",
+          // A gap of 4 between controls; a blank line takes a line and its gap.
+          {"Details", "Label1", "Text", "25", "54", "324", "11", "3", "", "Your name:", "", ""},
+          {"Details", "UserName", "Edit", "25", "69", "324", "15", "3", "KALVENSTOKEUSERNAME", "Jane", "Subscribe", ""},
+          {"Details", "Subscribe", "CheckBox", "25", "88", "324", "11", "3", "KALVENSTOKESUBSCRIBE", "Send news",
            "PlainBox", ""},
-          {"Details", "PlainBox", "checkbox", "25", "91", "220", "11", "3", "KALVENSTOKEPLAINBOX", "Unticked", "Colour",
+          {"Details", "PlainBox", "checkbox", "25", "103", "324", "11", "3", "KALVENSTOKEPLAINBOX", "Unticked",
+           "Colour", ""},
+          // The combo box lists its entries in their order (Sorted, 65536);
+          // its row holds the open list, the next control follows the box.
+          {"Details", "Colour", "ComboBox", "25", "133", "324", "47", "65539", "KALVENSTOKECOLOUR", "2", "PaperSize",
            ""},
-          // The combo box lists its entries in their order (Sorted, 65536).
-          {"Details", "Colour", "ComboBox", "25", "117", "220", "55", "65539", "KALVENSTOKECOLOUR", "2", "PaperSize",
-           ""},
-          {"Details", "PaperSize", "RadioButtonGroup", "25", "132", "220", "33", "3", "KALVENSTOKEPAPERSIZE", "A4",
+          {"Details", "PaperSize", "RadioButtonGroup", "25", "152", "324", "39", "3", "KALVENSTOKEPAPERSIZE", "A4",
            "Last", ""},
-          {"Details", "Last", "edit", "25", "165", "220", "15", "3", "KALVENSTOKELAST", "", "Back", ""},
+          {"Details", "Last", "edit", "25", "195", "324", "15", "3", "KALVENSTOKELAST", "", "Back", ""},
       }));
   // Tab goes from Next to Cancel, down the input controls (not the static
   // text) and through Back to Next again.
@@ -323,15 +327,15 @@ TEST(CustomDialogScenario, InputControlsStackTheirListsAndKeepTheirValues) {
   EXPECT_EQ(next("Back"), "Next");
   // Each dialog's controls start at the top again.
   EXPECT_EQ(FindRow(RowsStartingWith(controls, {"More", "Note"}), "More"),
-            (Row{"More", "Note", "Edit", "25", "54", "220", "15", "3", "KALVENSTOKENOTE", "n", "Back", ""}));
+            (Row{"More", "Note", "Edit", "25", "54", "324", "15", "3", "KALVENSTOKENOTE", "n", "Back", ""}));
 
   EXPECT_EQ(Sorted(ExportTable(package, "ComboBox")), Sorted({{"KALVENSTOKECOLOUR", "1", "1", "One"},
                                                               {"KALVENSTOKECOLOUR", "2", "2", "Two"},
                                                               {"KALVENSTOKECOLOUR", "3", "3", "Three"}}));
   EXPECT_EQ(RowsStartingWith(ExportTable(package, "RadioButton"), {"KALVENSTOKEPAPERSIZE"}),
-            Sorted({{"KALVENSTOKEPAPERSIZE", "1", "A4", "0", "0", "220", "11", "A4", ""},
-                    {"KALVENSTOKEPAPERSIZE", "2", "A5", "0", "11", "220", "11", "A5", ""},
-                    {"KALVENSTOKEPAPERSIZE", "3", "L", "0", "22", "220", "11", "Letter", ""}}));
+            Sorted({{"KALVENSTOKEPAPERSIZE", "1", "A4", "0", "0", "324", "11", "A4", ""},
+                    {"KALVENSTOKEPAPERSIZE", "2", "A5", "0", "14", "324", "11", "A5", ""},
+                    {"KALVENSTOKEPAPERSIZE", "3", "L", "0", "28", "324", "11", "Letter", ""}}));
 
   // Initial values: an unticked box and an empty edit field have none.
   auto properties = ExportTable(package, "Property");
@@ -406,6 +410,210 @@ std::vector<Row> NewDialogEvents(const std::vector<Row>& events, const std::stri
   for (const Row& row : RowsStartingWith(events, {dialog}))
     if (row[2] == "NewDialog" && (row[1] == "Back" || row[1] == "Next")) found.push_back(row);
   return found;
+}
+
+// The frame's controls, which every page of a custom dialog has.
+bool IsFrameControl(const std::string& control) {
+  for (const char* frame : {"Header", "Description", "BannerBitmap", "Cancel", "Back", "Next", "BottomLine",
+                            "BannerLine"})
+    if (control == frame) return true;
+  return false;
+}
+
+// A label of 120 characters that names its control.
+std::string LongLabel(int n) {
+  std::string label = "Option " + std::to_string(n) + ": keep a copy of every note in the folder of your documents";
+  while (label.size() < 120) label += " and more";
+  return label.substr(0, 120);
+}
+
+TEST(CustomDialogScenario, ControlsThatDoNotFitCarryOnToASecondPageAndStayAboveTheButtons) {
+  TempDir dir;
+  std::string controls;
+  for (int n = 1; n <= 12; ++n) {
+    const std::string name = "Control" + std::to_string(n);
+    switch (n % 4) {
+      case 1: controls += Control(name, "Text", LongLabel(n)); break;
+      case 2: controls += Control(name, "CheckBox", LongLabel(n)); break;
+      case 3:
+        controls += Control(name, "RadioButtonGroup", "a", ListItems({{"a", LongLabel(n)}, {"b", "Short"}}));
+        break;
+      default:
+        controls += Control(name, "ComboBox", "a", ListItems({{"a", LongLabel(n)}, {"b", "Two"}, {"c", "Three"}}));
+    }
+  }
+  Result run = Build(dir, UiDocument("", "", Dialog("Long Page", controls)));
+  ASSERT_EQ(run.status, 0) << run.err;
+  // One warning line names the dialog and its further page.
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_EQ(run.err.rfind("Kalvenstoke: warning: ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("\"Long Page\""), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("LongPage_2"), std::string::npos) << run.err;
+  const std::string package = dir / "app.msi";
+
+  // The further pages are the first's twins: same place, size and title.
+  auto dialogs = ExportTable(package, "Dialog");
+  std::vector<std::string> pageKeys{"LongPage"};
+  while (!FindRow(dialogs, "LongPage_" + std::to_string(pageKeys.size() + 1)).empty())
+    pageKeys.push_back("LongPage_" + std::to_string(pageKeys.size() + 1));
+  ASSERT_GE(pageKeys.size(), 2u);
+  Row first = FindRow(dialogs, "LongPage");
+  for (const std::string& key : pageKeys) {
+    Row page = FindRow(dialogs, key);
+    ASSERT_EQ(page.size(), first.size());
+    EXPECT_EQ(Row(page.begin() + 1, page.end()), Row(first.begin() + 1, first.end())) << key;
+  }
+
+  // Every control is on one of the pages, and on its page it overlaps no
+  // other and lies below the banner, above the bottom line, inside the
+  // dialog's width. A combo box takes its closed box; its list opens
+  // downward within the page.
+  struct Box {
+    std::string control;
+    int x, y, width, height;
+  };
+  std::map<std::string, std::vector<Box>> pages;
+  std::map<std::string, Row> byName;
+  for (const Row& row : ExportTable(package, "Control")) {
+    if (std::find(pageKeys.begin(), pageKeys.end(), row[0]) == pageKeys.end() || IsFrameControl(row[1])) continue;
+    Box box{row[1], std::stoi(row[3]), std::stoi(row[4]), std::stoi(row[5]), std::stoi(row[6])};
+    EXPECT_GT(box.y, 44) << box.control;
+    EXPECT_LE(box.y + box.height, 234) << box.control;
+    EXPECT_GE(box.x, 0) << box.control;
+    EXPECT_LE(box.x + box.width, 374) << box.control;
+    if (row[2] == "ComboBox") box.height = 15;
+    pages[row[0]].push_back(box);
+    EXPECT_TRUE(byName.emplace(row[1], row).second) << row[1] << " twice";
+  }
+  EXPECT_EQ(byName.size(), 12u);
+  EXPECT_EQ(pages.size(), pageKeys.size());
+  for (const auto& [page, boxes] : pages)
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+      for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+        const Box& a = boxes[i];
+        const Box& b = boxes[j];
+        bool apart = a.y + a.height <= b.y || b.y + b.height <= a.y || a.x + a.width <= b.x || b.x + b.width <= a.x;
+        EXPECT_TRUE(apart) << page << ": " << a.control << " and " << b.control;
+      }
+  // Document order goes on from page to page.
+  for (int n = 2; n <= 12; ++n) {
+    auto pageOf = [&](int m) {
+      const std::string& key = byName["Control" + std::to_string(m)][0];
+      return std::find(pageKeys.begin(), pageKeys.end(), key) - pageKeys.begin();
+    };
+    EXPECT_LE(pageOf(n - 1), pageOf(n)) << n;
+  }
+  // A radio button's long text takes the lines it needs inside its group.
+  for (const Row& row : ExportTable(package, "RadioButton")) {
+    if (row[0].rfind("KALVENSTOKECONTROL", 0) != 0) continue;  // the template's
+    const Row& group = byName["Control" + row[0].substr(std::string("KALVENSTOKECONTROL").size())];
+    ASSERT_FALSE(group.empty()) << row[0];
+    EXPECT_LE(std::stoi(row[4]) + std::stoi(row[6]), std::stoi(group[6])) << row[0] << " " << row[1];
+    if (row[7].size() == 120) {
+      EXPECT_GE(std::stoi(row[6]), 22) << row[0];
+    }
+  }
+
+  // Each further page has the frame and the title of the first, and Back
+  // and Next lead from page to page.
+  auto frameOf = [&](const std::string& page) {
+    std::vector<Row> frame;
+    for (const Row& row : RowsStartingWith(ExportTable(package, "Control"), {page}))
+      if (IsFrameControl(row[1])) frame.push_back(Row(row.begin() + 1, row.begin() + 10));
+    return frame;
+  };
+  auto events = ExportTable(package, "ControlEvent");
+  for (std::size_t n = 0; n < pageKeys.size(); ++n) {
+    const std::string& key = pageKeys[n];
+    EXPECT_EQ(frameOf(key), frameOf("LongPage")) << key;
+    const std::string back = n == 0 ? "WelcomeDlg" : pageKeys[n - 1];
+    const std::string next = n + 1 == pageKeys.size() ? "VerifyReadyDlg" : pageKeys[n + 1];
+    EXPECT_EQ(NewDialogEvents(events, key),
+              Sorted({{key, "Back", "NewDialog", back, "1", "1"}, {key, "Next", "NewDialog", next, "1", "1"}}));
+  }
+}
+
+// Dialog and control names in Cyrillic and Japanese (one package: the
+// Japanese code page holds both) get keys the installer takes, their
+// controls start with their values, and the chain runs both ways.
+TEST(CustomDialogScenario, NamesInOtherScriptsGetWorkingKeysAndKeepTheChain) {
+  TempDir dir;
+  const std::string install =
+      "<COMPONENT><NAME>Values</NAME><DIRECTORY>ProgramFilesFolder</DIRECTORY>"
+      "<GUID>{9B0C2A51-7D3E-4F60-8A1B-2C3D4E5F6071}</GUID></COMPONENT>"
+      "<FEATURE><NAME>Tool</NAME><LEVEL>1</LEVEL></FEATURE>";
+  const std::string ui =
+      Dialog("Данные пользователя",
+             Control("Подпись", "Text", "Ваше имя:") + Control("Имя", "Edit", "Иван") +
+                 Control("Размер бумаги", "RadioButtonGroup", "A4", ListItems({{"A4", "А4"}, {"L", "Письмо"}}))) +
+      Dialog("お客様情報", Control("会社名", "Edit", "東京商事") +
+                               Control("色", "ComboBox", "赤", ListItems({{"赤", "赤い"}, {"青", "青い"}}))) +
+      "<DIALOGSEQUENCE><NAME>WelcomeDlg</NAME><NAME>SetupTypeDlg</NAME></DIALOGSEQUENCE>";
+  Result run = Build(dir, UiDocument(install, "", ui));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::string package = dir / "app.msi";
+  const std::string russian = DialogKey("Данные пользователя");
+  const std::string japanese = DialogKey("お客様情報");
+  auto dialogs = ExportTable(package, "Dialog");
+  for (const std::string& key : {russian, japanese}) {
+    EXPECT_TRUE(IsIdentifier(key)) << key;
+    EXPECT_FALSE(FindRow(dialogs, key).empty()) << key;
+  }
+
+  // Each input control names one property, which its Property row starts
+  // with its value, its list rows fill and its Registry value keeps.
+  auto properties = ExportTable(package, "Property");
+  auto registry = ExportTable(package, "Registry");
+  const struct {
+    std::string dialog;
+    std::string name;
+    std::string value;
+    std::string listTable;
+  } inputs[] = {
+      {russian, "Имя", "Иван", ""},
+      {russian, "Размербумаги", "A4", "RadioButton"},
+      {japanese, "会社名", "東京商事", ""},
+      {japanese, "色", "赤", "ComboBox"},
+  };
+  auto controls = ExportTable(package, "Control");
+  for (const auto& input : inputs) {
+    SCOPED_TRACE(input.name);
+    const std::string property = ControlProperty(input.name);
+    EXPECT_TRUE(IsIdentifier(property)) << property;
+    Row control = FindRow(RowsStartingWith(controls, {input.dialog, ControlKey(input.name)}), input.dialog);
+    ASSERT_FALSE(control.empty());
+    EXPECT_TRUE(IsIdentifier(control[1])) << control[1];
+    EXPECT_EQ(control[8], property);
+    EXPECT_EQ(FindRow(properties, property), (Row{property, input.value}));
+    bool kept = false;
+    for (const Row& row : registry) kept |= row[3] == input.name && row[4] == "[" + property + "]";
+    EXPECT_TRUE(kept);
+    if (!input.listTable.empty()) {
+      EXPECT_EQ(RowsStartingWith(ExportTable(package, input.listTable), {property}).size(), 2u);
+    }
+  }
+  // The static text keeps nothing but is keyed alike.
+  EXPECT_FALSE(FindRow(RowsStartingWith(controls, {russian, ControlKey("Подпись")}), russian).empty());
+
+  // Welcome, the Russian page, the Japanese page, the setup type: Next and
+  // Back walk the same chain.
+  auto events = ExportTable(package, "ControlEvent");
+  auto target = [&](const std::string& dialog, const std::string& button) {
+    for (const Row& row : NewDialogEvents(events, dialog))
+      if (row[1] == button) return row[3];
+    return std::string("(none)");
+  };
+  EXPECT_EQ(target("WelcomeDlg", "Next"), russian);
+  EXPECT_EQ(target(russian, "Back"), "WelcomeDlg");
+  EXPECT_EQ(target(russian, "Next"), japanese);
+  EXPECT_EQ(target(japanese, "Back"), russian);
+  EXPECT_EQ(target(japanese, "Next"), "SetupTypeDlg");
+  EXPECT_EQ(target("SetupTypeDlg", "Back"), japanese);
+
+  // The package check finds no key that the installer would not take.
+  Result check = RunProgram({BuildDir() + "/kalvenstoke-pack", "--check-package", package});
+  EXPECT_EQ(check.err.find("identifier"), std::string::npos) << check.err;
 }
 
 TEST(DialogSequenceScenario, RewiredEventsKeepTheirConditionsAndOrderings) {

@@ -1,19 +1,29 @@
-// The control layout and persistence rules of custom dialog controls.
+// The sizes, persistence rules and page layout of custom dialog controls.
 #include "ui/control_layout.h"
 
-#include "content/directory_keys.h"
-#include "installer/record_helpers.h"
+#include <algorithm>
+
+#include "base/text.h"
+#include "ui/dialog_keys.h"
+#include "ui/text_height.h"
 
 namespace {
 
-constexpr int kLineAdvance = 15;
-constexpr int kTextHeight = 11;
 constexpr int kEditHeight = 15;
-// The row leaves room for the drop-down list, which opens over the
-// controls below; the next control follows below the closed box.
-constexpr int kComboBoxHeight = 55;
-constexpr int kComboBoxAdvance = 15;
+// The closed combo box, and each entry of its open list.
+constexpr int kComboBoxHeight = 15;
+constexpr int kListEntryHeight = 10;
+constexpr int kMostListEntries = 8;
+constexpr int kFewestListEntries = 3;
+// The box or circle of a check box or radio button, and its space to the
+// text beside it.
+constexpr int kMarkWidth = 14;
 constexpr int kVisibleEnabledSorted = 65539;
+
+// The height of a text beside a check mark or a radio button.
+int MarkedTextHeight(const std::string& text, int width) {
+  return WrappedTextHeight(text, std::max(width - kMarkWidth, 1));
+}
 
 }  // namespace
 
@@ -34,52 +44,67 @@ ControlKind ClassifyControl(const std::string& type) {
   return ControlKind::Unknown;
 }
 
-ControlPlan PlanControl(const std::string& name, const std::string& type, const std::string& text,
-                        const std::string& initialState, int listItems) {
+ControlPlan PlanControl(const ControlSpec& spec, int width) {
   ControlPlan plan;
-  if (name.empty()) {
-    plan.kind = ControlKind::BlankLine;
-    plan.advance = kLineAdvance;
-    return plan;
-  }
-  plan.kind = ClassifyControl(type);
+  plan.kind = spec.name.empty() ? ControlKind::BlankLine : ClassifyControl(spec.type);
   switch (plan.kind) {
     case ControlKind::Text:
-      plan.height = kTextHeight;
+      plan.height = WrappedTextHeight(spec.text, width);
       break;
     case ControlKind::Edit:
       plan.height = kEditHeight;
       break;
     case ControlKind::CheckBox:
-      plan.height = kTextHeight;
+      plan.height = MarkedTextHeight(spec.text, width);
       break;
-    case ControlKind::ComboBox:
+    case ControlKind::ComboBox: {
+      const int entries = std::max<int>(spec.listTexts.size(), 1);
       plan.height = kComboBoxHeight;
+      plan.rowHeight = kComboBoxHeight + kListEntryHeight * std::min(entries, kMostListEntries) + 2;
+      plan.neededHeight = kComboBoxHeight + kListEntryHeight * std::min(entries, kFewestListEntries) + 2;
       break;
+    }
     case ControlKind::RadioButtonGroup:
-      plan.height = kListButtonHeight * listItems;
+      for (const std::string& option : spec.listTexts) {
+        if (!plan.buttonHeights.empty()) plan.height += kRadioButtonGap;
+        plan.buttonHeights.push_back(MarkedTextHeight(option, width));
+        plan.height += plan.buttonHeights.back();
+      }
       break;
     case ControlKind::BlankLine:
-      plan.advance = kLineAdvance;
+      plan.height = kTextLineHeight;
       return plan;
     case ControlKind::Unknown:
       return plan;
   }
+  plan.rowHeight = std::max(plan.rowHeight, plan.height);
+  plan.neededHeight = std::max(plan.neededHeight, plan.height);
   plan.writesRow = true;
-  plan.advance = plan.kind == ControlKind::ComboBox ? kComboBoxAdvance : plan.height;
   if (plan.kind == ControlKind::ComboBox) plan.attributes = kVisibleEnabledSorted;
   plan.tabStop = plan.kind != ControlKind::Text && plan.height > 0;
   // Only the exact spelling marks a static text; "text" is classified as
   // one but keeps a value like every other input control.
-  if (type == "Text") return plan;
-  plan.property = ControlProperty(name);
-  plan.initialValue = plan.kind == ControlKind::CheckBox ? CheckBoxInitialValue(initialState, text) : text;
+  if (spec.type == "Text") return plan;
+  plan.property = ControlProperty(spec.name);
+  plan.initialValue =
+      plan.kind == ControlKind::CheckBox ? CheckBoxInitialValue(spec.initialState, spec.text) : spec.text;
   return plan;
 }
-
-std::string ControlProperty(const std::string& name) { return "KALVENSTOKE" + UpperCaseLetters(StripSpaces(name)); }
 
 std::string CheckBoxInitialValue(const std::string& initialState, const std::string& text) {
   if (initialState != "Checked") return {};
   return text.empty() ? "1" : text;
+}
+
+PageLayout::PageLayout(const PageArea& area) : area_(area), y_(area.top) {}
+
+Placement PageLayout::Place(const ControlPlan& plan) {
+  if (plan.writesRow && y_ > area_.top && y_ + plan.neededHeight > area_.bottom) {
+    ++page_;
+    y_ = area_.top;
+  }
+  const int room = std::max(area_.bottom - y_, 0);
+  Placement at{page_, area_.x, y_, area_.width, std::min(plan.rowHeight, room)};
+  if (plan.height > 0) y_ += std::min(plan.height, room) + kControlGap;
+  return at;
 }

@@ -1,10 +1,15 @@
 // AddCustomDialogs and the input controls of each custom dialog: their
-// Control rows, list entries, properties, and the Registry values that keep
-// what the user entered under the product's key.
+// layout on the dialog's pages, their Control rows, list entries,
+// properties, and the Registry values that keep what the user entered under
+// the product's key.
+#include "base/messages.h"
+#include "base/text.h"
 #include "builder/package_builder.h"
 #include "content/document_values.h"
 #include "installer/record_helpers.h"
 #include "ui/control_layout.h"
+#include "ui/dialog_keys.h"
+#include "ui/dialog_pages.h"
 #include "ui/dialog_rows.h"
 #include "ui/tab_order.h"
 
@@ -29,8 +34,8 @@ void CPackageBuilder::AddCustomDialogs(const std::string& path) {
   if (!view) return;
   // The dialogs' values are the only Registry rows written here.
   ProductValueKeys values(*this);
-  // Each dialog, with all its controls, is complete before the next: the
-  // control layout belongs to the dialog whose frame was written last.
+  // Each dialog, with all its pages and controls, is complete before the
+  // next.
   ForEachElement(path + "/DIALOG", [&](const std::string& dialogPath) {
     AddCustomDialog(view.get(), dialogPath);
     AddDialogControls(dialogPath);
@@ -45,20 +50,66 @@ void CPackageBuilder::AddCustomDialogs(const std::string& path) {
   }
 }
 
+DialogLayout LayOutDialog(const CPackageBuilder& builder, const std::string& dialogPath) {
+  DialogLayout layout;
+  layout.name = builder.Text(dialogPath + "/NAME");
+  layout.key = DialogKey(layout.name);
+  const PageArea area = FramePageArea();
+  PageLayout pages(area);
+  builder.ForEachElement(dialogPath + "/CONTROL", [&](const std::string& controlPath) {
+    PlacedControl control;
+    control.path = controlPath;
+    control.spec.name = builder.Text(controlPath + "/NAME");
+    control.spec.type = builder.Text(controlPath + "/TYPE");
+    control.spec.text = builder.Text(controlPath + "/TEXT");
+    ControlKind kind = control.spec.name.empty() ? ControlKind::BlankLine : ClassifyControl(control.spec.type);
+    if (kind == ControlKind::CheckBox) control.spec.initialState = builder.Text(controlPath + "/INITIALSTATE");
+    if (kind == ControlKind::ComboBox || kind == ControlKind::RadioButtonGroup)
+      builder.ForEachElement(controlPath + "/LISTITEM", [&](const std::string& itemPath) {
+        control.spec.listTexts.push_back(builder.Text(itemPath + "/DISPLAY"));
+      });
+    control.plan = PlanControl(control.spec, area.width);
+    control.at = pages.Place(control.plan);
+    layout.controls.push_back(std::move(control));
+  });
+  layout.pages = pages.pages();
+  return layout;
+}
+
+std::vector<std::string> PageKeys(const DialogLayout& layout) {
+  std::vector<std::string> keys;
+  for (int page = 1; page <= layout.pages; ++page) keys.push_back(PageKey(layout.key, page));
+  return keys;
+}
+
 void CPackageBuilder::AddDialogControls(const std::string& dialogPath) {
-  std::string dialog = Text(dialogPath + "/NAME");
+  const DialogLayout layout = LayOutDialog(*this, dialogPath);
+  const std::vector<std::string> pages = PageKeys(layout);
   std::string component = Text(dialogPath + "/COMPONENT");
+  // The first page's frame is written; the further pages get theirs, with
+  // the same title, before their controls.
+  if (layout.pages > 1) {
+    if (MsiHandle dialogs = OpenTableView(database(), "Dialog"))
+      for (int page = 2; page <= layout.pages; ++page) AddCustomDialog(dialogs.get(), dialogPath, page);
+    std::string more;
+    for (std::size_t page = 1; page < pages.size(); ++page) more += (more.empty() ? "" : ", ") + pages[page];
+    ShowMessage(
+        Concatenate({"warning: ", paths().documentPath, ": ", DescribeElement(dialogPath), " ", Quote(layout.name),
+                     ": its controls do not fit one page; they continue on ", std::to_string(layout.pages - 1),
+                     layout.pages == 2 ? " more page (" : " more pages (", more, ")"}));
+  }
   MsiHandle view = OpenTableView(database(), "Control");
   if (!view) return;
-  std::vector<std::string> tabStops;
+  std::vector<std::vector<std::string>> tabStops(pages.size());
   bool keepsValues = false;
-  ForEachElement(dialogPath + "/CONTROL", [&](const std::string& controlPath) {
+  for (const PlacedControl& control : layout.controls) {
     bool keepsValue = false;
-    if (AddDialogControl(view.get(), controlPath, dialog, component, &keepsValue))
-      tabStops.push_back(StripSpaces(Text(controlPath + "/NAME")));
+    const std::string& page = pages[control.at.page - 1];
+    if (AddDialogControl(view.get(), control, page, component, &keepsValue))
+      tabStops[control.at.page - 1].push_back(ControlKey(control.spec.name));
     keepsValues |= keepsValue;
-  });
-  LinkTabOrder(database(), dialog, tabStops);
+  }
+  for (std::size_t page = 0; page < pages.size(); ++page) LinkTabOrder(database(), pages[page], tabStops[page]);
   // Its link to the feature and its key path wait for the other dialogs'
   // values in AddCustomDialogs.
   if (!keepsValues) return;
@@ -67,34 +118,25 @@ void CPackageBuilder::AddDialogControls(const std::string& dialogPath) {
   SetComponentKeyPath(component);
 }
 
-bool CPackageBuilder::AddDialogControl(MSIHANDLE view, const std::string& controlPath, const std::string& dialog,
+bool CPackageBuilder::AddDialogControl(MSIHANDLE view, const PlacedControl& control, const std::string& page,
                                        const std::string& component, bool* keepsValue) {
-  const std::string name = Text(controlPath + "/NAME");
-  std::string type = Text(controlPath + "/TYPE");
-  std::string text = Text(controlPath + "/TEXT");
-  ControlKind kind = name.empty() ? ControlKind::BlankLine : ClassifyControl(type);
-  std::string initialState = kind == ControlKind::CheckBox ? Text(controlPath + "/INITIALSTATE") : "";
-  int listItems = kind == ControlKind::RadioButtonGroup ? Count(controlPath + "/LISTITEM") : 0;
-  ControlPlan plan = PlanControl(name, type, text, initialState, listItems);
-
+  const ControlPlan& plan = control.plan;
+  const Placement& at = control.at;
   if (plan.writesRow) {
     // The list rows come before the control row that shows them.
-    if (kind == ControlKind::ComboBox) AddComboBoxItems(controlPath);
-    if (kind == ControlKind::RadioButtonGroup) AddRadioButtonItems(controlPath);
-    // Keys are identifiers: a NAME with blanks is keyed without them, as
-    // its property is.
-    InsertControlRow(view, dialog, StripSpaces(name), type, std::to_string(state_.layoutX),
-                     std::to_string(state_.layoutY), std::to_string(state_.layoutWidth), std::to_string(plan.height),
-                     std::to_string(plan.attributes), plan.property, text);
+    if (plan.kind == ControlKind::ComboBox) AddComboBoxItems(control.path);
+    if (plan.kind == ControlKind::RadioButtonGroup) AddRadioButtonItems(control);
+    InsertControlRow(view, page, ControlKey(control.spec.name), control.spec.type, std::to_string(at.x),
+                     std::to_string(at.y), std::to_string(at.width), std::to_string(at.height),
+                     std::to_string(plan.attributes), plan.property, control.spec.text);
     if (!plan.property.empty()) {
       // No value is no Property row: the installer takes an empty property
       // as unset, and a Property row must hold a value.
       if (!plan.initialValue.empty()) SetProperty(plan.property, plan.initialValue);
       AddSecureCustomProperty(*this, plan.property);
-      InsertProductRegistryValue(name, "[" + plan.property + "]", component);
+      InsertProductRegistryValue(control.spec.name, "[" + plan.property + "]", component);
     }
   }
-  state_.layoutY += plan.advance;
   *keepsValue = plan.writesRow && !plan.property.empty();
   return plan.tabStop;
 }
@@ -121,16 +163,19 @@ void CPackageBuilder::AddComboBoxItems(const std::string& controlPath) {
   });
 }
 
-void CPackageBuilder::AddRadioButtonItems(const std::string& controlPath) {
-  std::string property = ControlProperty(Text(controlPath + "/NAME"));
+void CPackageBuilder::AddRadioButtonItems(const PlacedControl& control) {
+  std::string property = ControlProperty(control.spec.name);
   MsiHandle view = OpenTableView(database(), "RadioButton");
   if (!view) return;
+  // Each button as high as its text, a small gap apart, inside the group.
+  int y = 0;
   int k = 0;
-  ForEachElement(controlPath + "/LISTITEM", [&](const std::string& itemPath) {
-    ++k;
+  ForEachElement(control.path + "/LISTITEM", [&](const std::string& itemPath) {
+    if (k >= static_cast<int>(control.plan.buttonHeights.size())) return;
+    const int height = control.plan.buttonHeights[k++];
     std::string value = Text(itemPath + "/VALUE");
     std::string display = Text(itemPath + "/DISPLAY");
-    InsertRadioButtonRow(view.get(), property, std::to_string(k), value, display, kListButtonHeight * (k - 1),
-                         state_.layoutWidth);
+    InsertRadioButtonRow(view.get(), property, std::to_string(k), value, display, y, control.at.width, height);
+    y += height + kRadioButtonGap;
   });
 }

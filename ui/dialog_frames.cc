@@ -3,6 +3,8 @@
 // lines, Back, Next and Cancel) with the events of its three buttons.
 #include "builder/package_builder.h"
 #include "installer/record_helpers.h"
+#include "ui/dialog_keys.h"
+#include "ui/dialog_pages.h"
 #include "ui/dialog_rows.h"
 
 namespace {
@@ -34,15 +36,17 @@ constexpr FrameControl kFrame[] = {
     {"BannerLine", "Line", "0", "44", "374", "0", kVisible},
 };
 
-// Where the dialog's own controls start, and how wide they are.
-constexpr int kFirstControlX = 25;
-constexpr int kFirstControlY = 54;
-constexpr int kControlWidth = 220;
+// Where the dialog's own controls go: from 10 below the banner line to 4
+// above the bottom line, as wide as the description above them and the
+// buttons below them reach.
+constexpr PageArea kFreeArea = {25, 54, 324, 230};
 
 }  // namespace
 
-void CPackageBuilder::AddCustomDialog(MSIHANDLE view, const std::string& dialogPath) {
-  std::string name = Text(dialogPath + "/NAME");
+PageArea FramePageArea() { return kFreeArea; }
+
+void CPackageBuilder::AddCustomDialog(MSIHANDLE view, const std::string& dialogPath, int page) {
+  std::string name = PageKey(DialogKey(Text(dialogPath + "/NAME")), page);
   std::string header = Text(dialogPath + "/HEADER");
   std::string description = Text(dialogPath + "/DESCRIPTION");
   std::string hcentering = Text(dialogPath + "/HCENTERING");
@@ -75,7 +79,4 @@ void CPackageBuilder::AddDialogChrome(const std::string& name, const std::string
     InsertControlEventRow(events.get(), name, "Back", "NewDialog", "WelcomeDlg", "1", 1);
     InsertControlEventRow(events.get(), name, "Next", "NewDialog", "VerifyReadyDlg", "1", 1);
   }
-  state_.layoutX = kFirstControlX;
-  state_.layoutY = kFirstControlY;
-  state_.layoutWidth = kControlWidth;
 }

@@ -3,7 +3,6 @@
 
 #include "content/document_values.h"
 #include "installer/record_helpers.h"
-#include "ui/control_layout.h"
 
 namespace {
 
@@ -69,7 +68,7 @@ void InsertComboBoxRow(MSIHANDLE view, const std::string& property, const std::s
 }
 
 void InsertRadioButtonRow(MSIHANDLE view, const std::string& property, const std::string& order,
-                          const std::string& value, const std::string& text, int y, int width) {
+                          const std::string& value, const std::string& text, int y, int width, int height) {
   InsertRow(view, 9, [&](MSIHANDLE record) {
     MsiRecordSetStringA(record, 1, StripSpaces(property).c_str());
     MsiRecordSetInteger(record, 2, DecimalValue(order));
@@ -77,7 +76,7 @@ void InsertRadioButtonRow(MSIHANDLE view, const std::string& property, const std
     MsiRecordSetInteger(record, 4, 0);
     MsiRecordSetInteger(record, 5, y);
     MsiRecordSetInteger(record, 6, width);
-    MsiRecordSetInteger(record, 7, kListButtonHeight);
+    MsiRecordSetInteger(record, 7, height);
     MsiRecordSetStringA(record, 8, text.c_str());
   });
 }

@@ -31,7 +31,7 @@ void InsertControlRow(MSIHANDLE view, const std::string& dialog, const std::stri
 void InsertComboBoxRow(MSIHANDLE view, const std::string& property, const std::string& order, const std::string& value,
                        const std::string& text);
 
-// One button of a radio button group, 11 high at (0, y) inside the group
-// and as wide as the group.
+// One button of a radio button group at (0, y) inside the group, as wide
+// as the group.
 void InsertRadioButtonRow(MSIHANDLE view, const std::string& property, const std::string& order,
-                          const std::string& value, const std::string& text, int y, int width);
+                          const std::string& value, const std::string& text, int y, int width, int height);

@@ -5,6 +5,7 @@
 #include "builder/package_builder.h"
 #include "content/document_values.h"
 #include "installer/record_helpers.h"
+#include "ui/dialog_pages.h"
 #include "ui/dialog_rows.h"
 
 const char* const kListableDialogs[4] = {"WelcomeDlg", "LicenseAgreementDlg", "BrowseDlg", "SetupTypeDlg"};
@@ -56,9 +57,12 @@ void CPackageBuilder::LinkDialogSequence(const std::string& path) {
   for (const char* dialog : kListableDialogs)
     if (!Text(path + "/NAME[.=\"" + dialog + "\"]").empty()) listed.insert(dialog);
   // Custom dialogs are pages of the chain whether listed or not.
+  // A dialog whose controls take more than one page is that many pages of
+  // the chain, in their order.
   std::vector<std::string> customDialogs;
-  ForEachElement("/KALVENSTOKE/UI/DIALOG",
-                 [&](const std::string& dialogPath) { customDialogs.push_back(Text(dialogPath + "/NAME")); });
+  ForEachElement("/KALVENSTOKE/UI/DIALOG", [&](const std::string& dialogPath) {
+    for (const std::string& page : PageKeys(LayOutDialog(*this, dialogPath))) customDialogs.push_back(page);
+  });
   for (const EventLink& link : ChainLinks(listed, customDialogs))
     SetControlEvent(link.dialog, link.control, "NewDialog", link.target);
 }
