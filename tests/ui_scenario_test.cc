@@ -271,6 +271,18 @@ TEST(CustomDialogScenario, ADialogGetsItsRowTheEightFrameControlsAndThreeEvents)
                 {"CustomerDetails", "Back", "NewDialog", "WelcomeDlg", "1", "1"},
                 {"CustomerDetails", "Next", "NewDialog", "VerifyReadyDlg", "1", "1"},
             }));
+
+  // A description that needs two lines takes the banner's height under the title.
+  TempDir longer;
+  std::string dialog = Dialog("Customer Details", "");
+  const std::string description =
+      "Tell the product who you are, how you like its pages laid out and where it keeps its notes.";
+  dialog.replace(dialog.find("Who you are"), std::string("Who you are").size(), description);
+  run = Build(longer, UiDocument("", "", dialog));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(RowsStartingWith(ExportTable(longer / "app.msi", "Control"), {"CustomerDetails", "Description"}),
+            (std::vector<Row>{{"CustomerDetails", "Description", "Text", "25", "20", "280", "24", "196611", "",
+                               description, "", ""}}));
 }
 
 TEST(CustomDialogScenario, InputControlsStackTheirListsAndKeepTheirValues) {

@@ -2,10 +2,12 @@
 // frame it shares with the wizard's pages (banner, title, description, two
 // lines, Back, Next and Cancel) with the events of its three buttons.
 #include "builder/package_builder.h"
+#include "content/document_values.h"
 #include "installer/record_helpers.h"
 #include "ui/dialog_keys.h"
 #include "ui/dialog_pages.h"
 #include "ui/dialog_rows.h"
+#include "ui/text_height.h"
 
 namespace {
 
@@ -35,6 +37,9 @@ constexpr FrameControl kFrame[] = {
     {"BottomLine", "Line", "0", "234", "374", "0", kVisible},
     {"BannerLine", "Line", "0", "44", "374", "0", kVisible},
 };
+
+constexpr char kTwoLineDescriptionY[] = "20";
+constexpr char kTwoLineDescriptionHeight[] = "24";
 
 // Where the dialog's own controls go: from 10 below the banner line to 4
 // above the bottom line, as wide as the description above them and the
@@ -70,7 +75,12 @@ void CPackageBuilder::AddDialogChrome(const std::string& name, const std::string
         text = "[BannerBitmap]";
       else if (c.type == std::string("PushButton"))
         text = std::string("[ButtonText_") + c.control + "]";
-      InsertControlRow(controls.get(), name, c.control, c.type, c.x, c.y, c.width, c.height, c.attributes, "", text);
+      // A description of two lines takes the banner's height under the
+      // title; the banner holds no more.
+      const bool twoLines =
+          c.control == std::string("Description") && WrappedLineCount(description, DecimalValue(c.width)) > 1;
+      InsertControlRow(controls.get(), name, c.control, c.type, c.x, twoLines ? kTwoLineDescriptionY : c.y, c.width,
+                       twoLines ? kTwoLineDescriptionHeight : c.height, c.attributes, "", text);
     }
   }
   if (MsiHandle events = OpenTableView(database(), "ControlEvent")) {
