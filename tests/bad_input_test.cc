@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "tests/scenario.h"
 
@@ -61,6 +62,8 @@ struct Case {
   std::function<void(const TempDir&)> inputs;  // the files the document names, under in/
   std::string line;                            // in the run's message; empty when the run succeeds
   std::function<void(const std::string& package)> verify = nullptr;
+  // The one warning line a run that succeeds gives, in part; empty for none.
+  std::string warning = "";
 };
 
 void NoInputs(const TempDir&) {}
@@ -184,10 +187,14 @@ TEST(BadInput, EachIsNamedAndLeavesThePreviousPackage) {
                    "</DIALOG></UI>"),
        NoInputs, "",
        [](const std::string& package) {
+         // They continue on pages of their own, every one of them kept.
          std::vector<Row> controls = ExportTable(package, "Control");
-         EXPECT_GE(std::count_if(controls.begin(), controls.end(), [](const Row& r) { return r.at(0) == "Many"; }),
-                   1000);
-       }},
+         std::set<std::string> kept;
+         for (const Row& r : controls)
+           if ((r.at(0) == "Many" || r.at(0).starts_with("Many_")) && r.at(1).starts_with("c")) kept.insert(r.at(1));
+         EXPECT_EQ(kept.size(), 1000u);
+       },
+       "\"Many\": its controls do not fit one page; they continue on 111 more pages (Many_2 to Many_112)"},
       // Every input file the document names that cannot be read ends the run.
       {"an install file that is a folder",
        "<KALVENSTOKE>" + kHeader +
@@ -242,12 +249,21 @@ TEST(BadInput, EachIsNamedAndLeavesThePreviousPackage) {
     EXPECT_EQ(Beside(dir), std::vector<std::string>{});
     if (c.line.empty()) {
       EXPECT_EQ(run.status, 0) << run.err;
-      EXPECT_EQ(run.err, "");
+      auto expectWarning = [&](const std::string& err) {
+        if (c.warning.empty()) {
+          EXPECT_EQ(err, "");
+          return;
+        }
+        EXPECT_EQ(err.rfind("Kalvenstoke: warning: ", 0), 0u) << err;
+        EXPECT_NE(err.find(c.warning), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+      };
+      expectWarning(run.err);
       // The whole pipeline makes the package and checks it.
       Result packed =
           RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke-pack", dir / "app.xml"}, {"TMPDIR=" + dir / "staging"});
       EXPECT_EQ(packed.status, 0) << packed.err;
-      EXPECT_EQ(packed.err, "");
+      expectWarning(packed.err);
       if (c.verify) c.verify(dir / "app.msi");
       continue;
     }

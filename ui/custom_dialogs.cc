@@ -91,12 +91,11 @@ void CPackageBuilder::AddDialogControls(const std::string& dialogPath) {
   if (layout.pages > 1) {
     if (MsiHandle dialogs = OpenTableView(database(), "Dialog"))
       for (int page = 2; page <= layout.pages; ++page) AddCustomDialog(dialogs.get(), dialogPath, page);
-    std::string more;
-    for (std::size_t page = 1; page < pages.size(); ++page) more += (more.empty() ? "" : ", ") + pages[page];
-    ShowMessage(
-        Concatenate({"warning: ", paths().documentPath, ": ", DescribeElement(dialogPath), " ", Quote(layout.name),
-                     ": its controls do not fit one page; they continue on ", std::to_string(layout.pages - 1),
-                     layout.pages == 2 ? " more page (" : " more pages (", more, ")"}));
+    const std::string more = pages.size() == 2 ? pages[1] : Concatenate({pages[1], " to ", pages.back()});
+    ShowMessage(Concatenate({"warning: ", paths().documentPath, ": ", DescribeElement(dialogPath), " ",
+                             QuoteOnOneLine(layout.name), ": its controls do not fit one page; they continue on ",
+                             std::to_string(layout.pages - 1), layout.pages == 2 ? " more page (" : " more pages (",
+                             more, ")"}));
   }
   MsiHandle view = OpenTableView(database(), "Control");
   if (!view) return;
