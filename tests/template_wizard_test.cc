@@ -185,7 +185,7 @@ TEST(TemplateWizard, BackAndNextLeadThroughThePagesBothWays) {
                                        "VerifyReadyDlg"};
   for (std::size_t i = 0; i + 1 < pages.size(); ++i) {
     // The folder page leads on only to a folder on a drive that exists.
-    EXPECT_EQ(w.NewDialog(pages[i], "Next", pages[i] == "BrowseDlg" ? "NOT FolderDriveMissing" : "1"), pages[i + 1]);
+    EXPECT_EQ(w.NewDialog(pages[i], "Next", pages[i] == "BrowseDlg" ? "NOT FolderRefused" : "1"), pages[i + 1]);
     EXPECT_EQ(w.NewDialog(pages[i + 1], "Back"), pages[i]);
   }
   EXPECT_EQ(w.NewDialog("MaintenanceWelcomeDlg", "Next"), "MaintenanceTypeDlg");
@@ -259,19 +259,20 @@ TEST(TemplateWizard, InnerPagesHaveTheFrameOfCustomDialogs) {
 namespace {
 
 // The folder page and the browse page it opens lead on only to a folder
-// on a drive that exists: a script action (which the installer runs on
-// both systems) tells, and a missing drive opens a notice instead.
-TEST(TemplateWizard, FolderPagesLeadOnOnlyToADriveThatExists) {
+// that can be made: on a drive that exists, with no file in its way. A
+// script action (which the installer runs on both systems) tells, and a
+// refused folder opens a notice instead.
+TEST(TemplateWizard, FolderPagesLeadOnOnlyToAFolderThatCanBeMade) {
   const Wizard& w = TheWizard();
   EXPECT_EQ(w.Events("BrowseDlg", "Next"),
-            (std::vector<std::string>{"DoAction CheckFolderDrive [1]", "SetTargetPath INSTALLDIR [NOT FolderDriveMissing]",
-                                      "NewDialog SetupTypeDlg [NOT FolderDriveMissing]",
-                                      "SpawnDialog FolderMissingDlg [FolderDriveMissing]"}));
+            (std::vector<std::string>{"DoAction CheckFolder [1]", "SetTargetPath INSTALLDIR [NOT FolderRefused]",
+                                      "NewDialog SetupTypeDlg [NOT FolderRefused]",
+                                      "SpawnDialog FolderRefusedDlg [FolderRefused]"}));
   EXPECT_EQ(w.Events("FolderBrowseDlg", "OK"),
-            (std::vector<std::string>{"DoAction CheckFolderDrive [1]",
-                                      "SetTargetPath [_BrowseProperty] [NOT FolderDriveMissing]",
-                                      "EndDialog Return [NOT FolderDriveMissing]",
-                                      "SpawnDialog FolderMissingDlg [FolderDriveMissing]"}));
+            (std::vector<std::string>{"DoAction CheckFolder [1]",
+                                      "SetTargetPath [_BrowseProperty] [NOT FolderRefused]",
+                                      "EndDialog Return [NOT FolderRefused]",
+                                      "SpawnDialog FolderRefusedDlg [FolderRefused]"}));
   // Change opens the browse page on the install folder; its Cancel puts
   // back the folder it opened with.
   EXPECT_EQ(w.Events("BrowseDlg", "Change"),
@@ -290,20 +291,24 @@ TEST(TemplateWizard, FolderPagesLeadOnOnlyToADriveThatExists) {
   }
   EXPECT_EQ(w.properties.at("_BrowseProperty"), "INSTALLDIR");
 
-  // The check: inline script that goes on when it cannot run, so a system
+  // The check: a script that goes on when it cannot run, so a system
   // without the script engine keeps its wizard working; it sets the
-  // property the events read.
-  bool found = false;
-  for (const Row& action : Rows("CustomAction", 4))
-    if (action[0] == "CheckFolderDrive") {
-      found = true;
-      EXPECT_EQ(std::stoi(action[1]), 38 | 64);
-      EXPECT_NE(action[3].find("DriveExists"), std::string::npos);
-      EXPECT_NE(action[3].find("Session.Property(\"FolderDriveMissing\") = \"1\""), std::string::npos);
-      EXPECT_NE(action[3].find("Session.Property(\"INSTALLDIR\")"), std::string::npos);
-    }
-  EXPECT_TRUE(found);
-  EXPECT_NE(w.controls.at("FolderMissingDlg").at("Text")[9].find("[INSTALLDIR]"), std::string::npos);
+  // properties the events and the notice read.
+  std::map<std::string, Row> actions;
+  for (Row& action : Rows("CustomAction", 4)) actions[action[0]] = action;
+  ASSERT_TRUE(actions.count("CheckFolder"));
+  EXPECT_EQ(std::stoi(actions["CheckFolder"][1]), 6 | 64);
+  EXPECT_EQ(actions["CheckFolder"][2], "checkfolder");
+  EXPECT_TRUE(w.binaries.count("checkfolder"));
+  const std::string script = ReadFile(SourceDir() + "/template/Binary/checkfolder.vbs");
+  for (const char* part : {"Function CheckFolder()", "DriveExists", "FileExists", "Session.Property(\"INSTALLDIR\")",
+                           "Session.Property(\"FolderRefused\") = \"1\"", "Session.Property(\"FolderBlockedBy\") = part",
+                           "Session.Property(\"FolderDriveMissing\") = \"1\""})
+    EXPECT_NE(script.find(part), std::string::npos) << part;
+  // The notice says which of the two it is.
+  EXPECT_EQ(w.Conditions("FolderRefusedDlg", "DriveMissing"), (std::set<std::string>{"Show FolderDriveMissing"}));
+  EXPECT_EQ(w.Conditions("FolderRefusedDlg", "FileInTheWay"), (std::set<std::string>{"Show FolderBlockedBy"}));
+  EXPECT_NE(w.controls.at("FolderRefusedDlg").at("FileInTheWay")[9].find("[FolderBlockedBy]"), std::string::npos);
 }
 
 // An older version started over a newer one shows a page of the wizard
