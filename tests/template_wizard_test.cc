@@ -190,12 +190,15 @@ TEST(TemplateWizard, BackAndNextLeadThroughThePagesBothWays) {
   }
   EXPECT_EQ(w.NewDialog("MaintenanceWelcomeDlg", "Next"), "MaintenanceTypeDlg");
   // Repair and Remove choose; Next, enabled by the choice, leads on.
-  EXPECT_EQ(w.Events("MaintenanceTypeDlg", "RepairButton"), (std::vector<std::string>{"[MaintenanceChoice] Repair [1]"}));
-  EXPECT_EQ(w.Events("MaintenanceTypeDlg", "RemoveButton"), (std::vector<std::string>{"[MaintenanceChoice] Remove [1]"}));
+  EXPECT_EQ(w.Events("MaintenanceTypeDlg", "RepairButton"),
+            (std::vector<std::string>{"[MaintenanceChoice] Repair [1]"}));
+  EXPECT_EQ(w.Events("MaintenanceTypeDlg", "RemoveButton"),
+            (std::vector<std::string>{"[MaintenanceChoice] Remove [1]"}));
   EXPECT_EQ(w.NewDialog("MaintenanceTypeDlg", "Next", "MaintenanceChoice = \"Repair\""), "VerifyRepairDlg");
   EXPECT_EQ(w.NewDialog("MaintenanceTypeDlg", "Next", "MaintenanceChoice = \"Remove\""), "VerifyRemoveDlg");
   EXPECT_EQ(w.Conditions("MaintenanceTypeDlg", "Next"),
-            (std::set<std::string>{"Enable MaintenanceChoice", "Disable NOT MaintenanceChoice", "Default MaintenanceChoice"}));
+            (std::set<std::string>{"Enable MaintenanceChoice", "Disable NOT MaintenanceChoice",
+                                   "Default MaintenanceChoice"}));
   EXPECT_EQ(std::stoi(w.controls.at("MaintenanceTypeDlg").at("Next")[7]) & 2, 0) << "Next is enabled before a choice";
   for (const char* verify : {"VerifyRepairDlg", "VerifyRemoveDlg"})
     EXPECT_EQ(w.NewDialog(verify, "Back"), "MaintenanceTypeDlg");
@@ -269,8 +272,7 @@ TEST(TemplateWizard, FolderPagesLeadOnOnlyToAFolderThatCanBeMade) {
                                       "NewDialog SetupTypeDlg [NOT FolderRefused]",
                                       "SpawnDialog FolderRefusedDlg [FolderRefused]"}));
   EXPECT_EQ(w.Events("FolderBrowseDlg", "OK"),
-            (std::vector<std::string>{"DoAction CheckFolder [1]",
-                                      "SetTargetPath [_BrowseProperty] [NOT FolderRefused]",
+            (std::vector<std::string>{"DoAction CheckFolder [1]", "SetTargetPath [_BrowseProperty] [NOT FolderRefused]",
                                       "EndDialog Return [NOT FolderRefused]",
                                       "SpawnDialog FolderRefusedDlg [FolderRefused]"}));
   // Change opens the browse page on the install folder; its Cancel puts
@@ -301,9 +303,10 @@ TEST(TemplateWizard, FolderPagesLeadOnOnlyToAFolderThatCanBeMade) {
   EXPECT_EQ(actions["CheckFolder"][2], "checkfolder");
   EXPECT_TRUE(w.binaries.count("checkfolder"));
   const std::string script = ReadFile(SourceDir() + "/template/Binary/checkfolder.vbs");
-  for (const char* part : {"Function CheckFolder()", "DriveExists", "FileExists", "Session.Property(\"INSTALLDIR\")",
-                           "Session.Property(\"FolderRefused\") = \"1\"", "Session.Property(\"FolderBlockedBy\") = part",
-                           "Session.Property(\"FolderDriveMissing\") = \"1\""})
+  for (const char* part :
+       {"Function CheckFolder()", "DriveExists", "FileExists", "Session.Property(\"INSTALLDIR\")",
+        "Session.Property(\"FolderRefused\") = \"1\"", "Session.Property(\"FolderBlockedBy\") = part",
+        "Session.Property(\"FolderDriveMissing\") = \"1\""})
     EXPECT_NE(script.find(part), std::string::npos) << part;
   // The notice says which of the two it is.
   EXPECT_EQ(w.Conditions("FolderRefusedDlg", "DriveMissing"), (std::set<std::string>{"Show FolderDriveMissing"}));

@@ -147,13 +147,11 @@ TEST(WineInstall, WizardInstallsIntoTheChosenFolderAndRemovesFromMaintenance) {
   trace = FindFirstRunTrace(dir / "wine");
   if (!trace.empty()) fs::remove(trace);
 
-  // Remove takes the
-  // files out of the chosen folder and the product off the machine. The
-  // Finish button that ends a removal starts nothing.
-  Result remove = Walk(
-      dir, package, "remove",
-      {"maintenance-welcome:key alt+n", "repair-or-remove:key alt+m;key alt+n", "verify-remove:key alt+r",
-       "finish:key alt+f"});
+  // Remove takes the files out of the chosen folder and the product off
+  // the machine. The Finish button that ends a removal starts nothing.
+  Result remove = Walk(dir, package, "remove",
+                       {"maintenance-welcome:key alt+n", "repair-or-remove:key alt+m;key alt+n",
+                        "verify-remove:key alt+r", "finish:key alt+f"});
   ASSERT_EQ(remove.status, 0) << remove.err << ReadFile(dir / "remove/msiexec.log");
   EXPECT_EQ(Pages(dir / "remove"),
             (std::vector<std::string>{"01-maintenance-welcome.png MaintenanceWelcomeDlg",
@@ -184,12 +182,12 @@ TEST(WineInstall, WizardRefusesAFolderThatCannotBeMadeAndAsksBeforeCancelling) {
   std::string package = PackTheSample(dir);
   ASSERT_FALSE(HasFailure());
   // Back from the notice, the focus is on Next: two Tabs reach the path.
-  Result walk = Walk(dir, package, "refused",
-                     {"welcome:key alt+n", "license:key alt+a;key alt+n",
-                      "folder:type Q:\\Sample Notes;key Tab;key alt+n", "missing-drive:key Return",
-                      "folder-again:key Tab Tab;key ctrl+a;type C:\\windows\\win.ini\\Sample Notes;key Tab;key alt+n",
-                      "file-in-the-way:key Return", "folder-third:key Escape", "cancel:key alt+y",
-                      "cancelled:key alt+f"});
+  Result walk =
+      Walk(dir, package, "refused",
+           {"welcome:key alt+n", "license:key alt+a;key alt+n", "folder:type Q:\\Sample Notes;key Tab;key alt+n",
+            "missing-drive:key Return",
+            "folder-again:key Tab Tab;key ctrl+a;type C:\\windows\\win.ini\\Sample Notes;key Tab;key alt+n",
+            "file-in-the-way:key Return", "folder-third:key Escape", "cancel:key alt+y", "cancelled:key alt+f"});
   // A cancelled install: 1602 on Windows, 0 from this Wine's msiexec.
   EXPECT_TRUE(walk.status == 0 || walk.status == 1602) << walk.status << walk.err;
   // The folder page comes back when the notice closes; the trace names the
