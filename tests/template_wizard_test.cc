@@ -314,6 +314,29 @@ TEST(TemplateWizard, FolderPagesLeadOnOnlyToAFolderThatCanBeMade) {
   EXPECT_NE(w.controls.at("FolderRefusedDlg").at("FileInTheWay")[9].find("[FolderBlockedBy]"), std::string::npos);
 }
 
+// The installer's messages for the common failures reach its error page
+// (the ErrorDialog) with the path they are about.
+TEST(TemplateWizard, CommonFailuresHaveMessagesThatNameTheirPath) {
+  std::map<std::string, std::string> messages;
+  for (Row& row : Rows("Error", 2)) messages[row[0]] = row[1];
+  const std::vector<std::pair<const char*, const char*>> failures = {
+      {"1303", "[2]"},  // no access to a folder
+      {"1306", "[2]"},  // a file in use
+      {"1307", "[2]"},  // disk full
+      {"1310", "[3]"},  // a file that cannot be written
+      {"1312", "[2]"},  // a folder where a file stands
+      {"1317", "[2]"},  // a folder that cannot be created
+      {"1321", "[2]"},  // no right to change a file
+      {"1327", "[2]"},  // a drive that does not exist
+      {"1601", "[2]"},  // out of disk space on a volume
+  };
+  for (auto [error, path] : failures) {
+    ASSERT_TRUE(messages.count(error)) << error;
+    EXPECT_NE(messages[error].find(path), std::string::npos) << error << ": " << messages[error];
+  }
+  EXPECT_EQ(TheWizard().properties.at("ErrorDialog"), "ErrorDlg");
+}
+
 // An older version started over a newer one shows a page of the wizard
 // that names the product and its version, and ends there: neither the
 // bare message of the execute sequence's refusal nor the cancelled page.
