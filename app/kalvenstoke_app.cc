@@ -48,6 +48,7 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   builder.AddComponents("/KALVENSTOKE/INSTALL");
   builder.AddFeatures("/KALVENSTOKE/INSTALL", "");
   builder.AddFeatureComponents("/KALVENSTOKE/INSTALL");
+  builder.ShowFirstPartDescription();
   builder.SetPropertyFromDocument("ProductName", "/KALVENSTOKE/HEADER/NAME");
   builder.SetPropertyFromDocument("ProductVersion", "/KALVENSTOKE/HEADER/VERSION");
   builder.SetPropertyFromDocument("ProductCode", "/KALVENSTOKE/HEADER/PRODUCTCODE");

@@ -439,6 +439,9 @@ class CPackageBuilder {
   void AddRadioButtonItems(const PlacedControl& control);
   // The feature that the component of the dialogs' values joins.
   std::string DialogValuesFeature();
+  // The custom setup page opens with the description of the part at the
+  // top of its tree, which the installer shows only once one is selected.
+  void ShowFirstPartDescription();
   // The Back and Next events of the listed standard dialogs and the custom
   // dialogs rewired into one chain that ends at VerifyReadyDlg.
   void LinkDialogSequence(const std::string& path);

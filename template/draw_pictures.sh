@@ -20,12 +20,14 @@ mark() {  # three overlapping tiles, the product-neutral mark, at x,y with size 
        "fill rgba(255,255,255,0.55) roundrectangle $((x + d / 2)),$((y + d)) $((x + d / 2 + s)),$((y + d + s)) 4,4"
 }
 
-# Banner: white where the page's title and description stand, a band of
-# colour with the mark on the right.
+# Banner: white where the page's title and description stand (up to 305
+# dialog units, 407 pixels, where a page's description ends, so that a
+# long product name wrapped there never runs over the colour), a narrow
+# band of colour with the mark on the right.
 $convert -size 499x59 xc:white \
-  \( -size 120x59 gradient:'#1f6f8b'-'#2a9d8f' \) -geometry +379+0 -composite \
-  \( -size 59x40 gradient:white-'#1f6f8b' -rotate -90 \) -geometry +339+0 -composite \
-  -draw "$(mark 430 14 18 0.9)" \
+  \( -size 55x59 gradient:'#1f6f8b'-'#2a9d8f' \) -geometry +444+0 -composite \
+  \( -size 59x25 gradient:white-'#1f6f8b' -rotate -90 \) -geometry +419+0 -composite \
+  -draw "$(mark 453 14 18 0.9)" \
   -fill '#e9c46a' -draw "rectangle 0,56 499,58" \
   -colors 256 -type Palette -compress None BMP3:bannrbmp.bmp
 

@@ -5,6 +5,7 @@
 // the inner pages share the frame that custom dialogs are given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <set>
@@ -67,16 +68,35 @@ struct Wizard {
     return found != controls.end() && found->second.count(control);
   }
 
-  // The target of the one unconditional NewDialog event of a button.
-  std::string NewDialog(const std::string& dialog, const std::string& control) const {
+  // The target of a button's one NewDialog event under `condition`.
+  std::string NewDialog(const std::string& dialog, const std::string& control,
+                        const std::string& condition = "1") const {
     std::string target;
     for (const Row& event : events)
-      if (event[0] == dialog && event[1] == control && event[2] == "NewDialog") {
+      if (event[0] == dialog && event[1] == control && event[2] == "NewDialog" && event[4] == condition) {
         EXPECT_TRUE(target.empty()) << dialog << "/" << control << ": more than one NewDialog event";
-        EXPECT_EQ(event[4], "1") << dialog << "/" << control;
         target = event[3];
       }
     return target;
+  }
+
+  // The events of a button in their order: "Event Argument [Condition]".
+  std::vector<std::string> Events(const std::string& dialog, const std::string& control) const {
+    std::vector<std::pair<int, std::string>> found;
+    for (const Row& event : events)
+      if (event[0] == dialog && event[1] == control)
+        found.push_back({std::stoi(event[5]), event[2] + " " + event[3] + " [" + event[4] + "]"});
+    std::stable_sort(found.begin(), found.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    std::vector<std::string> texts;
+    for (auto& [ordering, text] : found) texts.push_back(text);
+    return texts;
+  }
+
+  std::set<std::string> Conditions(const std::string& dialog, const std::string& control) const {
+    std::set<std::string> found;
+    for (const Row& row : conditions)
+      if (row[0] == dialog && row[1] == control) found.insert(row[2] + " " + row[3]);
+    return found;
   }
 };
 
@@ -164,12 +184,22 @@ TEST(TemplateWizard, BackAndNextLeadThroughThePagesBothWays) {
   const std::vector<std::string> pages{"WelcomeDlg", "LicenseAgreementDlg", "BrowseDlg", "SetupTypeDlg",
                                        "VerifyReadyDlg"};
   for (std::size_t i = 0; i + 1 < pages.size(); ++i) {
-    EXPECT_EQ(w.NewDialog(pages[i], "Next"), pages[i + 1]);
+    // The folder page leads on only to a folder on a drive that exists.
+    EXPECT_EQ(w.NewDialog(pages[i], "Next", pages[i] == "BrowseDlg" ? "NOT FolderRefused" : "1"), pages[i + 1]);
     EXPECT_EQ(w.NewDialog(pages[i + 1], "Back"), pages[i]);
   }
   EXPECT_EQ(w.NewDialog("MaintenanceWelcomeDlg", "Next"), "MaintenanceTypeDlg");
-  EXPECT_EQ(w.NewDialog("MaintenanceTypeDlg", "RepairButton"), "VerifyRepairDlg");
-  EXPECT_EQ(w.NewDialog("MaintenanceTypeDlg", "RemoveButton"), "VerifyRemoveDlg");
+  // Repair and Remove choose; Next, enabled by the choice, leads on.
+  EXPECT_EQ(w.Events("MaintenanceTypeDlg", "RepairButton"),
+            (std::vector<std::string>{"[MaintenanceChoice] Repair [1]"}));
+  EXPECT_EQ(w.Events("MaintenanceTypeDlg", "RemoveButton"),
+            (std::vector<std::string>{"[MaintenanceChoice] Remove [1]"}));
+  EXPECT_EQ(w.NewDialog("MaintenanceTypeDlg", "Next", "MaintenanceChoice = \"Repair\""), "VerifyRepairDlg");
+  EXPECT_EQ(w.NewDialog("MaintenanceTypeDlg", "Next", "MaintenanceChoice = \"Remove\""), "VerifyRemoveDlg");
+  EXPECT_EQ(w.Conditions("MaintenanceTypeDlg", "Next"),
+            (std::set<std::string>{"Enable MaintenanceChoice", "Disable NOT MaintenanceChoice",
+                                   "Default MaintenanceChoice"}));
+  EXPECT_EQ(std::stoi(w.controls.at("MaintenanceTypeDlg").at("Next")[7]) & 2, 0) << "Next is enabled before a choice";
   for (const char* verify : {"VerifyRepairDlg", "VerifyRemoveDlg"})
     EXPECT_EQ(w.NewDialog(verify, "Back"), "MaintenanceTypeDlg");
 
@@ -225,6 +255,149 @@ TEST(TemplateWizard, InnerPagesHaveTheFrameOfCustomDialogs) {
     EXPECT_TRUE(TheWizard().HasControl(page, "Header")) << page;
     EXPECT_TRUE(TheWizard().HasControl(page, "Next")) << page;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The folder page and the browse page it opens lead on only to a folder
+// that can be made: on a drive that exists, with no file in its way. A
+// script action (which the installer runs on both systems) tells, and a
+// refused folder opens a notice instead.
+TEST(TemplateWizard, FolderPagesLeadOnOnlyToAFolderThatCanBeMade) {
+  const Wizard& w = TheWizard();
+  EXPECT_EQ(w.Events("BrowseDlg", "Next"),
+            (std::vector<std::string>{"DoAction CheckFolder [1]", "SetTargetPath INSTALLDIR [NOT FolderRefused]",
+                                      "NewDialog SetupTypeDlg [NOT FolderRefused]",
+                                      "SpawnDialog FolderRefusedDlg [FolderRefused]"}));
+  EXPECT_EQ(w.Events("FolderBrowseDlg", "OK"),
+            (std::vector<std::string>{"DoAction CheckFolder [1]", "SetTargetPath [_BrowseProperty] [NOT FolderRefused]",
+                                      "EndDialog Return [NOT FolderRefused]",
+                                      "SpawnDialog FolderRefusedDlg [FolderRefused]"}));
+  // Change opens the browse page on the install folder; its Cancel puts
+  // back the folder it opened with.
+  EXPECT_EQ(w.Events("BrowseDlg", "Change"),
+            (std::vector<std::string>{"[_BrowseProperty] INSTALLDIR [1]", "[FolderBeforeBrowse] [INSTALLDIR] [1]",
+                                      "SpawnDialog FolderBrowseDlg [1]"}));
+  EXPECT_EQ(w.Events("FolderBrowseDlg", "Cancel"),
+            (std::vector<std::string>{"Reset 0 [1]", "[INSTALLDIR] [FolderBeforeBrowse] [1]", "EndDialog Return [1]"}));
+  EXPECT_EQ(w.Events("FolderBrowseDlg", "Up"), (std::vector<std::string>{"DirectoryListUp 0 [1]"}));
+  EXPECT_EQ(w.Events("FolderBrowseDlg", "NewFolder"), (std::vector<std::string>{"DirectoryListNew 0 [1]"}));
+  // The list, the drives and the path all edit the folder that
+  // _BrowseProperty names (the indirect bit).
+  for (const char* control : {"DirectoryList", "LookIn", "PathEdit"}) {
+    const Row& row = w.controls.at("FolderBrowseDlg").at(control);
+    EXPECT_EQ(row[8], "_BrowseProperty") << control;
+    EXPECT_TRUE(std::stoi(row[7]) & 8) << control;
+  }
+  EXPECT_EQ(w.properties.at("_BrowseProperty"), "INSTALLDIR");
+
+  // The check: a script that goes on when it cannot run, so a system
+  // without the script engine keeps its wizard working; it sets the
+  // properties the events and the notice read.
+  std::map<std::string, Row> actions;
+  for (Row& action : Rows("CustomAction", 4)) actions[action[0]] = action;
+  ASSERT_TRUE(actions.count("CheckFolder"));
+  EXPECT_EQ(std::stoi(actions["CheckFolder"][1]), 6 | 64);
+  EXPECT_EQ(actions["CheckFolder"][2], "checkfolder");
+  EXPECT_TRUE(w.binaries.count("checkfolder"));
+  const std::string script = ReadFile(SourceDir() + "/template/Binary/checkfolder.vbs");
+  for (const char* part :
+       {"Function CheckFolder()", "DriveExists", "FileExists", "Session.Property(\"INSTALLDIR\")",
+        "Session.Property(\"FolderRefused\") = \"1\"", "Session.Property(\"FolderBlockedBy\") = part",
+        "Session.Property(\"FolderDriveMissing\") = \"1\""})
+    EXPECT_NE(script.find(part), std::string::npos) << part;
+  // The notice says which of the two it is.
+  EXPECT_EQ(w.Conditions("FolderRefusedDlg", "DriveMissing"), (std::set<std::string>{"Show FolderDriveMissing"}));
+  EXPECT_EQ(w.Conditions("FolderRefusedDlg", "FileInTheWay"), (std::set<std::string>{"Show FolderBlockedBy"}));
+  EXPECT_NE(w.controls.at("FolderRefusedDlg").at("FileInTheWay")[9].find("[FolderBlockedBy]"), std::string::npos);
+}
+
+// The installer's messages for the common failures reach its error page
+// (the ErrorDialog) with the path they are about.
+TEST(TemplateWizard, CommonFailuresHaveMessagesThatNameTheirPath) {
+  std::map<std::string, std::string> messages;
+  for (Row& row : Rows("Error", 2)) messages[row[0]] = row[1];
+  const std::vector<std::pair<const char*, const char*>> failures = {
+      {"1303", "[2]"},  // no access to a folder
+      {"1306", "[2]"},  // a file in use
+      {"1307", "[2]"},  // disk full
+      {"1310", "[3]"},  // a file that cannot be written
+      {"1312", "[2]"},  // a folder where a file stands
+      {"1317", "[2]"},  // a folder that cannot be created
+      {"1321", "[2]"},  // no right to change a file
+      {"1327", "[2]"},  // a drive that does not exist
+      {"1601", "[2]"},  // out of disk space on a volume
+  };
+  for (auto [error, path] : failures) {
+    ASSERT_TRUE(messages.count(error)) << error;
+    EXPECT_NE(messages[error].find(path), std::string::npos) << error << ": " << messages[error];
+  }
+  EXPECT_EQ(TheWizard().properties.at("ErrorDialog"), "ErrorDlg");
+}
+
+// An older version started over a newer one shows a page of the wizard
+// that names the product and its version, and ends there: neither the
+// bare message of the execute sequence's refusal nor the cancelled page.
+TEST(TemplateWizard, AnOlderVersionEndsOnTheRefusalPage) {
+  std::map<std::string, Row> steps;
+  for (Row& step : Rows("InstallUISequence", 3)) steps[step[0]] = step;
+  ASSERT_TRUE(steps.count("DowngradeDlg") && steps.count("PreventDowngrade"));
+  EXPECT_EQ(steps["DowngradeDlg"][1], steps["PreventDowngrade"][1]);
+  EXPECT_LT(std::stoi(steps["DowngradeDlg"][2]), std::stoi(steps["PreventDowngrade"][2]));
+  EXPECT_GT(std::stoi(steps["DowngradeDlg"][2]), std::stoi(steps["FindRelatedProducts"][2]));
+  EXPECT_EQ(steps["UserExit"][1], "NOT NEWERVERSIONFOUND OR Installed");
+  const Wizard& w = TheWizard();
+  const std::string& text = w.controls.at("DowngradeDlg").at("Description")[9];
+  for (const char* property : {"[ProductName]", "[ProductVersion]"})
+    EXPECT_NE(text.find(property), std::string::npos) << property;
+  EXPECT_EQ(w.Events("DowngradeDlg", "Finish"), (std::vector<std::string>{"EndDialog Exit [1]"}));
+}
+
+// A long product name wraps in the banner's texts: each is two lines high
+// where it names the product, and none runs into the coloured end of the
+// banner picture, which is white up to 305 units (407 of its 499 pixels).
+TEST(TemplateWizard, BannerTextsWrapInsideTheBannersWhite) {
+  const int kWhiteEnd = 305, kBannerHeight = 44;
+  int texts = 0;
+  for (const auto& [name, controls] : TheWizard().controls) {
+    if (!controls.count("BannerBitmap")) continue;
+    for (const auto& [control, row] : controls) {
+      if (row[2] != "Text" || std::stoi(row[4]) >= kBannerHeight) continue;
+      ++texts;
+      const int x = std::stoi(row[3]), y = std::stoi(row[4]), width = std::stoi(row[5]), height = std::stoi(row[6]);
+      EXPECT_LE(x + width, kWhiteEnd) << name << "/" << control;
+      EXPECT_LE(y + height, kBannerHeight) << name << "/" << control;
+      if (row[9].find("[ProductName]") == std::string::npos) continue;
+      // A title is one line: the name belongs in the description below it.
+      EXPECT_NE(control, "Header") << name;
+      EXPECT_GE(height, 20) << name << "/" << control << " holds one line of a long name";
+    }
+  }
+  EXPECT_GT(texts, 20);
+
+  if (RunProgram({"sh", "-c", "command -v convert"}).status != 0) GTEST_SKIP() << "ImageMagick is not installed";
+  // The darkest pixel left of the colour, above the gold line at the foot.
+  Result darkest = RunProgram({"convert", SourceDir() + "/template/Binary/bannrbmp.bmp", "-crop", "407x56+0+0",
+                               "+repage", "-format", "%[fx:minima]", "info:"});
+  ASSERT_EQ(darkest.status, 0) << darkest.err;
+  EXPECT_EQ(darkest.out, "1");
+}
+
+// The progress page names the folder a file goes to by its path: the
+// installer hands the folder's Directory key to the text, and the key
+// read as a property is the path.
+TEST(TemplateWizard, ProgressTextsNameFoldersByTheirPaths) {
+  std::map<std::string, std::string> templates;
+  for (Row& row : Rows("ActionText", 3)) templates[row[0]] = row[2];
+  for (const char* action : {"InstallFiles", "RemoveFiles", "InstallAdminPackage"}) {
+    EXPECT_NE(templates[action].find("[[9]]"), std::string::npos) << action;
+    EXPECT_EQ(templates[action].find("Directory: [9]"), std::string::npos) << action;
+  }
+  // Escape is the page's Cancel, which asks first.
+  EXPECT_EQ(TheWizard().dialogs.at("ProgressDlg")[9], "Cancel");
+  EXPECT_EQ(TheWizard().Events("ProgressDlg", "Cancel"), (std::vector<std::string>{"SpawnDialog CancelDlg [1]"}));
 }
 
 }  // namespace

@@ -77,8 +77,7 @@ TEST(WineInstall, WizardInstallsIntoTheChosenFolderAndRemovesFromMaintenance) {
   TempDir dir;
   std::string package = PackTheSample(dir);
   ASSERT_FALSE(HasFailure());
-  std::cout << "[   wine   ] pictures of the wizard's pages in " << dir.path() << "/install and " << dir.path()
-            << "/remove\n";
+  std::cout << "[   wine   ] pictures of the wizard's pages in " << dir.path() << "/install, /repair and /remove\n";
 
   // Next on every page; the license's Next is enabled by its accept box;
   // the folder page's field starts selected, so typing replaces it. The
@@ -132,12 +131,27 @@ TEST(WineInstall, WizardInstallsIntoTheChosenFolderAndRemovesFromMaintenance) {
   EXPECT_TRUE(commandLine.ends_with(" " + windowsTrace)) << commandLine;
   fs::remove(trace);
 
-  // Opened again, the wizard offers repair and removal; Remove takes the
-  // files out of the chosen folder and the product off the machine. The
-  // Finish button that ends a removal starts nothing.
-  Result remove = Walk(
-      dir, package, "remove",
-      {"maintenance-welcome:key alt+n", "repair-or-remove:key alt+m", "verify-remove:key alt+r", "finish:key alt+f"});
+  // Opened again, the wizard offers repair and removal: Repair is chosen,
+  // then Next leads on, and the last page says the product was repaired
+  // (its picture shows it).
+  Result repair = Walk(dir, package, "repair",
+                       {"maintenance-welcome:key alt+n", "repair-or-remove:key alt+r;key alt+n",
+                        "verify-repair:key alt+r", "finish:key alt+f"});
+  ASSERT_EQ(repair.status, 0) << repair.err << ReadFile(dir / "repair/msiexec.log");
+  EXPECT_EQ(Pages(dir / "repair"),
+            (std::vector<std::string>{"01-maintenance-welcome.png MaintenanceWelcomeDlg",
+                                      "02-repair-or-remove.png MaintenanceTypeDlg",
+                                      "03-verify-repair.png VerifyRepairDlg", "04-finish.png ExitDialog"}));
+  for (const char* file : {"notes.cmd", "readme.txt", "docs/guide.txt"})
+    EXPECT_EQ(ReadFile(chosen + "/" + file), ReadFile(source + "/" + file)) << file;
+  trace = FindFirstRunTrace(dir / "wine");
+  if (!trace.empty()) fs::remove(trace);
+
+  // Remove takes the files out of the chosen folder and the product off
+  // the machine. The Finish button that ends a removal starts nothing.
+  Result remove = Walk(dir, package, "remove",
+                       {"maintenance-welcome:key alt+n", "repair-or-remove:key alt+m;key alt+n",
+                        "verify-remove:key alt+r", "finish:key alt+f"});
   ASSERT_EQ(remove.status, 0) << remove.err << ReadFile(dir / "remove/msiexec.log");
   EXPECT_EQ(Pages(dir / "remove"),
             (std::vector<std::string>{"01-maintenance-welcome.png MaintenanceWelcomeDlg",
@@ -152,6 +166,84 @@ TEST(WineInstall, WizardInstallsIntoTheChosenFolderAndRemovesFromMaintenance) {
   // feature whose component has a registry key path as installed from
   // source, and its removal from the wizard keeps such components. A
   // silent removal takes them, see SampleProductInstallsAndUninstalls.)
+}
+
+// A folder that cannot be made is refused on the folder page, with the
+// reason, before anything is installed: one on a drive that does not
+// exist, one below a file. Escape there asks before it cancels, as Cancel
+// does, and the wizard ends on its cancelled page.
+TEST(WineInstall, WizardRefusesAFolderThatCannotBeMadeAndAsksBeforeCancelling) {
+  REQUIRE_WINE();
+  if (!HaveDisplayTools()) {
+    if (RunningInCi()) FAIL() << "Xvfb, xdotool or ImageMagick is missing; CI must have them";
+    GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is not installed";
+  }
+  TempDir dir;
+  std::string package = PackTheSample(dir);
+  ASSERT_FALSE(HasFailure());
+  // Back from the notice, the focus is on Next: two Tabs reach the path.
+  Result walk =
+      Walk(dir, package, "refused",
+           {"welcome:key alt+n", "license:key alt+a;key alt+n", "folder:type Q:\\Sample Notes;key Tab;key alt+n",
+            "missing-drive:key Return",
+            "folder-again:key Tab Tab;key ctrl+a;type C:\\windows\\win.ini\\Sample Notes;key Tab;key alt+n",
+            "file-in-the-way:key Return", "folder-third:key Escape", "cancel:key alt+y", "cancelled:key alt+f"});
+  // A cancelled install: 1602 on Windows, 0 from this Wine's msiexec.
+  EXPECT_TRUE(walk.status == 0 || walk.status == 1602) << walk.status << walk.err;
+  // The folder page comes back when the notice closes; the trace names the
+  // dialog made last, so its pictures are listed under the notice's name.
+  EXPECT_EQ(Pages(dir / "refused"),
+            (std::vector<std::string>{"01-welcome.png WelcomeDlg", "02-license.png LicenseAgreementDlg",
+                                      "03-folder.png BrowseDlg", "04-missing-drive.png FolderRefusedDlg",
+                                      "05-folder-again.png FolderRefusedDlg", "06-file-in-the-way.png FolderRefusedDlg",
+                                      "07-folder-third.png FolderRefusedDlg", "08-cancel.png CancelDlg",
+                                      "09-cancelled.png UserExit"}));
+  WinePrefix wine(dir.path());
+  EXPECT_FALSE(wine.QueryKey(kUninstallKey)) << "the product was registered";
+}
+
+// The sample started over a newer version of itself ends on the refusal
+// page, which names it and its version, and leaves the newer one as it was.
+TEST(WineInstall, WizardOfAnOlderVersionShowsTheRefusalPage) {
+  REQUIRE_WINE();
+  if (!HaveDisplayTools()) {
+    if (RunningInCi()) FAIL() << "Xvfb, xdotool or ImageMagick is missing; CI must have them";
+    GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is not installed";
+  }
+  TempDir dir;
+  std::string older = PackTheSample(dir);
+  ASSERT_FALSE(HasFailure());
+  // Version 2.0 of the same product: its own product and package codes.
+  std::string document = ReadFile(dir / "examples/sample/app.xml");
+  for (auto [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"<VERSION>1.0</VERSION>", "<VERSION>2.0</VERSION>"},
+           {"{4E13F808-CE6D-4FF5-82F7-1DA5797AD7D5}", "{4E13F808-CE6D-4FF5-82F7-1DA5797AD7D6}"},
+           {"{5D0D94B3-37C1-4D48-9F85-6061AE1D3C57}", "{5D0D94B3-37C1-4D48-9F85-6061AE1D3C58}"}}) {
+    std::size_t at = document.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    document.replace(at, from.size(), to);
+  }
+  WriteFile(dir / "examples/sample/newer.xml", document);
+  Result pack = RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke-pack", "examples/sample/newer.xml"},
+                             {"TMPDIR=" + dir / "staging"});
+  ASSERT_EQ(pack.status, 0) << pack.err;
+  const std::string newerCode = "{4E13F808-CE6D-4FF5-82F7-1DA5797AD7D6}";
+  {
+    WinePrefix wine(dir.path());
+    std::string failure;
+    ASSERT_TRUE(wine.Create(&failure)) << failure;
+    Result install = wine.Msiexec({"/i", WinePrefix::WindowsPath(dir / "examples/sample/newer.msi"), "/qn", "/l*v",
+                                   WinePrefix::WindowsPath(dir / "newer.log")});
+    ASSERT_EQ(install.status, 0) << ReadFile(dir / "newer.log");
+  }
+  Result walk = Walk(dir, older, "older", {"refused:key alt+f"});
+  // Finish on the refusal page ends the installer as a cancelled install
+  // does: nothing was installed.
+  EXPECT_TRUE(walk.status == 0 || walk.status == 1602) << walk.status << walk.err;
+  EXPECT_EQ(Pages(dir / "older"), (std::vector<std::string>{"01-refused.png DowngradeDlg"}));
+  WinePrefix wine(dir.path());
+  EXPECT_TRUE(wine.QueryKey(std::string(kUninstallKey).replace(std::string(kUninstallKey).rfind('{'), 38, newerCode)));
+  EXPECT_FALSE(wine.QueryKey(kUninstallKey)) << "the older version was registered";
 }
 
 // Without the wizard: INSTALLDIR on msiexec's command line places the

@@ -60,6 +60,12 @@ TEST(Workshop, PackageIsCleanAndHoldsEveryPart) {
     for (const char* type : {"Text", "Edit", "CheckBox", "ComboBox", "RadioButtonGroup"})
       EXPECT_TRUE(types.count(type)) << dialog << " " << type;
   }
+  // The custom setup page opens with the description of the part at the
+  // head of its tree, before any part is selected.
+  for (const Row& row : ExportTable(package, "Control"))
+    if (row.size() > 9 && row[0] == "CustomizeDlg" && row[1] == "ItemDescription") {
+      EXPECT_EQ(row[9], "The drawing program, its tools, guide and templates");
+    }
 }
 
 TEST(WineInstall, WorkshopInstallsSilentlyAndUninstalls) {
