@@ -269,10 +269,11 @@ int CheckAndReport(const std::string& packagePath, bool strict, const std::strin
     std::fprintf(stderr, "kalvenstoke-pack: %s: %s\n", packagePath.c_str(), failure.c_str());
     return 1;
   }
+  SignatureReport signing;
   if (signatures) {
-    SignatureReport report = CheckSignatures(packagePath, *signatures);
-    if (!report.summary.empty()) std::printf("%s: %s\n", packagePath.c_str(), report.summary.c_str());
-    findings.insert(findings.end(), report.findings.begin(), report.findings.end());
+    signing = CheckSignatures(packagePath, *signatures);
+    if (!signing.summary.empty()) std::printf("%s: %s\n", packagePath.c_str(), signing.summary.c_str());
+    findings.insert(findings.end(), signing.findings.begin(), signing.findings.end());
   }
   std::map<std::string, std::string> sources;
   for (Finding& finding : findings) {
@@ -280,9 +281,10 @@ int CheckAndReport(const std::string& packagePath, bool strict, const std::strin
     if (sources.empty()) sources = FileSourcesOfDocument(documentPath);
     if (auto found = sources.find(LowerCase(finding.name)); found != sources.end()) finding.source = found->second;
   }
-  for (const Finding& finding : findings)
-    std::fprintf(stderr, "kalvenstoke-pack: %s: %s\n", packagePath.c_str(), FormatFinding(finding).c_str());
-  return FindingsFail(findings, strict) ? 1 : 0;
+  for (const std::vector<Finding>* list : {&findings, &signing.unsignedPackage})
+    for (const Finding& finding : *list)
+      std::fprintf(stderr, "kalvenstoke-pack: %s: %s\n", packagePath.c_str(), FormatFinding(finding).c_str());
+  return FindingsFail(findings, strict) || FindingsFail(signing.unsignedPackage, false) ? 1 : 0;
 }
 
 // The package the run replaces, held by a second name (a hard link) until

@@ -44,7 +44,9 @@ Finding SignatureFinding(Finding::Severity severity, const std::string& table, c
   return finding;
 }
 
+// osslsigncode names the signer only of a signature whose digest holds.
 std::string Signer(const Verification& verification) {
+  if (verification.subject.empty()) return "signed";
   return "signed by " + verification.subject +
          (verification.issuer.empty() ? "" : " (issued by " + verification.issuer + ")");
 }
@@ -98,9 +100,9 @@ SignatureReport CheckSignatures(const std::string& packagePath, const SignatureC
   using Outcome = Verification::Outcome;
   Result<std::string> program = FindOsslsigncode();
   if (!program) {
-    report.findings.push_back(SignatureFinding(options.requireSignature ? Severity::Error : Severity::Warning,
-                                               "DigitalSignature", "", "the signature is not checked: " +
-                                                                           program.error()));
+    report.unsignedPackage.push_back(SignatureFinding(options.requireSignature ? Severity::Error : Severity::Warning,
+                                                      "DigitalSignature", "",
+                                                      "the signature is not checked: " + program.error()));
     return report;
   }
   const std::vector<std::string> offline = OfflineArguments(*program);
@@ -117,9 +119,10 @@ SignatureReport CheckSignatures(const std::string& packagePath, const SignatureC
   const Verification package = verify(packagePath);
   switch (package.outcome) {
     case Outcome::kUnsigned:
-      report.findings.push_back(SignatureFinding(options.requireSignature ? Severity::Error : Severity::Warning,
-                                                 "DigitalSignature", "",
-                                                 "the package is not signed: Windows names its publisher unknown"));
+      report.unsignedPackage.push_back(SignatureFinding(options.requireSignature ? Severity::Error : Severity::Warning,
+                                                        "DigitalSignature", "",
+                                                        "the package is not signed: Windows names its publisher "
+                                                        "unknown"));
       break;
     case Outcome::kValid:
       report.summary = Signer(package) + ": valid";

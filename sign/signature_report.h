@@ -18,6 +18,9 @@ struct SignatureCheckOptions {
 
 struct SignatureReport {
   std::vector<Finding> findings;
+  // An unsigned package: a warning that --strict leaves a warning, since
+  // most packages are built unsigned; an error with requireSignature.
+  std::vector<Finding> unsignedPackage;
   // "signed by /CN=..., issued by /CN=...: valid", for a signature that holds.
   std::string summary;
 };
