@@ -108,7 +108,8 @@ SignatureReport CheckSignatures(const std::string& packagePath, const SignatureC
   const std::vector<std::string> offline = OfflineArguments(*program);
   auto verify = [&](const std::string& path) {
     std::vector<std::string> arguments{"verify"};
-    if (!options.caFile.empty()) arguments.insert(arguments.end(), {"-CAfile", options.caFile});
+    if (!options.caFile.empty())
+      arguments.insert(arguments.end(), {"-CAfile", options.caFile, "-TSA-CAfile", options.caFile});
     arguments.insert(arguments.end(), offline.begin(), offline.end());
     arguments.insert(arguments.end(), {"-in", path});
     Result<ToolRun> run = RunTool(*program, arguments);

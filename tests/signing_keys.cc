@@ -65,6 +65,22 @@ bool SigningKeys::MakeToken(std::string* why) {
   return failure_.empty();
 }
 
+bool SigningKeys::MakeTimestampAuthority() {
+  WriteFile(*this / "timestamp.cnf",
+            "[req]\ndistinguished_name=name\n[name]\n"
+            "[certificate]\nbasicConstraints=CA:false\nkeyUsage=critical,digitalSignature\n"
+            "extendedKeyUsage=critical,timeStamping\n"
+            "[authority]\nserial=" + (*this / "timestamp-serial") + "\ncrypto_device=builtin\nsigner_digest=sha256\n"
+            "default_policy=1.2.3.4.1\ndigests=sha256,sha384,sha512,sha1\naccuracy=secs:1\n"
+            "ess_cert_id_alg=sha256\n");
+  WriteFile(*this / "timestamp-serial", "01\n");
+  Run({"openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", "tsa.key", "-out", "tsa.csr", "-subj",
+       "/CN=Kalvenstoke Test Timestamps", "-config", "timestamp.cnf"});
+  Run({"openssl", "x509", "-req", "-in", "tsa.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-set_serial", "77", "-out",
+       "tsa.pem", "-days", "30", "-extfile", "timestamp.cnf", "-extensions", "certificate"});
+  return failure_.empty();
+}
+
 std::vector<std::string> PemSigningOptions(const SigningKeys& keys) {
   return {"--sign-cert", keys / "signer.pem", "--sign-key", keys / "signer.key", "--sign-pass-file",
           keys / "password"};

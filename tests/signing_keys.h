@@ -38,6 +38,11 @@ class SigningKeys {
   static constexpr const char* kTokenKey = "pkcs11:token=kalvenstoke;object=signer;type=private";
   static std::string SoftHsmModule();
 
+  // A timestamp authority's key and certificate (tsa.key, tsa.pem, issued
+  // by the same authority) and the openssl configuration of its replies
+  // (timestamp.cnf, section "authority").
+  bool MakeTimestampAuthority();
+
  private:
   bool Run(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {});
   std::string folder_;

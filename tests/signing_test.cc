@@ -5,16 +5,25 @@
 // programs by their bytes and the cabinets kept beside the package; the
 // package check tells a valid signature from a broken one.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 
 
 #include "tests/cabinet_scenario.h"
 #include "tests/scenario.h"
 #include "tests/signing_keys.h"
+#include "tests/wine_prefix.h"
+
+extern char** environ;
 
 namespace scenario {
 namespace {
@@ -431,6 +440,121 @@ TEST(Signing, TheCheckWarnsOfAnUnsignedPackageAndRequireSignatureMakesItAnError)
   EXPECT_EQ(check.err, "kalvenstoke-pack: " + package +
                            ": warning: DigitalSignature: the signature is not checked: osslsigncode is not installed "
                            "(signing needs it: apt-get install osslsigncode)\n");
+}
+
+// A timestamp authority on the loopback address: openssl's replies to the
+// queries that osslsigncode posts, served by Python's HTTP server. It
+// writes its port into a file once it listens; it is stopped when the
+// object goes away.
+class LocalTimestampAuthority {
+ public:
+  LocalTimestampAuthority(const SigningKeys& keys, const std::string& folder) : portFile_(folder + "/tsa.port") {
+    const std::string script = folder + "/tsa.py";
+    WriteFile(script,
+              "import http.server, os, subprocess, sys\n"
+              "class Authority(http.server.BaseHTTPRequestHandler):\n"
+              "    def do_POST(self):\n"
+              "        query = self.rfile.read(int(self.headers['Content-Length']))\n"
+              "        reply = subprocess.run(['openssl', 'ts', '-reply', '-config', '" + (keys / "timestamp.cnf") +
+                  "', '-section', 'authority', '-queryfile', '/dev/stdin', '-inkey', '" + (keys / "tsa.key") +
+                  "', '-signer', '" + (keys / "tsa.pem") +
+                  "', '-out', '/dev/stdout'], input=query, capture_output=True).stdout\n"
+              "        self.send_response(200)\n"
+              "        self.send_header('Content-Type', 'application/timestamp-reply')\n"
+              "        self.send_header('Content-Length', str(len(reply)))\n"
+              "        self.end_headers()\n"
+              "        self.wfile.write(reply)\n"
+              "    def log_message(self, *arguments):\n"
+              "        pass\n"
+              "server = http.server.HTTPServer(('127.0.0.1', 0), Authority)\n"
+              "with open(sys.argv[1] + '.part', 'w') as f:\n"
+              "    f.write(str(server.server_address[1]))\n"
+              "os.rename(sys.argv[1] + '.part', sys.argv[1])\n"
+              "server.serve_forever()\n");
+    std::vector<std::string> argv{"python3", script, portFile_};
+    std::vector<char*> arguments;
+    for (std::string& argument : argv) arguments.push_back(argument.data());
+    arguments.push_back(nullptr);
+    if (posix_spawnp(&pid_, "python3", nullptr, nullptr, arguments.data(), environ) != 0) pid_ = -1;
+  }
+  ~LocalTimestampAuthority() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  // The authority's address once it listens; empty when it never does.
+  std::string Url() const {
+    for (int tries = 0; pid_ > 0 && tries < 600 && !Exists(portFile_); ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return Exists(portFile_) ? "http://127.0.0.1:" + ReadFile(portFile_) + "/" : "";
+  }
+
+ private:
+  std::string portFile_;
+  pid_t pid_ = -1;
+};
+
+TEST(Signing, ATimestampFromALocalAuthorityIsVerified) {
+  REQUIRE_SIGNING_TOOLS();
+  if (RunProgram({"sh", "-c", "command -v python3"}).status != 0) GTEST_SKIP() << "python3 is not installed";
+  TempDir dir;
+  SigningKeys keys(dir.path());
+  ASSERT_TRUE(keys.MakeTimestampAuthority()) << keys.failure();
+  LocalTimestampAuthority authority(keys, dir.path());
+  const std::string url = authority.Url();
+  ASSERT_NE(url, "") << "the local timestamp authority did not start";
+
+  CopySample(dir);
+  std::vector<std::string> options = PemSigningOptions(keys);
+  options.insert(options.end(), {"--sign-timestamp", url});
+  // SOURCE_DATE_EPOCH gives way to the authority's time.
+  Result pack = PackIn(dir, options, kSample, {"SOURCE_DATE_EPOCH=1700000000"});
+  ASSERT_EQ(pack.status, 0) << pack.err;
+  const std::string package = dir / "examples/sample/app.msi";
+  Result verify = RunProgram(
+      {"osslsigncode", "verify", "-CAfile", keys / "ca.pem", "-TSA-CAfile", keys / "ca.pem", "-in", package});
+  EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
+  EXPECT_NE(verify.out.find("Timestamp Server Signature verification: ok"), std::string::npos) << verify.out;
+  Result check = CheckPackageWith(keys, package, {"--strict"});
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_NE(check.out.find(": valid"), std::string::npos) << check.out;
+}
+
+// The signed package with signed programs installs as the unsigned one
+// does, and what lands on the disk carries the signatures.
+TEST(WineInstall, SignedPackageInstallsItsSignedPrograms) {
+  REQUIRE_WINE();
+  REQUIRE_SIGNING_TOOLS();
+  TempDir keysDir;
+  SigningKeys keys(keysDir.path());
+  ASSERT_EQ(keys.failure(), "");
+  PayloadProduct product(keys);
+  std::vector<std::string> options = PemSigningOptions(keys);
+  options.insert(options.begin(), "--sign-payload");
+  Result pack = PackIn(product.dir, options, "app.xml");
+  ASSERT_EQ(pack.status, 0) << pack.err;
+  const std::string package = product.dir / "app.msi";
+  ASSERT_EQ(Verify(keys, package).status, 0);
+
+  WinePrefix wine(product.dir.path());
+  std::string failure;
+  ASSERT_TRUE(wine.Create(&failure)) << failure;
+  Result install = wine.Msiexec({"/i", WinePrefix::WindowsPath(package), "/qn", "/l*v",
+                                 WinePrefix::WindowsPath(product.dir / "install.log")});
+  ASSERT_EQ(install.status, 0) << ReadFile(product.dir / "install.log");
+
+  const std::string installed = wine.ProgramFilesFolder() + "/Tool 2.0";
+  for (const char* image : {"tool.exe", "plugin.bin", "signed.dll"}) {
+    ASSERT_TRUE(Exists(installed + "/" + image)) << image;
+    Result verify = Verify(keys, installed + "/" + image);
+    EXPECT_EQ(verify.status, 0) << image << ": " << verify.out << verify.err;
+  }
+  EXPECT_EQ(ReadFile(installed + "/notes.exe"), ReadFile(product.source("notes.exe")));
+  EXPECT_EQ(ReadFile(installed + "/signed.dll"), ReadFile(product.source("signed.dll")));
+
+  Result uninstall = wine.Msiexec({"/x", WinePrefix::WindowsPath(package), "/qn"});
+  EXPECT_EQ(uninstall.status, 0);
+  EXPECT_FALSE(Exists(installed + "/tool.exe"));
 }
 
 }  // namespace
