@@ -349,8 +349,8 @@ struct Options {
 // The options that take a value, as "--option VALUE" or "--option=VALUE".
 std::string* ValueOption(Options& options, const std::string& name) {
   static const std::pair<const char*, std::string SigningOptions::*> signing[] = {
-      {"--sign-cert", &SigningOptions::certificatePath},   {"--sign-key", &SigningOptions::keyPath},
-      {"--sign-pass-file", &SigningOptions::passwordPath}, {"--sign-pkcs12", &SigningOptions::pkcs12Path},
+      {"--sign-cert", &SigningOptions::certificatePath},       {"--sign-key", &SigningOptions::keyPath},
+      {"--sign-pass-file", &SigningOptions::passwordPath},     {"--sign-pkcs12", &SigningOptions::pkcs12Path},
       {"--sign-pkcs11-module", &SigningOptions::pkcs11Module}, {"--sign-key-id", &SigningOptions::keyId},
       {"--sign-timestamp", &SigningOptions::timestampUrl}};
   for (const auto& [option, field] : signing)

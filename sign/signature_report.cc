@@ -64,7 +64,8 @@ Verification ReadVerification(int status, const std::string& output) {
     verification.outcome = Outcome::kBroken;
     // The package's digest covers its streams and tables; the extended one
     // its streams' and storages' names, times and classes.
-    if (Says(output, "Calculated DigitalSignature") && LineAfter(output, "Calculated DigitalSignature").find("MISMATCH") != std::string::npos)
+    if (Says(output, "Calculated DigitalSignature") &&
+        LineAfter(output, "Calculated DigitalSignature").find("MISMATCH") != std::string::npos)
       verification.reason = "its tables and streams no longer match the digest that its signature holds";
     else if (Says(output, "Calculated MsiDigitalSignatureEx") &&
              LineAfter(output, "Calculated MsiDigitalSignatureEx").find("MISMATCH") != std::string::npos)
@@ -151,13 +152,13 @@ SignatureReport CheckSignatures(const std::string& packagePath, const SignatureC
     const std::string name = AfterLastSeparator(cabinet.path);
     const Verification found = verify(cabinet.path);
     if (found.outcome == Outcome::kUnsigned)
-      report.findings.push_back(SignatureFinding(Severity::Error, "Media", cabinet.diskId,
-                                                 "the cabinet " + Quote(name) +
-                                                     " is not signed, which its MsiDigitalSignature row requires"));
+      report.findings.push_back(SignatureFinding(
+          Severity::Error, "Media", cabinet.diskId,
+          "the cabinet " + Quote(name) + " is not signed, which its MsiDigitalSignature row requires"));
     else if (found.outcome == Outcome::kBroken || found.outcome == Outcome::kFailed)
-      report.findings.push_back(SignatureFinding(Severity::Error, "Media", cabinet.diskId,
-                                                 "the cabinet " + Quote(name) + " is " + Signer(found) + ", but " +
-                                                     found.reason));
+      report.findings.push_back(
+          SignatureFinding(Severity::Error, "Media", cabinet.diskId,
+                           "the cabinet " + Quote(name) + " is " + Signer(found) + ", but " + found.reason));
   }
   return report;
 }

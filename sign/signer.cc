@@ -7,10 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -59,8 +59,7 @@ std::string ReasonOfFailedTrial(const std::string& output, const SigningOptions&
     return "the certificate " + options.certificatePath + " is not the key's";
   if (says("Unable to load module") || says("Unable to load PKCS#11 module"))
     return "the PKCS#11 module " + options.pkcs11Module + " cannot be loaded";
-  if (says("object not found") || says("private key was not found"))
-    return "the token holds no key " + options.keyId;
+  if (says("object not found") || says("private key was not found")) return "the token holds no key " + options.keyId;
   if (says("Failed to read certificate") || says("Failed to read certificates"))
     return "the certificate " + options.certificatePath + " cannot be read as a certificate";
   if (says("Failed to read key") || says("Failed to decode") || says("Failed to load private key"))
@@ -74,8 +73,9 @@ Status CheckKeyForm(const SigningOptions& options) {
   const bool pkcs12 = !options.pkcs12Path.empty();
   const bool token = !options.pkcs11Module.empty() || !options.keyId.empty();
   if (files + pkcs12 + token == 0)
-    return Failure{"signing needs a key: --sign-cert with --sign-key, --sign-pkcs12, or --sign-pkcs11-module with "
-                   "--sign-key-id"};
+    return Failure{
+        "signing needs a key: --sign-cert with --sign-key, --sign-pkcs12, or --sign-pkcs11-module with "
+        "--sign-key-id"};
   if (files + pkcs12 + token > 1)
     return Failure{"signing takes one key: --sign-key, --sign-pkcs12 or --sign-pkcs11-module, not two"};
   if (token && (options.pkcs11Module.empty() || options.keyId.empty()))
@@ -126,15 +126,15 @@ Signer::~Signer() { RemovePrivateFolder(folder_); }
 
 Result<std::unique_ptr<Signer>> Signer::Prepare(const SigningOptions& options, const std::string& probe) {
   if (Status form = CheckKeyForm(options); !form) return Failure{form.error()};
-  for (auto [what, path] : {std::pair{"certificate", &options.certificatePath}, {"key", &options.keyPath},
+  for (auto [what, path] : {std::pair{"certificate", &options.certificatePath},
+                            {"key", &options.keyPath},
                             {"PKCS#12 file", &options.pkcs12Path}})
     if (Status readable = CheckReadable(what, *path); !readable) return Failure{readable.error()};
   Result<std::string> program = FindOsslsigncode();
   if (!program) return Failure{program.error()};
 
   std::string pattern = JoinPath(SystemTemporaryFolder(), "kalvenstoke-sign-XXXXXX");
-  if (!mkdtemp(pattern.data()))
-    return Failure{pattern + ": cannot make the signing folder: " + std::strerror(errno)};
+  if (!mkdtemp(pattern.data())) return Failure{pattern + ": cannot make the signing folder: " + std::strerror(errno)};
   std::unique_ptr<Signer> signer(new Signer(options, *program, pattern));
 
   if (!options.passwordPath.empty()) {
@@ -147,8 +147,8 @@ Result<std::unique_ptr<Signer>> Signer::Prepare(const SigningOptions& options, c
     while (!password.empty() && (password.back() == '\n' || password.back() == '\r')) password.pop_back();
     const std::string copy = JoinPath(signer->folder_, "password");
     FileDescriptor file(open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-    bool written = file.get() >= 0 && write(file.get(), password.data(), password.size()) ==
-                                          static_cast<ssize_t>(password.size());
+    bool written =
+        file.get() >= 0 && write(file.get(), password.data(), password.size()) == static_cast<ssize_t>(password.size());
     std::fill(password.begin(), password.end(), '\0');
     if (!file.Close() || !written) return Failure{copy + ": cannot keep the password: " + std::strerror(errno)};
     signer->passwordCopy_ = copy;
@@ -198,8 +198,8 @@ Status Signer::Sign(const std::string& in, const std::string& out) const {
     if (const std::size_t last = said.rfind('\n', said.size() > 1 ? said.rfind('\n') - 1 : 0);
         last != std::string::npos)
       said = said.substr(last + 1);
-    return Failure{in + ": osslsigncode could not sign it (exit status " + std::to_string(run->status) + "): " +
-                   QuoteOnOneLine(said)};
+    return Failure{in + ": osslsigncode could not sign it (exit status " + std::to_string(run->status) +
+                   "): " + QuoteOnOneLine(said)};
   }
   return {};
 }

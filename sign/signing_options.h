@@ -20,7 +20,8 @@ struct SigningOptions {
   std::string timestampUrl;     // --sign-timestamp
   PayloadSigning payload = PayloadSigning::kNone;
 
-  bool requested() const { return !certificatePath.empty() || !keyPath.empty() || !pkcs12Path.empty() ||
-                                  !pkcs11Module.empty() || !keyId.empty() || !passwordPath.empty() ||
-                                  !timestampUrl.empty() || payload != PayloadSigning::kNone; }
+  bool requested() const {
+    return !certificatePath.empty() || !keyPath.empty() || !pkcs12Path.empty() || !pkcs11Module.empty() ||
+           !keyId.empty() || !passwordPath.empty() || !timestampUrl.empty() || payload != PayloadSigning::kNone;
+  }
 };

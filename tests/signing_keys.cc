@@ -22,10 +22,10 @@ SigningKeys::SigningKeys(const std::string& folder) : folder_(folder + "/keys") 
             "[signer]\nbasicConstraints=CA:false\nkeyUsage=critical,digitalSignature\n"
             "extendedKeyUsage=codeSigning\nsubjectKeyIdentifier=hash\nauthorityKeyIdentifier=keyid\n");
   const std::string password = std::string("pass:") + kPassword;
-  Run({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days",
-       "30", "-subj", "/CN=Kalvenstoke Test Authority", "-config", "extensions.cnf", "-extensions", "authority"});
-  Run({"openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", "signer-plain.key", "-out",
-       "signer.csr", "-subj", kSubject, "-config", "extensions.cnf"});
+  Run({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days", "30",
+       "-subj", "/CN=Kalvenstoke Test Authority", "-config", "extensions.cnf", "-extensions", "authority"});
+  Run({"openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", "signer-plain.key", "-out", "signer.csr",
+       "-subj", kSubject, "-config", "extensions.cnf"});
   Run({"openssl", "x509", "-req", "-in", "signer.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-set_serial", "4242",
        "-out", "signer.pem", "-days", "30", "-extfile", "extensions.cnf", "-extensions", "signer"});
   Run({"openssl", "x509", "-in", "signer.pem", "-outform", "DER", "-out", "signer.der"});
@@ -70,9 +70,11 @@ bool SigningKeys::MakeTimestampAuthority() {
             "[req]\ndistinguished_name=name\n[name]\n"
             "[certificate]\nbasicConstraints=CA:false\nkeyUsage=critical,digitalSignature\n"
             "extendedKeyUsage=critical,timeStamping\n"
-            "[authority]\nserial=" + (*this / "timestamp-serial") + "\ncrypto_device=builtin\nsigner_digest=sha256\n"
-            "default_policy=1.2.3.4.1\ndigests=sha256,sha384,sha512,sha1\naccuracy=secs:1\n"
-            "ess_cert_id_alg=sha256\n");
+            "[authority]\nserial=" +
+                (*this / "timestamp-serial") +
+                "\ncrypto_device=builtin\nsigner_digest=sha256\n"
+                "default_policy=1.2.3.4.1\ndigests=sha256,sha384,sha512,sha1\naccuracy=secs:1\n"
+                "ess_cert_id_alg=sha256\n");
   WriteFile(*this / "timestamp-serial", "01\n");
   Run({"openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", "tsa.key", "-out", "tsa.csr", "-subj",
        "/CN=Kalvenstoke Test Timestamps", "-config", "timestamp.cnf"});
@@ -82,8 +84,7 @@ bool SigningKeys::MakeTimestampAuthority() {
 }
 
 std::vector<std::string> PemSigningOptions(const SigningKeys& keys) {
-  return {"--sign-cert", keys / "signer.pem", "--sign-key", keys / "signer.key", "--sign-pass-file",
-          keys / "password"};
+  return {"--sign-cert", keys / "signer.pem", "--sign-key", keys / "signer.key", "--sign-pass-file", keys / "password"};
 }
 
 }  // namespace scenario

@@ -17,7 +17,6 @@
 #include <map>
 #include <thread>
 
-
 #include "tests/cabinet_scenario.h"
 #include "tests/scenario.h"
 #include "tests/signing_keys.h"
@@ -34,12 +33,12 @@ const std::string kSample = "examples/sample/app.xml";
 
 bool OsslsigncodeInstalled() { return RunProgram({"sh", "-c", "command -v osslsigncode"}).status == 0; }
 
-#define REQUIRE_SIGNING_TOOLS()                                                                      \
-  do {                                                                                               \
-    if (!OsslsigncodeInstalled()) {                                                                  \
-      if (RunningInCiForSigning()) FAIL() << "osslsigncode is missing; CI must have it";             \
-      GTEST_SKIP() << "osslsigncode is not installed";                                               \
-    }                                                                                                \
+#define REQUIRE_SIGNING_TOOLS()                                                          \
+  do {                                                                                   \
+    if (!OsslsigncodeInstalled()) {                                                      \
+      if (RunningInCiForSigning()) FAIL() << "osslsigncode is missing; CI must have it"; \
+      GTEST_SKIP() << "osslsigncode is not installed";                                   \
+    }                                                                                    \
   } while (0)
 
 bool RunningInCiForSigning() {
@@ -51,7 +50,8 @@ bool RunningInCiForSigning() {
 void CopySample(const TempDir& dir) {
   fs::create_directories(dir / "examples");
   fs::copy(SourceDir() + "/examples/sample", dir / "examples/sample", fs::copy_options::recursive);
-  for (const char* built : {"app.msi", "app.ddf", "app.cab"}) fs::remove(dir / ("examples/sample/" + std::string(built)));
+  for (const char* built : {"app.msi", "app.ddf", "app.cab"})
+    fs::remove(dir / ("examples/sample/" + std::string(built)));
   fs::create_directories(dir / "staging");
 }
 
@@ -257,21 +257,29 @@ TEST(Signing, ThePasswordStaysOutOfArgumentListsOutputsAndLeftoverFiles) {
   fs::create_directories(dir / "bin");
   WriteFile(dir / "bin/osslsigncode",
             "#!/bin/sh\n"
-            "echo \"$@\" >> '" + (dir / "arguments.log") + "'\n"
-            "previous=''\n"
-            "for argument in \"$@\"; do\n"
-            "  if [ \"$previous\" = -readpass ]; then\n"
-            "    stat -c 'password %a' \"$argument\" >> '" + (dir / "arguments.log") + "'\n"
-            "    stat -c 'folder %a' \"$(dirname \"$argument\")\" >> '" + (dir / "arguments.log") + "'\n"
-            "  fi\n"
-            "  previous=$argument\n"
-            "done\n"
-            "exec " + real + " \"$@\"\n");
+            "echo \"$@\" >> '" +
+                (dir / "arguments.log") +
+                "'\n"
+                "previous=''\n"
+                "for argument in \"$@\"; do\n"
+                "  if [ \"$previous\" = -readpass ]; then\n"
+                "    stat -c 'password %a' \"$argument\" >> '" +
+                (dir / "arguments.log") +
+                "'\n"
+                "    stat -c 'folder %a' \"$(dirname \"$argument\")\" >> '" +
+                (dir / "arguments.log") +
+                "'\n"
+                "  fi\n"
+                "  previous=$argument\n"
+                "done\n"
+                "exec " +
+                real + " \"$@\"\n");
   chmod((dir / "bin/osslsigncode").c_str(), 0755);
   CopySample(dir);
   const std::string path = "PATH=" + (dir / "bin") + ":" + std::getenv("PATH");
-  Result pack = PackIn(dir, {"-v", "--sign-payload", "--sign-cert", keys / "signer.pem", "--sign-key",
-                             keys / "signer.key", "--sign-pass-file", keys / "password"},
+  Result pack = PackIn(dir,
+                       {"-v", "--sign-payload", "--sign-cert", keys / "signer.pem", "--sign-key", keys / "signer.key",
+                        "--sign-pass-file", keys / "password"},
                        kSample, {path});
   ASSERT_EQ(pack.status, 0) << pack.err;
   const std::string log = ReadFile(dir / "arguments.log");
@@ -304,9 +312,9 @@ struct PayloadProduct {
     WriteFile(dir / "src/Tool/tool.exe", program);
     WriteFile(dir / "src/Tool/plugin.bin", program);
     WriteFile(dir / "src/Tool/notes.exe", "MZ is how this note starts, and it is no program.\n");
-    Result presign = RunProgram({"osslsigncode", "sign", "-certs", keys / "signer.pem", "-key",
-                                 keys / "signer-key.der", "-time", "1600000000", "-in", dir / "src/Tool/tool.exe",
-                                 "-out", dir / "src/Tool/signed.dll"});
+    Result presign =
+        RunProgram({"osslsigncode", "sign", "-certs", keys / "signer.pem", "-key", keys / "signer-key.der", "-time",
+                    "1600000000", "-in", dir / "src/Tool/tool.exe", "-out", dir / "src/Tool/signed.dll"});
     EXPECT_EQ(presign.status, 0) << presign.out << presign.err;
     std::string files;
     for (const char* name : {"tool.exe", "plugin.bin", "notes.exe", "signed.dll"})
@@ -347,9 +355,8 @@ TEST(Signing, PayloadProgramsAreKnownByTheirBytesAndSignedBeforeTheyArePacked) {
     SCOPED_TRACE(option);
     const bool all = std::string(option) == "--sign-payload=all";
     PayloadProduct product(keys);
-    Result pack = PackIn(product.dir, {option, "--sign-cert", keys / "signer.pem", "--sign-key",
-                                       keys / "signer-key.der"},
-                         "app.xml");
+    Result pack = PackIn(
+        product.dir, {option, "--sign-cert", keys / "signer.pem", "--sign-key", keys / "signer-key.der"}, "app.xml");
     ASSERT_EQ(pack.status, 0) << pack.err;
     EXPECT_EQ(pack.err, "");
     std::map<std::string, std::string> files = ExtractedFiles(product.dir / "app.msi", product.dir / "out");
@@ -423,8 +430,8 @@ TEST(Signing, TheCheckWarnsOfAnUnsignedPackageAndRequireSignatureMakesItAnError)
     std::string line;
   };
   // --strict leaves it a warning: most packages are built unsigned.
-  for (const Case& c : std::vector<Case>{{{}, 0, "warning"}, {{"--strict"}, 0, "warning"},
-                                         {{"--require-signature"}, 1, "error"}}) {
+  for (const Case& c :
+       std::vector<Case>{{{}, 0, "warning"}, {{"--strict"}, 0, "warning"}, {{"--require-signature"}, 1, "error"}}) {
     std::vector<std::string> argv{BuildDir() + "/kalvenstoke-pack"};
     argv.insert(argv.end(), c.options.begin(), c.options.end());
     argv.insert(argv.end(), {"--check-package", package});
@@ -434,8 +441,8 @@ TEST(Signing, TheCheckWarnsOfAnUnsignedPackageAndRequireSignatureMakesItAnError)
   }
   // Without osslsigncode nothing is verified, and the check says so.
   fs::create_directories(dir / "empty-path");
-  Result check = RunProgram({BuildDir() + "/kalvenstoke-pack", "--check-package", package},
-                            {"PATH=" + (dir / "empty-path")});
+  Result check =
+      RunProgram({BuildDir() + "/kalvenstoke-pack", "--check-package", package}, {"PATH=" + (dir / "empty-path")});
   EXPECT_EQ(check.status, 0);
   EXPECT_EQ(check.err, "kalvenstoke-pack: " + package +
                            ": warning: DigitalSignature: the signature is not checked: osslsigncode is not installed "
@@ -455,22 +462,22 @@ class LocalTimestampAuthority {
               "class Authority(http.server.BaseHTTPRequestHandler):\n"
               "    def do_POST(self):\n"
               "        query = self.rfile.read(int(self.headers['Content-Length']))\n"
-              "        reply = subprocess.run(['openssl', 'ts', '-reply', '-config', '" + (keys / "timestamp.cnf") +
-                  "', '-section', 'authority', '-queryfile', '/dev/stdin', '-inkey', '" + (keys / "tsa.key") +
-                  "', '-signer', '" + (keys / "tsa.pem") +
+              "        reply = subprocess.run(['openssl', 'ts', '-reply', '-config', '" +
+                  (keys / "timestamp.cnf") + "', '-section', 'authority', '-queryfile', '/dev/stdin', '-inkey', '" +
+                  (keys / "tsa.key") + "', '-signer', '" + (keys / "tsa.pem") +
                   "', '-out', '/dev/stdout'], input=query, capture_output=True).stdout\n"
-              "        self.send_response(200)\n"
-              "        self.send_header('Content-Type', 'application/timestamp-reply')\n"
-              "        self.send_header('Content-Length', str(len(reply)))\n"
-              "        self.end_headers()\n"
-              "        self.wfile.write(reply)\n"
-              "    def log_message(self, *arguments):\n"
-              "        pass\n"
-              "server = http.server.HTTPServer(('127.0.0.1', 0), Authority)\n"
-              "with open(sys.argv[1] + '.part', 'w') as f:\n"
-              "    f.write(str(server.server_address[1]))\n"
-              "os.rename(sys.argv[1] + '.part', sys.argv[1])\n"
-              "server.serve_forever()\n");
+                  "        self.send_response(200)\n"
+                  "        self.send_header('Content-Type', 'application/timestamp-reply')\n"
+                  "        self.send_header('Content-Length', str(len(reply)))\n"
+                  "        self.end_headers()\n"
+                  "        self.wfile.write(reply)\n"
+                  "    def log_message(self, *arguments):\n"
+                  "        pass\n"
+                  "server = http.server.HTTPServer(('127.0.0.1', 0), Authority)\n"
+                  "with open(sys.argv[1] + '.part', 'w') as f:\n"
+                  "    f.write(str(server.server_address[1]))\n"
+                  "os.rename(sys.argv[1] + '.part', sys.argv[1])\n"
+                  "server.serve_forever()\n");
     std::vector<std::string> argv{"python3", script, portFile_};
     std::vector<char*> arguments;
     for (std::string& argument : argv) arguments.push_back(argument.data());
@@ -539,8 +546,8 @@ TEST(WineInstall, SignedPackageInstallsItsSignedPrograms) {
   WinePrefix wine(product.dir.path());
   std::string failure;
   ASSERT_TRUE(wine.Create(&failure)) << failure;
-  Result install = wine.Msiexec({"/i", WinePrefix::WindowsPath(package), "/qn", "/l*v",
-                                 WinePrefix::WindowsPath(product.dir / "install.log")});
+  Result install = wine.Msiexec(
+      {"/i", WinePrefix::WindowsPath(package), "/qn", "/l*v", WinePrefix::WindowsPath(product.dir / "install.log")});
   ASSERT_EQ(install.status, 0) << ReadFile(product.dir / "install.log");
 
   const std::string installed = wine.ProgramFilesFolder() + "/Tool 2.0";
