@@ -64,6 +64,10 @@ std::string ReasonOfFailedTrial(const std::string& output, const SigningOptions&
     return "the certificate " + options.certificatePath + " cannot be read as a certificate";
   if (says("Failed to read key") || says("Failed to decode") || says("Failed to load private key"))
     return "the key cannot be read as a key";
+  // The trial asks the authority too, so that a run that cannot have its
+  // timestamp stops before it builds.
+  if (says("timestamping failed") || says("Timestamping failed"))
+    return "the timestamp authority " + options.timestampUrl + " gave no timestamp";
   return "osslsigncode could not sign with the key";
 }
 
@@ -193,11 +197,9 @@ Status Signer::Sign(const std::string& in, const std::string& out) const {
   if (!run) return Failure{run.error()};
   if (run->status != 0) {
     // The key passed its trial: what fails now is this file (or the
-    // timestamp authority), which osslsigncode's last lines tell.
+    // timestamp authority), which osslsigncode's last line tells.
     std::string said(Trim(run->output));
-    if (const std::size_t last = said.rfind('\n', said.size() > 1 ? said.rfind('\n') - 1 : 0);
-        last != std::string::npos)
-      said = said.substr(last + 1);
+    if (const std::size_t last = said.rfind('\n'); last != std::string::npos) said = said.substr(last + 1);
     return Failure{in + ": osslsigncode could not sign it (exit status " + std::to_string(run->status) +
                    "): " + QuoteOnOneLine(said)};
   }
