@@ -55,6 +55,17 @@ std::string PackUsage() {
          "  --check-package   check a finished package, build nothing\n"
          "  --check           check the document against its schema, build nothing\n"
          "\n"
+         "Signing (with osslsigncode; the key is tried before anything is built):\n"
+         "  --sign-cert FILE --sign-key FILE   certificate and key, PEM or DER\n"
+         "  --sign-pkcs12 FILE                 certificate and key in one file\n"
+         "  --sign-pkcs11-module LIB --sign-key-id ID   a key on a token (with --sign-cert)\n"
+         "  --sign-pass-file FILE              the key's password or the token's PIN\n"
+         "  --sign-payload[=all]   sign the product's programs and libraries too (=all:\n"
+         "                         also those signed already)\n"
+         "  --sign-timestamp URL   add a timestamp from this authority\n"
+         "  --require-signature    --check-package: an unsigned package is an error\n"
+         "  --ca-file FILE         --check-package: the roots a signature must lead to\n"
+         "\n"
          "On a terminal, a progress line follows staging and compression.\n";
 }
 

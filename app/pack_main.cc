@@ -36,6 +36,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@
 #include "cabinet/directive_reader.h"
 #include "check/package_check.h"
 #include "document/schema_check.h"
+#include "sign/pipeline_signing.h"
+#include "sign/signature_report.h"
+#include "sign/signer.h"
 
 extern char** environ;
 
@@ -205,7 +209,7 @@ bool RefuseOptionText(const std::string& path) {
 
 // The three steps; answers the first failing step's status, or 0.
 int RunSteps(const std::string& programs, const std::string& documentPath, const DerivedPaths& paths,
-             ProgressLine& progress) {
+             ProgressLine& progress, const Signer* signer) {
   // 1. The build pass: the package, the staged copies, the directive file.
   if (int status = RunStep({JoinPath(programs, "kalvenstoke"), "/XML", documentPath}, &progress,
                            [&](pid_t) { progress.StartStaging(SystemTemporaryFolder()); }))  // the run's TMPDIR
@@ -221,9 +225,20 @@ int RunSteps(const std::string& programs, const std::string& documentPath, const
   // make: the package is complete after the build pass.
   if (directives.entries.empty()) return 0;
 
-  // 2. The cabinet maker.
   std::vector<std::string> stagedCopies;
   for (const CabinetEntry& entry : directives.entries) stagedCopies.push_back(entry.sourcePath);
+  // The programs are signed as staged, so that the cabinet holds, and the
+  // install puts down, the signed ones.
+  if (signer && signer->options().payload != PayloadSigning::kNone) {
+    Result<int> signedCount = SignPayload(*signer, stagedCopies, paths.packagePath);
+    if (!signedCount) {
+      std::fprintf(stderr, "kalvenstoke-pack: %s\n", signedCount.error().c_str());
+      return 1;
+    }
+    if (verbose) std::fprintf(stderr, "kalvenstoke-pack: signed %d programs and libraries\n", *signedCount);
+  }
+
+  // 2. The cabinet maker.
   if (int status = RunStep({JoinPath(programs, "makecab"), "/F", paths.directiveFilePath}, &progress,
                            [&](pid_t pid) { progress.StartCompression(stagedCopies, pid); }))
     return status;
@@ -232,18 +247,33 @@ int RunSteps(const std::string& programs, const std::string& documentPath, const
   // 3. The cabinet pass, with the cabinet the directive file named.
   const std::string cabinetPath = directives.CabinetPath();
   if (RefuseOptionText(cabinetPath)) return 1;
-  return RunStep({JoinPath(programs, "kalvenstoke"), "/XML", documentPath, "/CAB", cabinetPath});
+  if (int status = RunStep({JoinPath(programs, "kalvenstoke"), "/XML", documentPath, "/CAB", cabinetPath}))
+    return status;
+  if (signer) {
+    if (Status done = SignCabinetsBeside(*signer, paths.packagePath); !done) {
+      std::fprintf(stderr, "kalvenstoke-pack: %s\n", done.error().c_str());
+      return 1;
+    }
+  }
+  return 0;
 }
 
 // Prints the package's findings, one line each; answers 1 when they fail
 // the check (errors, or with `strict` any finding), 0 otherwise. With the
 // document that made the package, a file is named with its element's line.
-int CheckAndReport(const std::string& packagePath, bool strict, const std::string& documentPath = "") {
+int CheckAndReport(const std::string& packagePath, bool strict, const std::string& documentPath = "",
+                   const SignatureCheckOptions* signatures = nullptr) {
   std::vector<Finding> findings;
   std::string failure;
   if (!CheckPackage(packagePath, &findings, &failure)) {
     std::fprintf(stderr, "kalvenstoke-pack: %s: %s\n", packagePath.c_str(), failure.c_str());
     return 1;
+  }
+  SignatureReport signing;
+  if (signatures) {
+    signing = CheckSignatures(packagePath, *signatures);
+    if (!signing.summary.empty()) std::printf("%s: %s\n", packagePath.c_str(), signing.summary.c_str());
+    findings.insert(findings.end(), signing.findings.begin(), signing.findings.end());
   }
   std::map<std::string, std::string> sources;
   for (Finding& finding : findings) {
@@ -251,9 +281,10 @@ int CheckAndReport(const std::string& packagePath, bool strict, const std::strin
     if (sources.empty()) sources = FileSourcesOfDocument(documentPath);
     if (auto found = sources.find(LowerCase(finding.name)); found != sources.end()) finding.source = found->second;
   }
-  for (const Finding& finding : findings)
-    std::fprintf(stderr, "kalvenstoke-pack: %s: %s\n", packagePath.c_str(), FormatFinding(finding).c_str());
-  return FindingsFail(findings, strict) ? 1 : 0;
+  for (const std::vector<Finding>* list : {&findings, &signing.unsignedPackage})
+    for (const Finding& finding : *list)
+      std::fprintf(stderr, "kalvenstoke-pack: %s: %s\n", packagePath.c_str(), FormatFinding(finding).c_str());
+  return FindingsFail(findings, strict) || FindingsFail(signing.unsignedPackage, false) ? 1 : 0;
 }
 
 // The package the run replaces, held by a second name (a hard link) until
@@ -273,7 +304,7 @@ class PreviousPackage {
 
   // Moves the package aside as <package>.rejected and puts the previous
   // one back at its path, if there was one.
-  void Reject() {
+  void Reject(const char* why = "fails the check") {
     const std::string rejectedPath = packagePath_ + ".rejected";
     if (std::rename(packagePath_.c_str(), rejectedPath.c_str()) != 0) {
       std::fprintf(stderr, "kalvenstoke-pack: %s: cannot move the rejected package aside: %s\n", packagePath_.c_str(),
@@ -281,7 +312,7 @@ class PreviousPackage {
       return;
     }
     if (kept_ && std::rename(keptPath_.c_str(), packagePath_.c_str()) == 0) kept_ = false;
-    std::fprintf(stderr, "kalvenstoke-pack: %s: the package fails the check; it is kept as %s\n", packagePath_.c_str(),
+    std::fprintf(stderr, "kalvenstoke-pack: %s: the package %s; it is kept as %s\n", packagePath_.c_str(), why,
                  rejectedPath.c_str());
   }
 
@@ -309,8 +340,24 @@ struct Options {
   bool check = true;
   bool checkOnly = false;
   bool documentCheckOnly = false;
+  SigningOptions signing;
+  SignatureCheckOptions signatures;
   std::string path;
+  std::string failure;  // an option given wrong
 };
+
+// The options that take a value, as "--option VALUE" or "--option=VALUE".
+std::string* ValueOption(Options& options, const std::string& name) {
+  static const std::pair<const char*, std::string SigningOptions::*> signing[] = {
+      {"--sign-cert", &SigningOptions::certificatePath},       {"--sign-key", &SigningOptions::keyPath},
+      {"--sign-pass-file", &SigningOptions::passwordPath},     {"--sign-pkcs12", &SigningOptions::pkcs12Path},
+      {"--sign-pkcs11-module", &SigningOptions::pkcs11Module}, {"--sign-key-id", &SigningOptions::keyId},
+      {"--sign-timestamp", &SigningOptions::timestampUrl}};
+  for (const auto& [option, field] : signing)
+    if (name == option) return &(options.signing.*field);
+  if (name == "--ca-file") return &options.signatures.caFile;
+  return nullptr;
+}
 
 // Options come first; the rest is the path, its pieces joined by blanks as
 // the program's own argument text is.
@@ -329,8 +376,24 @@ Options ReadOptions(int argc, char** argv) {
       options.documentCheckOnly = true;
     else if (option == "-v" || option == "--verbose")
       verbose = true;
-    else
+    else if (option == "--sign-payload")
+      options.signing.payload = PayloadSigning::kUnsigned;
+    else if (option == "--sign-payload=all")
+      options.signing.payload = PayloadSigning::kAll;
+    else if (option == "--require-signature")
+      options.signatures.requireSignature = true;
+    else if (std::string* value = ValueOption(options, option.substr(0, option.find('=')))) {
+      if (option.find('=') != std::string::npos) {
+        *value = option.substr(option.find('=') + 1);
+      } else if (first + 1 < argc) {
+        *value = argv[++first];
+      }
+      if (value->empty()) options.failure = option + " needs a value";
+    } else if (option.rfind("--sign", 0) == 0) {
+      options.failure = option + " is no option of kalvenstoke-pack";
+    } else {
       break;
+    }
   }
   options.path = JoinArguments(argc - first + 1, argv + first - 1);
   return options;
@@ -350,6 +413,10 @@ int main(int argc, char** argv) {
       break;
   }
   const Options options = ReadOptions(argc, argv);
+  if (!options.failure.empty()) {
+    std::fprintf(stderr, "kalvenstoke-pack: %s\n", options.failure.c_str());
+    return 1;
+  }
   if (options.path.empty()) {
     std::fprintf(stderr,
                  "usage: kalvenstoke-pack [-v] [--strict] [--no-check] document.xml\n"
@@ -357,7 +424,7 @@ int main(int argc, char** argv) {
                  "       kalvenstoke-pack --check document.xml\n");
     return 1;
   }
-  if (options.checkOnly) return CheckAndReport(options.path, options.strict);
+  if (options.checkOnly) return CheckAndReport(options.path, options.strict, "", &options.signatures);
   if (options.documentCheckOnly) return CheckDocument(options.path, ExecutableFolder());
 
   const std::string documentPath = options.path;
@@ -366,6 +433,18 @@ int main(int argc, char** argv) {
     return 1;
   const std::string programs = ExecutableFolder();
   const DerivedPaths paths = DerivePaths(documentPath);
+
+  // The key is tried before anything is built: a key that cannot sign
+  // refuses the run while the previous package still stands.
+  std::unique_ptr<Signer> signer;
+  if (options.signing.requested()) {
+    Result<std::unique_ptr<Signer>> prepared = Signer::Prepare(options.signing, JoinPath(programs, "Base.msi"));
+    if (!prepared) {
+      std::fprintf(stderr, "kalvenstoke-pack: cannot sign: %s\n", prepared.error().c_str());
+      return 1;
+    }
+    signer = std::move(*prepared);
+  }
 
   PrivateStagingFolder staging;
   if (staging.path().empty()) {
@@ -378,7 +457,7 @@ int main(int argc, char** argv) {
   if (verbose) std::fprintf(stderr, "kalvenstoke-pack: staging in %s\n", staging.path().c_str());
   PreviousPackage previous(paths.packagePath);
   ProgressLine progress(isatty(STDERR_FILENO) == 1);
-  int status = RunSteps(programs, documentPath, paths, progress);
+  int status = RunSteps(programs, documentPath, paths, progress, signer.get());
   progress.Clear();
   if (status == 0 && options.check) {
     const auto started = std::chrono::steady_clock::now();
@@ -391,6 +470,16 @@ int main(int argc, char** argv) {
     if (checked != 0) {
       previous.Reject();
       status = 1;
+    }
+  }
+  // Signed last: the check reads what the signature then covers.
+  if (status == 0 && signer) {
+    if (Status done = SignPackage(*signer, paths.packagePath); !done) {
+      std::fprintf(stderr, "kalvenstoke-pack: %s\n", done.error().c_str());
+      previous.Reject("could not be signed");
+      status = 1;
+    } else if (verbose) {
+      std::fprintf(stderr, "kalvenstoke-pack: signed %s\n", paths.packagePath.c_str());
     }
   }
   // A package too large to hold its cabinets is shipped with them: each

@@ -16,8 +16,9 @@ declare -A allowed=(
   [registry]="base document installer builder"
   [cabinet]="base document installer builder"
   [ui]="base document installer builder content registry"
-  [app]="base document installer check builder content registry cabinet ui"
+  [app]="base document installer check sign builder content registry cabinet ui"
   [check]="base installer"
+  [sign]="base installer check"
   [template]="base installer"
   [bench]="base document check"
 )

@@ -136,7 +136,7 @@ TEST(CabinetDamage, EmbeddedCabinetDamagedEachWayIsAnErrorNamingItsFiles) {
   ASSERT_EQ(pass.status, 0) << pass.err;
   Result sound = CheckPackageCommand(product.package());
   EXPECT_EQ(sound.status, 0) << sound.err;
-  EXPECT_EQ(sound.err, "");
+  EXPECT_EQ(sound.err, UnsignedPackageWarning(product.package()));
 
   for (const DamageCase& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -148,7 +148,7 @@ TEST(CabinetDamage, EmbeddedCabinetDamagedEachWayIsAnErrorNamingItsFiles) {
     EXPECT_EQ(check.status, 1);
     EXPECT_EQ(check.err, "kalvenstoke-pack: " + product.package() +
                              ": error: Media \"1\", column Cabinet: the stream \"app.cab\" is damaged: " +
-                             WithOffset(c.embedded, at) + "\n");
+                             WithOffset(c.embedded, at) + "\n" + UnsignedPackageWarning(product.package()));
   }
 }
 
@@ -159,7 +159,7 @@ TEST(CabinetDamage, CabinetBesideThePackageDamagedEachWayIsAnErrorNamingItsFiles
   ASSERT_EQ(run.out, product.package() + "\n" + product.dir / "app.cab\n" + product.dir / "app2.cab\n");
   Result sound = CheckPackageCommand(product.package());
   EXPECT_EQ(sound.status, 0) << sound.err;
-  EXPECT_EQ(sound.err, "");
+  EXPECT_EQ(sound.err, UnsignedPackageWarning(product.package()));
   const std::string original = ReadFile(product.dir / "app2.cab");
 
   for (const DamageCase& c : kCases) {
@@ -172,7 +172,7 @@ TEST(CabinetDamage, CabinetBesideThePackageDamagedEachWayIsAnErrorNamingItsFiles
     EXPECT_EQ(check.err, "kalvenstoke-pack: " + product.package() +
                              ": error: Media \"2\", column Cabinet: the cabinet \"app2.cab\" beside the package is "
                              "damaged: " +
-                             WithOffset(c.beside, at) + "\n");
+                             WithOffset(c.beside, at) + "\n" + UnsignedPackageWarning(product.package()));
   }
   // The sound cabinet back in place checks clean again.
   WriteFile(product.dir / "app2.cab", original);

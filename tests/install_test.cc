@@ -53,7 +53,7 @@ TEST(Install, SampleBuildsWithTheInstalledPrograms) {
   ASSERT_TRUE(Exists(package));
   Result check = RunProgram({prefix + "/bin/kalvenstoke-pack", "--check-package", package});
   EXPECT_EQ(check.status, 0) << check.err;
-  EXPECT_EQ(check.err, "");
+  EXPECT_EQ(check.err, UnsignedPackageWarning(package));
   EXPECT_FALSE(ExportTable(package, "File").empty());
   // The schema, from share/kalvenstoke/.
   EXPECT_TRUE(Exists(prefix + "/share/kalvenstoke/kalvenstoke.rng"));

@@ -242,4 +242,13 @@ std::string TestGuid(const std::string& tag) {
   return text;
 }
 
+std::string UnsignedPackageWarning(const std::string& package) {
+  const bool tool = RunProgram({"sh", "-c", "command -v osslsigncode"}).status == 0;
+  return "kalvenstoke-pack: " + package + ": warning: DigitalSignature: " +
+         (tool ? "the package is not signed: Windows names its publisher unknown"
+               : "the signature is not checked: osslsigncode is not installed (signing needs it: apt-get install "
+                 "osslsigncode)") +
+         "\n";
+}
+
 }  // namespace scenario

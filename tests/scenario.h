@@ -97,6 +97,10 @@ class ProductFolder {
 // tag, for documents whose components need codes of their own.
 std::string TestGuid(const std::string& tag);
 
+// The line with which `kalvenstoke-pack --check-package` warns of an
+// unsigned package (or, without osslsigncode, of a signature unchecked).
+std::string UnsignedPackageWarning(const std::string& package);
+
 // The row whose first field is `key`, or an empty row.
 Row FindRow(const std::vector<Row>& rows, const std::string& key);
 

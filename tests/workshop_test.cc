@@ -34,7 +34,7 @@ TEST(Workshop, PackageIsCleanAndHoldsEveryPart) {
   ASSERT_FALSE(HasFailure());
   Result check = RunProgram({BuildDir() + "/kalvenstoke-pack", "--strict", "--check-package", package});
   EXPECT_EQ(check.status, 0) << check.err;
-  EXPECT_EQ(check.err, "");
+  EXPECT_EQ(check.err, UnsignedPackageWarning(package));
 
   EXPECT_EQ(ExportTable(package, "File").size(), 8u);      // seven in the tree and the font
   EXPECT_EQ(ExportTable(package, "Shortcut").size(), 4u);  // desktop and program group, converter, guide
