@@ -130,6 +130,11 @@ void CPackageBuilder::ReportFailure(const std::string& line) {
 
 void CPackageBuilder::ReportElementFailure(const std::string& elementPath, const std::string& value,
                                            const std::string& reason) {
+  ReportFailure(ElementFailureLine(elementPath, value, reason));
+}
+
+std::string CPackageBuilder::ElementFailureLine(const std::string& elementPath, const std::string& value,
+                                                const std::string& reason) const {
   // A control character of the value is written as \xNN, so that the line
   // stays one line.
   std::string shown;
@@ -143,7 +148,7 @@ void CPackageBuilder::ReportElementFailure(const std::string& elementPath, const
     std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
     shown += escaped;
   }
-  ReportFailure(paths_.documentPath + ": " + elementPath + " " + Quote(shown) + ": " + reason);
+  return paths_.documentPath + ": " + elementPath + " " + Quote(shown) + ": " + reason;
 }
 
 std::string CPackageBuilder::Text(const std::string& path) const {

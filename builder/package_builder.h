@@ -85,6 +85,9 @@ class CPackageBuilder {
   // The same for one element of the document: the document, the element's
   // path, the value it holds and the reason.
   void ReportElementFailure(const std::string& elementPath, const std::string& value, const std::string& reason);
+  // The line that ReportElementFailure writes, for a step that answers it.
+  std::string ElementFailureLine(const std::string& elementPath, const std::string& value,
+                                 const std::string& reason) const;
 
   // The open package (0 before Open and after CommitAndClose) and the run's
   // paths.
@@ -119,7 +122,12 @@ class CPackageBuilder {
   // them in the package. Runs before any text is written; answers false,
   // having reported the failure, when no page holds every text.
   bool ChooseCodePage();
-  // One summary information value: a number (VT_I2, VT_I4) or a text.
+  // States the chosen page and language in the package: its code page,
+  // the summary's, ProductLanguage and the summary's languages. Answers
+  // false, having reported it, when one cannot be written.
+  bool StateCodePage(unsigned page, int language);
+  // One summary information value: a number (VT_I2, VT_I4) or a text; one
+  // that cannot be written fails the pass.
   void SetSummaryValue(int id, unsigned type, int number, const std::string& text);
 
   // --- content/: directories, files and shortcuts ------------------------
