@@ -48,8 +48,7 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   builder.AddMediaRow(staging);
   std::string unstorableSource =
       builder.ImportRegistrationScript(staging.fileKeys, "/KALVENSTOKE/SUPPORTFILES/REGFILE");
-  if (std::string license = builder.SetLicenseText("/KALVENSTOKE/SUPPORTFILES/LICENSEFILE");
-      unstorableSource.empty())
+  if (std::string license = builder.SetLicenseText("/KALVENSTOKE/SUPPORTFILES/LICENSEFILE"); unstorableSource.empty())
     unstorableSource = license;
   builder.AddLaunchAction(staging.fileKeys, "/KALVENSTOKE/SUPPORTFILES/LAUNCHEXE");
   builder.AddIcons("/KALVENSTOKE/SUPPORTFILES");

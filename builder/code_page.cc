@@ -142,8 +142,8 @@ Result<int> ChosenLanguage(const CPackageBuilder& builder, unsigned page, const 
   if (named.empty()) return FindCodePage(page)->language;
   std::optional<unsigned> number = DecimalUpTo(named, 65535);
   if (!number)
-    return Failure{
-        builder.ElementFailureLine(kLanguagePath, named, "no Windows language identifier (a decimal number, 1 to 65535)")};
+    return Failure{builder.ElementFailureLine(kLanguagePath, named,
+                                              "no Windows language identifier (a decimal number, 1 to 65535)")};
   return static_cast<int>(*number);
 }
 

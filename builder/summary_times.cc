@@ -15,8 +15,7 @@ constexpr UINT kLastSavedProperty = 13;
 
 void CPackageBuilder::SetSummaryTimes() {
   MsiHandle summary;
-  bool written =
-      MsiGetSummaryInformationA(database(), paths_.packagePath.c_str(), 10, summary.out()) == ERROR_SUCCESS;
+  bool written = MsiGetSummaryInformationA(database(), paths_.packagePath.c_str(), 10, summary.out()) == ERROR_SUCCESS;
   const std::uint64_t now = BuildFileTime();
   FILETIME time{static_cast<DWORD>(now), static_cast<DWORD>(now >> 32)};
   for (UINT id : {kLastPrintedProperty, kCreatedProperty, kLastSavedProperty})

@@ -146,6 +146,5 @@ void CPackageBuilder::FinishDirectiveFile() {
   const std::string written = work->path() + "/" + AfterLastSeparator(paths_.directiveFilePath);
   if (!directiveFile_.Close()) ReportDirectiveFailure(std::strerror(errno));
   if (failed_) return;
-  if (std::rename(written.c_str(), paths_.directiveFilePath.c_str()) != 0)
-    ReportDirectiveFailure(std::strerror(errno));
+  if (std::rename(written.c_str(), paths_.directiveFilePath.c_str()) != 0) ReportDirectiveFailure(std::strerror(errno));
 }

@@ -72,8 +72,7 @@ void CPackageBuilder::AddMediaRow(FileStaging& staging) {
 void CPackageBuilder::PlaceInCabinet(FileStaging& staging, unsigned long long size, const std::string& stagedName) {
   CabinetPlan& plan = staging.cabinets;
   const unsigned long long room = CabinetRoomFor(size, stagedName.size());
-  const bool full =
-      plan.files == kMaxCabinetFiles || (plan.files > 0 && plan.roomTaken + room > plan.maxCabinetBytes);
+  const bool full = plan.files == kMaxCabinetFiles || (plan.files > 0 && plan.roomTaken + room > plan.maxCabinetBytes);
   if (full) StartNextCabinet(staging);
   plan.roomTaken += room;
   ++plan.files;
@@ -113,8 +112,8 @@ void CPackageBuilder::WriteMediaRow(int diskId, int lastSequence) {
   MsiHandle view = OpenTableView(database(), "Media");
   if (!view) return ReportFailure(paths_.packagePath + ": cannot open the Media table");
   if (!InsertMediaRow(view.get(), diskId, name, lastSequence))
-    ReportFailure(paths_.packagePath + ": cannot write the Media row of disk " + std::to_string(diskId) + " (" +
-                  name + ")");
+    ReportFailure(paths_.packagePath + ": cannot write the Media row of disk " + std::to_string(diskId) + " (" + name +
+                  ")");
 }
 
 bool InsertMediaRow(MSIHANDLE view, int diskId, const std::string& cabinetName, int lastSequence) {

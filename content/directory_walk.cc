@@ -77,8 +77,8 @@ void CPackageBuilder::WalkDirectory(DirectoryWalk& walk, FileStaging& staging, c
     nameSuffix = Concatenate({" ", Text("/KALVENSTOKE/HEADER/VERSION")});
   }
   // Its short name is one of its parent's folder, whose element holds it.
-  std::string shortName = ShortNameInFolder(walk.shortNames, path.substr(0, path.rfind('/')),
-                                            Text(path + "/SHORTNAME"), name + nameSuffix);
+  std::string shortName =
+      ShortNameInFolder(walk.shortNames, path.substr(0, path.rfind('/')), Text(path + "/SHORTNAME"), name + nameSuffix);
   walk.sourceFolderStack.push_back(stackEntry);
 
   // The key comes before the files, which belong to the folder by it.
@@ -100,9 +100,9 @@ void CPackageBuilder::WalkDirectory(DirectoryWalk& walk, FileStaging& staging, c
     MsiHandle directoryView = OpenTableView(database(), "Directory");
     bool written = static_cast<bool>(directoryView);
     if (written && top) {
-      written = InsertDirectoryRow(directoryView.get(), kInstallFolderKey, name + nameSuffix, shortName,
-                                   parentKeyText) &&
-                InsertSameFolderDirectoryRow(directoryView.get(), key, kInstallFolderKey);
+      written =
+          InsertDirectoryRow(directoryView.get(), kInstallFolderKey, name + nameSuffix, shortName, parentKeyText) &&
+          InsertSameFolderDirectoryRow(directoryView.get(), key, kInstallFolderKey);
     } else if (written) {
       written = InsertDirectoryRow(directoryView.get(), key, name + nameSuffix, shortName, parentKeyText);
     }
@@ -111,9 +111,8 @@ void CPackageBuilder::WalkDirectory(DirectoryWalk& walk, FileStaging& staging, c
 
   // Children get their parent's key, which the key rule keeps as it is, so
   // a child's parent equals its parent's key.
-  ForEachElement(path + "/DIRECTORY", [&](const std::string& childPath) {
-    WalkDirectory(walk, staging, childPath, key, /*top=*/false);
-  });
+  ForEachElement(path + "/DIRECTORY",
+                 [&](const std::string& childPath) { WalkDirectory(walk, staging, childPath, key, /*top=*/false); });
 
   walk.directories[walkedIndex].endFile = walk.files.size();
   walk.sourceFolderStack.pop_back();

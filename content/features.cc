@@ -145,6 +145,7 @@ void CPackageBuilder::LinkFeatureComponent(const std::string& feature, const std
   // neither: there is no feature to link to.
   if (ResolveFeatureKey(feature).empty()) return;
   MsiHandle view = OpenTableView(database(), "FeatureComponents");
-  if (!view) return ReportFailure(paths_.packagePath + ": cannot open the FeatureComponents table to link " + component);
+  if (!view)
+    return ReportFailure(paths_.packagePath + ": cannot open the FeatureComponents table to link " + component);
   InsertFeatureComponentRow(view.get(), feature, component);
 }

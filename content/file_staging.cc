@@ -245,11 +245,9 @@ void CPackageBuilder::FillCopyInOrder(StagedCopy& staged) {
   } else if (stagingJobs_) {
     auto files =
         std::make_shared<std::pair<FileDescriptor, FileDescriptor>>(std::move(staged.source), std::move(staged.copy));
-    stagingJobs_->Add(
-        [sourcePath = staged.sourcePath, size = staged.size, path = staged.path, files] {
-          return MakeStagedCopy(sourcePath, files->first, size, path, files->second);
-        },
-        report);
+    stagingJobs_->Add([sourcePath = staged.sourcePath, size = staged.size, path = staged.path,
+                       files] { return MakeStagedCopy(sourcePath, files->first, size, path, files->second); },
+                      report);
   } else {
     report(MakeStagedCopy(staged.sourcePath, staged.source, staged.size, staged.path, staged.copy));
   }

@@ -256,8 +256,8 @@ TEST_F(Staging, FileRowThatCannotBeWrittenFailsThePass) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(Stage("tool.exe"), "_0000001.___");
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "Kalvenstoke: " + builder.paths().packagePath + ": cannot write the File row of " + dir /
-                     "src/tool.exe (_0000001.___)\n");
+  EXPECT_EQ(err, "Kalvenstoke: " + builder.paths().packagePath + ": cannot write the File row of " +
+                     dir / "src/tool.exe (_0000001.___)\n");
   EXPECT_TRUE(builder.failed());
 }
 

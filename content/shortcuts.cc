@@ -50,8 +50,8 @@ void CPackageBuilder::AddProgramGroup(ShortNameSets& shortNames, const std::stri
   if (DirectoryExists(kProgramGroup)) return;
   std::string topName = Text("/KALVENSTOKE/INSTALL/DIRECTORY/NAME");
   std::string version = Text("/KALVENSTOKE/HEADER/VERSION");
-  std::string topShortName = ShortNameInFolder(shortNames, "ProgramMenuFolder",
-                                               Text("/KALVENSTOKE/INSTALL/DIRECTORY/SHORTNAME"), topName + " " + version);
+  std::string topShortName = ShortNameInFolder(
+      shortNames, "ProgramMenuFolder", Text("/KALVENSTOKE/INSTALL/DIRECTORY/SHORTNAME"), topName + " " + version);
   MsiHandle directories = OpenTableView(database(), "Directory");
   if (!directories ||
       !InsertDirectoryRow(directories.get(), kProgramGroup, topName + " " + version, topShortName, "ProgramMenuFolder"))

@@ -58,7 +58,8 @@ void CPackageBuilder::KeepSystemFolders(const PlatformChoice& platform) {
   MsiHandle createFolders = OpenTableView(database(), "CreateFolder");
   MsiHandle featureComponents = OpenTableView(database(), "FeatureComponents");
   if (!components || !createFolders || !featureComponents)
-    return ReportFailure(paths_.packagePath + ": cannot open the Component, CreateFolder and FeatureComponents tables "
+    return ReportFailure(paths_.packagePath +
+                         ": cannot open the Component, CreateFolder and FeatureComponents tables "
                          "for the system folders kept");
   auto cannotWrite = [&](const std::string& what) {
     ReportFailure(paths_.packagePath + ": cannot write the " + what + " that keeps a system folder");

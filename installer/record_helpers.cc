@@ -87,10 +87,13 @@ void FindOrAdd(MSIHANDLE database, const std::string& query, const std::vector<s
 bool FindByKey(MSIHANDLE database, const std::string& query, const std::vector<std::string>& keys,
                const std::function<void(MSIHANDLE view, MSIHANDLE record)>& onFound) {
   bool found = false;
-  FindOrAdd(database, query, keys, [&](MSIHANDLE view, MSIHANDLE record) {
-    found = true;
-    if (onFound) onFound(view, record);
-  }, nullptr);
+  FindOrAdd(
+      database, query, keys,
+      [&](MSIHANDLE view, MSIHANDLE record) {
+        found = true;
+        if (onFound) onFound(view, record);
+      },
+      nullptr);
   return found;
 }
 

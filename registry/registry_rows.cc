@@ -35,8 +35,8 @@ void CPackageBuilder::InsertProductRegistryValue(const std::string& valueName, c
                                                     : TakenKeys(database(), "Registry").Take(StripSpaces(valueName));
   // The installer resolves the key path from the Manufacturer and
   // ProductName properties at install time.
-  if (!InsertRegistryRow(view.get(), registryKey, 1, "SOFTWARE\\[Manufacturer]\\[ProductName]",
-                         StripSpaces(valueName), ExpandFileReferences(valueText, fileKeys), StripSpaces(componentName)))
+  if (!InsertRegistryRow(view.get(), registryKey, 1, "SOFTWARE\\[Manufacturer]\\[ProductName]", StripSpaces(valueName),
+                         ExpandFileReferences(valueText, fileKeys), StripSpaces(componentName)))
     ReportFailure(paths_.packagePath + ": cannot write the Registry row of the value " + valueName);
 }
 
