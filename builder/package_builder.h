@@ -365,7 +365,7 @@ class CPackageBuilder {
   };
   // --- end of the Registry keys read once ---
 
-  // --- ui/: the entry among installed programs ----------------------------
+  // --- content/: the entry among installed programs -----------------------
   // The help and about links from HELPLINK and ABOUTLINK; ARPPRODUCTICON
   // and the entry's DisplayIcon from HEADER/ICON, which must name an ICON
   // element. Runs once the features are written.
