@@ -22,10 +22,11 @@ void CKalvenstokeApp::RunCabinetPass(CPackageBuilder& builder, const std::string
   if (!builder.failed()) builder.CommitAndClose();
 }
 
-// The build pass, one step a line, in this order: each step reads what the
-// steps before it wrote (the walk's file keys serve the registry import and
-// the launch action; components find their key paths among the File and
-// Registry rows; dialog controls add rows after all of those).
+// The build pass, one step a line, in this order: each step takes what the
+// steps before it answered (the walk's file keys serve the registry import
+// and the launch action, the walk's folders the components and features)
+// or reads what they wrote (components find their key paths among the File
+// and Registry rows; dialog controls add rows after all of those).
 void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   // Every step writes text: without a code page that holds the document's
   // texts the pass cannot go on, and nothing is committed.
@@ -36,17 +37,25 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   if (builder.failed()) return;
   builder.CheckFileSizes("/KALVENSTOKE/INSTALL/DIRECTORY", "/KALVENSTOKE/SUPPORTFILES");
   if (builder.failed()) return;
+  FileStaging staging;
+  staging.cabinets = builder.PlanCabinets();
   builder.WriteDirectiveHeader();
-  std::string programFiles = builder.ChoosePlatform("/KALVENSTOKE/HEADER/PLATFORM");
-  builder.AddDirectoryTree("/KALVENSTOKE/INSTALL/DIRECTORY", programFiles);
-  builder.AddMediaRow();
-  builder.ImportRegistrationScript("/KALVENSTOKE/SUPPORTFILES/REGFILE");
-  builder.SetLicenseText("/KALVENSTOKE/SUPPORTFILES/LICENSEFILE");
-  builder.AddLaunchAction("/KALVENSTOKE/SUPPORTFILES/LAUNCHEXE");
+  const PlatformChoice platform = builder.ChoosePlatform("/KALVENSTOKE/HEADER/PLATFORM");
+  const DirectoryWalk walk =
+      builder.AddDirectoryTree(staging, "/KALVENSTOKE/INSTALL/DIRECTORY", platform.programFilesFolder);
+  builder.CheckShortcutFolders(walk);
+  builder.AddTreeFolders(walk);
+  builder.AddMediaRow(staging);
+  std::string unstorableSource =
+      builder.ImportRegistrationScript(staging.fileKeys, "/KALVENSTOKE/SUPPORTFILES/REGFILE");
+  if (std::string license = builder.SetLicenseText("/KALVENSTOKE/SUPPORTFILES/LICENSEFILE"); unstorableSource.empty())
+    unstorableSource = license;
+  builder.AddLaunchAction(staging.fileKeys, "/KALVENSTOKE/SUPPORTFILES/LAUNCHEXE");
   builder.AddIcons("/KALVENSTOKE/SUPPORTFILES");
-  builder.AddFonts("/KALVENSTOKE/SUPPORTFILES");
-  builder.AddComponents("/KALVENSTOKE/INSTALL");
-  builder.AddFeatures("/KALVENSTOKE/INSTALL", "");
+  builder.AddFonts(staging, "/KALVENSTOKE/SUPPORTFILES");
+  builder.AddComponents(walk, "/KALVENSTOKE/INSTALL");
+  builder.AddFeatures(walk, "/KALVENSTOKE/INSTALL");
+  builder.TargetFileOfShortcutsWithoutFeature();
   builder.AddFeatureComponents("/KALVENSTOKE/INSTALL");
   builder.ShowFirstPartDescription();
   builder.SetPropertyFromDocument("ProductName", "/KALVENSTOKE/HEADER/NAME");
@@ -56,7 +65,7 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   builder.SetPropertyFromDocument("UpgradeCode", "/KALVENSTOKE/HEADER/UPGRADECODE");
   builder.AddUpgrades("/KALVENSTOKE/HEADER");
   builder.AddProgramEntry("/KALVENSTOKE/HEADER");
-  builder.KeepSystemFolders();
+  builder.KeepSystemFolders(platform);
   builder.SetSummaryProperty(2, "/KALVENSTOKE/HEADER/TITLE");
   builder.SetSummaryProperty(3, "/KALVENSTOKE/HEADER/DESCRIPTION");
   builder.SetSummaryProperty(4, "/KALVENSTOKE/HEADER/MANUFACTURER");
@@ -66,6 +75,6 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   builder.SetSummaryTimes();
   builder.AddCustomDialogs("/KALVENSTOKE/UI");
   builder.LinkDialogSequence("/KALVENSTOKE/UI/DIALOGSEQUENCE");
-  builder.MarkPlatform();
-  builder.CommitAndClose();
+  builder.MarkPlatform(platform);
+  builder.CommitAndClose(staging.copies, unstorableSource);
 }

@@ -6,7 +6,10 @@
 // where the page implies one; HEADER/LANGUAGE names the language instead.
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "base/result.h"
 #include "base/text.h"
 #include "builder/package_builder.h"
 #include "installer/code_pages.h"
@@ -76,93 +79,114 @@ struct ElementText {
   unsigned long pages;
 };
 
+// The texts beyond ASCII that reach the package: only they narrow the
+// choice, since every page holds ASCII.
+std::vector<ElementText> TextsThatNarrowTheChoice(const DocumentRef& document) {
+  std::vector<ElementText> texts;
+  ForEachLeafText(document, [&](const LeafElement& element, const std::string& text) {
+    if (!IsAscii(text) && ReachesThePackage(element.name)) texts.push_back({element.describe, text, 0});
+  });
+  return texts;
+}
+
+// The page that HEADER/CODEPAGE names, when it holds every text.
+Result<unsigned> NamedCodePage(const CPackageBuilder& builder, const std::string& named,
+                               const std::vector<ElementText>& texts) {
+  std::optional<unsigned> number = DecimalUpTo(named, 65535);
+  if (!number || !FindCodePage(*number))
+    return Failure{builder.ElementFailureLine(kCodePagePath, named,
+                                              "no code page a package can be built in (one of " + PageList() + ")")};
+  for (const ElementText& each : texts) {
+    if (CodePageHolds(*number, each.text)) continue;
+    return Failure{builder.paths().documentPath + ": " + each.element() + " " + Quote(each.text) +
+                   ": the package's code page (" + CodePageName(*number) + ") cannot hold it"};
+  }
+  return *number;
+}
+
+// The first page of CodePageOrder that holds every text; 1252 when no text
+// narrows the choice.
+Result<unsigned> FirstCodePageHoldingAll(const CPackageBuilder& builder, std::vector<ElementText>& texts) {
+  const std::string& documentPath = builder.paths().documentPath;
+  const auto& order = CodePageOrder();
+  unsigned long candidates = (1ul << order.size()) - 1;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    ElementText& each = texts[i];
+    each.pages = PagesHolding(each.text);
+    if (!each.pages)
+      return Failure{documentPath + ": " + each.element() + " " + Quote(each.text) +
+                     ": no Windows code page a package can be built in holds it"};
+    if (candidates & each.pages) {
+      candidates &= each.pages;
+      continue;
+    }
+    // Name an earlier text that no page holds together with this one,
+    // else the first that narrowed the choice: each of another script.
+    const ElementText* other = &texts.front();
+    for (std::size_t j = 0; j < i; ++j)
+      if (!(texts[j].pages & each.pages)) {
+        other = &texts[j];
+        break;
+      }
+    return Failure{documentPath + ": no one code page holds every text: " + other->element() + " " +
+                   Quote(other->text) + " (" + ScriptOf(other->pages) + ") and " + each.element() + " " +
+                   Quote(each.text) + " (" + ScriptOf(each.pages) + ")"};
+  }
+  for (std::size_t i = 0; i < order.size(); ++i)
+    if (candidates & (1ul << i)) return order[i].number;
+  return 1252u;
+}
+
+// HEADER/LANGUAGE, else the page's own language (0 for none).
+Result<int> ChosenLanguage(const CPackageBuilder& builder, unsigned page, const std::string& named) {
+  if (named.empty()) return FindCodePage(page)->language;
+  std::optional<unsigned> number = DecimalUpTo(named, 65535);
+  if (!number)
+    return Failure{builder.ElementFailureLine(kLanguagePath, named,
+                                              "no Windows language identifier (a decimal number, 1 to 65535)")};
+  return static_cast<int>(*number);
+}
+
 }  // namespace
 
 bool CPackageBuilder::ChooseCodePage() {
-  // Only texts beyond ASCII narrow the choice: every page holds ASCII.
-  std::vector<ElementText> texts;
-  ForEachLeafText(document_, [&](const LeafElement& element, const std::string& text) {
-    if (!IsAscii(text) && ReachesThePackage(element.name)) texts.push_back({element.describe, text, 0});
-  });
-
-  unsigned chosen = 1252;
-  if (std::string named = Text(kCodePagePath); !named.empty()) {
-    std::optional<unsigned> number = DecimalUpTo(named, 65535);
-    if (!number || !FindCodePage(*number)) {
-      ReportElementFailure(kCodePagePath, named, "no code page a package can be built in (one of " + PageList() + ")");
-      return false;
-    }
-    chosen = *number;
-    for (const ElementText& each : texts) {
-      if (CodePageHolds(chosen, each.text)) continue;
-      ReportFailure(paths_.documentPath + ": " + each.element() + " " + Quote(each.text) +
-                    ": the package's code page (" + CodePageName(chosen) + ") cannot hold it");
-      return false;
-    }
-  } else {
-    const auto& order = CodePageOrder();
-    unsigned long candidates = (1ul << order.size()) - 1;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-      ElementText& each = texts[i];
-      each.pages = PagesHolding(each.text);
-      if (!each.pages) {
-        ReportFailure(paths_.documentPath + ": " + each.element() + " " + Quote(each.text) +
-                      ": no Windows code page a package can be built in holds it");
-        return false;
-      }
-      if (candidates & each.pages) {
-        candidates &= each.pages;
-        continue;
-      }
-      // Name an earlier text that no page holds together with this one,
-      // else the first that narrowed the choice: each of another script.
-      const ElementText* other = &texts.front();
-      for (std::size_t j = 0; j < i; ++j)
-        if (!(texts[j].pages & each.pages)) {
-          other = &texts[j];
-          break;
-        }
-      ReportFailure(paths_.documentPath + ": no one code page holds every text: " + other->element() + " " +
-                    Quote(other->text) + " (" + ScriptOf(other->pages) + ") and " + each.element() + " " +
-                    Quote(each.text) + " (" + ScriptOf(each.pages) + ")");
-      return false;
-    }
-    for (std::size_t i = 0; i < order.size(); ++i)
-      if (candidates & (1ul << i)) {
-        chosen = order[i].number;
-        break;
-      }
+  std::vector<ElementText> texts = TextsThatNarrowTheChoice(document_);
+  const std::string named = Text(kCodePagePath);
+  Result<unsigned> page = named.empty() ? FirstCodePageHoldingAll(*this, texts) : NamedCodePage(*this, named, texts);
+  if (!page) {
+    ReportFailure(page.error());
+    return false;
   }
-
-  int language = FindCodePage(chosen)->language;
-  if (std::string named = Text(kLanguagePath); !named.empty()) {
-    std::optional<unsigned> number = DecimalUpTo(named, 65535);
-    if (!number) {
-      ReportElementFailure(kLanguagePath, named, "no Windows language identifier (a decimal number, 1 to 65535)");
-      return false;
-    }
-    language = static_cast<int>(*number);
+  Result<int> language = ChosenLanguage(*this, *page, Text(kLanguagePath));
+  if (!language) {
+    ReportFailure(language.error());
+    return false;
   }
+  return StateCodePage(*page, *language);
+}
 
+bool CPackageBuilder::StateCodePage(unsigned page, int language) {
   // The template's page (1252) and language stand unless changed.
-  if (chosen != 1252) {
-    if (!SetPackageCodePage(database(), chosen)) {
-      ReportFailure(paths_.packagePath + ": the package's code page could not be set to " + CodePageName(chosen));
+  if (page != 1252) {
+    if (!SetPackageCodePage(database(), page)) {
+      ReportFailure(paths_.packagePath + ": the package's code page could not be set to " + CodePageName(page));
       return false;
     }
-    SetSummaryValue(kSummaryCodePage, VT_I2, static_cast<int>(chosen), "");
+    SetSummaryValue(kSummaryCodePage, VT_I2, static_cast<int>(page), "");
   }
   if (language) {
     SetProperty("ProductLanguage", std::to_string(language));
     // The template's platform, then the languages the package supports.
     SetSummaryValue(kSummaryTemplate, VT_LPSTR, 0, "Intel;" + std::to_string(language));
   }
-  return true;
+  return !failed();
 }
 
 void CPackageBuilder::SetSummaryValue(int id, unsigned type, int number, const std::string& text) {
   MsiHandle summary;
-  if (MsiGetSummaryInformationA(database(), paths_.packagePath.c_str(), 10, summary.out()) != ERROR_SUCCESS) return;
-  MsiSummaryInfoSetPropertyA(summary.get(), static_cast<UINT>(id), type, number, nullptr, text.c_str());
-  MsiSummaryInfoPersist(summary.get());
+  if (MsiGetSummaryInformationA(database(), paths_.packagePath.c_str(), 10, summary.out()) != ERROR_SUCCESS ||
+      MsiSummaryInfoSetPropertyA(summary.get(), static_cast<UINT>(id), type, number, nullptr, text.c_str()) !=
+          ERROR_SUCCESS ||
+      MsiSummaryInfoPersist(summary.get()) != ERROR_SUCCESS)
+    ReportFailure(paths_.packagePath + ": cannot write the summary information's property " + std::to_string(id));
 }

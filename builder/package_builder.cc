@@ -97,14 +97,15 @@ bool CPackageBuilder::Open(const std::string& documentPath, bool createPackage) 
   return true;
 }
 
-void CPackageBuilder::CommitAndClose() {
+void CPackageBuilder::CommitAndClose(const std::vector<std::string>& stagedCopies,
+                                     const std::string& unstorableSource) {
   if (!database_) return;
   // A package missing some of its text must not pass as good with the
   // build script that made it.
   if (std::string reason = UnstorableReason(database()); !reason.empty()) {
     std::string text = UnstorableText(database());
     std::string element = DescribeElementHolding(document_, text);
-    if (element.empty() && !state_.unstorableSource.empty()) element = state_.unstorableSource;
+    if (element.empty() && !unstorableSource.empty()) element = unstorableSource;
     ReportFailure(paths_.packagePath + ": " + (element.empty() ? "a text" : "the text of " + element) +
                   " was left out, since " + reason + ": \"" + Abbreviated(text) + "\"");
   }
@@ -118,10 +119,8 @@ void CPackageBuilder::CommitAndClose() {
   FinishDirectiveFile();
   // No cabinet is made of a failed pass's copies: they go, and only those
   // this pass created (the staging folder is shared with other runs).
-  if (failed_) {
-    for (const std::string& copy : state_.stagedCopies) unlink(copy.c_str());
-    state_.stagedCopies.clear();
-  }
+  if (failed_)
+    for (const std::string& copy : stagedCopies) unlink(copy.c_str());
 }
 
 void CPackageBuilder::ReportFailure(const std::string& line) {
@@ -131,6 +130,11 @@ void CPackageBuilder::ReportFailure(const std::string& line) {
 
 void CPackageBuilder::ReportElementFailure(const std::string& elementPath, const std::string& value,
                                            const std::string& reason) {
+  ReportFailure(ElementFailureLine(elementPath, value, reason));
+}
+
+std::string CPackageBuilder::ElementFailureLine(const std::string& elementPath, const std::string& value,
+                                                const std::string& reason) const {
   // A control character of the value is written as \xNN, so that the line
   // stays one line.
   std::string shown;
@@ -144,7 +148,7 @@ void CPackageBuilder::ReportElementFailure(const std::string& elementPath, const
     std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
     shown += escaped;
   }
-  ReportFailure(paths_.documentPath + ": " + elementPath + " " + Quote(shown) + ": " + reason);
+  return paths_.documentPath + ": " + elementPath + " " + Quote(shown) + ": " + reason;
 }
 
 std::string CPackageBuilder::Text(const std::string& path) const {

@@ -1,9 +1,10 @@
 // CPackageBuilder: the one object of a run. It owns the open package, the
-// loaded description document and the paths derived from the document path,
-// and carries the little state that the steps of a pass hand to each other.
-// Every step is one of its operations; each is defined in the room of its
-// subsystem (content/, registry/, cabinet/, ui/), the properties and the
-// bracket of the pass here in builder/.
+// loaded description document, the paths derived from the document path,
+// the directive file being written, the lookups and the failure flag. What
+// one step hands on to the next is a value that it returns and the next one
+// takes (builder/step_values.h). Every step is one of its operations; each
+// is defined in the room of its subsystem (content/, registry/, cabinet/,
+// ui/), the properties and the bracket of the pass here in builder/.
 #pragma once
 
 #include <functional>
@@ -19,6 +20,7 @@
 #include "base/file_descriptor.h"
 #include "base/key_set.h"
 #include "builder/lookup_cache.h"
+#include "builder/step_values.h"
 #include "document/xml_document.h"
 #include "installer/msi_handle.h"
 #include "installer/work_folder.h"
@@ -37,95 +39,8 @@ struct RunPaths {
   std::string stagingFolder;
 };
 
-// --- content/: what the directory walk learnt of the tree -----------------
-// The steps after the walk (components, features) check the document's
-// references against it and resolve them to the keys the walk gave.
-struct WalkedDirectory {
-  std::string elementPath;  // the DIRECTORY element
-  std::string folder;       // its source folder, as the document builds it
-  std::string keyText;      // the flattened folder, before the key rule
-  std::string key;          // its Directory key, suffixed when another folder had it
-  // Its files and those below it: walkedFiles[firstFile, endFile).
-  std::size_t firstFile = 0;
-  std::size_t endFile = 0;
-};
-struct WalkedFile {
-  std::string elementPath;  // the FILE element
-  std::string name;
-  std::string component;  // the component's key
-  std::size_t directory;  // index in PassState::walkedDirectories
-};
-
 // ui/: one control of a custom dialog as it is laid out (ui/dialog_pages.h).
 struct PlacedControl;
-
-// What the steps of a pass hand to each other. The builder owns it; a step
-// that is run on its own (in a test) may be given its state beforehand.
-struct PassState {
-  // The build-machine folders of the directories being walked, outermost
-  // first, and the flattened key text of the top install directory.
-  std::vector<std::string> sourceFolderStack;
-  std::string topInstallDirectoryPath;
-  // From a staged file's long name, as the document writes it, to its File
-  // key; read when file references are expanded.
-  std::map<std::string, std::string> fileKeyTable;
-  // The staged copies this pass created, which a failed pass removes.
-  std::vector<std::string> stagedCopies;
-  // Run-wide counters: each starts at 1 and only counts up.
-  int stagedNameCounter = 1;
-  int fileSequenceCounter = 1;
-  int featureDisplayCounter = 1;
-  // Set at the directive file's first failure, which is reported once: the
-  // lines that fail after it are its consequence.
-  bool directiveFileFailed = false;
-
-  // --- files whose text reaches the package ------------------------------
-  // The input file (registration script, license) whose text was the first
-  // that the package could not hold, for the failure line that names it.
-  std::string unstorableSource;
-
-  // --- content/: the walk's Directory keys and what it walked ------------
-  // Taken keys: the template's Directory rows and the tree's.
-  KeySet directoryKeys;
-  std::vector<WalkedDirectory> walkedDirectories;
-  std::unordered_map<std::string, std::size_t> walkedFolders;  // lower-cased folder to its index
-  std::vector<WalkedFile> walkedFiles;
-  // The key each FEATURE element's row was written under, by its NAME
-  // without blanks, lower-cased: a feature shortcut's is a File key.
-  std::unordered_map<std::string, std::string> featureKeys;
-  // The SHORTCUT elements whose folder text is no standard folder name, to
-  // check once the walk has written every Directory row.
-  std::vector<std::pair<std::string, std::string>> shortcutFolders;
-  // The key of each COMPONENT element by its NAME without blanks, lower-
-  // cased (the first of a name), read at the first lookup: the walk and the
-  // registry import name components before their rows exist.
-  std::unordered_map<std::string, std::string> componentKeys;
-  bool componentKeysRead = false;
-
-  // --- content/: short names ---------------------------------------------
-  // The upper-cased short names of each folder: by the element path of the
-  // element that holds its FILE, DIRECTORY or FONT elements, or by a
-  // standard folder name.
-  std::unordered_map<std::string, std::unordered_set<std::string>> shortNames;
-
-  // --- content/: the platform, as ChoosePlatform read it -----------------
-  bool x64 = false;
-
-  // --- cabinet/: the cabinet that staged files fill now ------------------
-  // A product too large for one cabinet is split: each staged file is
-  // counted at the most room it can take (CabinetRoomFor), and the next
-  // cabinet starts when it would not fit. `maxCabinetBytes` is the limit,
-  // the installer's unless KALVENSTOKE_MAX_CABINET_SIZE sets a smaller one.
-  unsigned long long maxCabinetBytes = kMaxCabinetBytes;
-  int cabinetNumber = 1;  // its DiskId
-  unsigned long long cabinetRoomTaken = kCabinetHeaderBytes;
-  std::size_t cabinetFiles = 0;
-  // AddMediaRow writes the row of the cabinet open at the time with a
-  // LastSequence that covers every file still to come; a cabinet started
-  // after it (by a font) takes that number over.
-  bool openCabinetHasMediaRow = false;
-  int openCabinetLastSequence = 0;
-};
 
 class CPackageBuilder {
  public:
@@ -151,8 +66,11 @@ class CPackageBuilder {
   void CheckNeededValues(const std::string& headerPath, const std::string& componentsPath);
   // Commits the package into place, then the directive file that the pass
   // wrote, unless a step failed: a failed pass leaves whatever stood at the
-  // package path and at the directive file's path as it was.
-  void CommitAndClose();
+  // package path and at the directive file's path as it was, and removes
+  // the staged copies it made. `unstorableSource` is the input file whose
+  // text was the first that the package could not hold, for the failure
+  // line that names it (empty when none was, or no document text is meant).
+  void CommitAndClose(const std::vector<std::string>& stagedCopies = {}, const std::string& unstorableSource = {});
 
   // Whether a step met a failure the user must act on (an unreadable source
   // file, say); the pass still completes, but the run exits with status 1.
@@ -161,14 +79,15 @@ class CPackageBuilder {
   // The same for one element of the document: the document, the element's
   // path, the value it holds and the reason.
   void ReportElementFailure(const std::string& elementPath, const std::string& value, const std::string& reason);
+  // The line that ReportElementFailure writes, for a step that answers it.
+  std::string ElementFailureLine(const std::string& elementPath, const std::string& value,
+                                 const std::string& reason) const;
 
-  // The open package (0 before Open and after CommitAndClose), the run's
-  // paths and the state its steps hand on.
+  // The open package (0 before Open and after CommitAndClose) and the run's
+  // paths.
   MSIHANDLE database() const { return database_.get(); }
   RunPaths& paths() { return paths_; }
   const RunPaths& paths() const { return paths_; }
-  PassState& state() { return state_; }
-  const PassState& state() const { return state_; }
 
   // --- builder/: properties and summary information -------------------
   void SetPropertyFromDocument(const std::string& name, const std::string& path);
@@ -197,30 +116,41 @@ class CPackageBuilder {
   // them in the package. Runs before any text is written; answers false,
   // having reported the failure, when no page holds every text.
   bool ChooseCodePage();
-  // One summary information value: a number (VT_I2, VT_I4) or a text.
+  // States the chosen page and language in the package: its code page,
+  // the summary's, ProductLanguage and the summary's languages. Answers
+  // false, having reported it, when one cannot be written.
+  bool StateCodePage(unsigned page, int language);
+  // One summary information value: a number (VT_I2, VT_I4) or a text; one
+  // that cannot be written fails the pass.
   void SetSummaryValue(int id, unsigned type, int number, const std::string& text);
 
   // --- content/: directories, files and shortcuts ------------------------
-  // The directory walk: per DIRECTORY element its files (File rows, staged
-  // copies, directive lines, shortcuts, SelfReg rows), then its Directory
-  // row, then its children.
-  void AddDirectoryTree(const std::string& path, const std::string& parentKeyText);
-  void AddDirectoryFiles(MSIHANDLE fileView, const std::string& directoryPath);
-  // Stages one file: File row, file key table entry, exclusive copy in the
-  // staging folder, directive line. Answers its File key (the staged name),
-  // empty when no row was written. An empty source folder means the folder
-  // of the directory being walked. The File row states the size of the
-  // source as it is opened and copied; the SIZE of the FILE or FONT element
-  // at `elementPath`, when it gives another, is told in a warning line.
-  std::string StageFile(MSIHANDLE fileView, const std::string& longName, const std::string& shortName,
-                        const std::string& component, const std::string& elementPath, const std::string& sourceFolder);
+  // The directory walk from the top directory at `path`, which goes into
+  // the folder `parentKeyText`: per DIRECTORY element its files (File rows,
+  // staged copies, directive lines, shortcuts, SelfReg rows), then its
+  // Directory row, then its children. Answers what it walked, for the
+  // checks and steps after it.
+  DirectoryWalk AddDirectoryTree(FileStaging& staging, const std::string& path, const std::string& parentKeyText);
+  // Once the walk has written every Directory row: refuses each shortcut
+  // whose folder text names no Directory row.
+  void CheckShortcutFolders(const DirectoryWalk& walk);
+  // Once the walk is done: a CreateFolder row for each folder of the tree,
+  // so that uninstalling removes it once it is empty.
+  void AddTreeFolders(const DirectoryWalk& walk);
+  // Stages one file of `sourceFolder`: its staged name and copy, its File
+  // row, its file key table entry and its directive line. Answers its File
+  // key (the staged name). The File row states the size of the source as it
+  // is opened and copied; the SIZE of the FILE or FONT element at
+  // `elementPath`, when it gives another, is told in a warning line.
+  std::string StageFile(FileStaging& staging, MSIHANDLE fileView, const std::string& longName,
+                        const std::string& shortName, const std::string& component, const std::string& elementPath,
+                        const std::string& sourceFolder);
   void WarnOfStatedSize(const std::string& elementPath, const std::string& name, unsigned long long size);
-  std::string NextStagedName();
   // The SHORTNAME when it is a short name (8.3); else one generated from
-  // the long name, unique among the short names of the folder (see
-  // PassState::shortNames), files and folders alike.
-  std::string ShortNameInFolder(const std::string& folder, const std::string& shortName, const std::string& longName);
-  std::string CurrentSourceFolder() const;
+  // the long name, unique among the short names of the folder in `taken`,
+  // files and folders alike.
+  std::string ShortNameInFolder(ShortNameSets& taken, const std::string& folder, const std::string& shortName,
+                                const std::string& longName);
   // --- content/name_checks.cc: names Windows cannot hold -----------------
   // Refuses, before anything is read or staged, each name of the directory
   // tree under `directoryPath` and of the support files under
@@ -267,12 +197,16 @@ class CPackageBuilder {
                    const std::string& component);
   // The product's folder in the programs menu: its Directory row and the
   // RemoveFile row that takes it away with `component`.
-  void AddProgramGroup(const std::string& component);
+  void AddProgramGroup(ShortNameSets& shortNames, const std::string& component);
   // The Directory row of a standard folder (IsStandardFolder) that rows
   // name, when the template has none.
   void AddStandardFolderRow(const std::string& key);
 
   // --- cabinet/: directive file and media ---------------------------------
+  // The run's cabinet limit (the installer's, or a smaller one from
+  // KALVENSTOKE_MAX_CABINET_SIZE, for media of a given size and for trying a
+  // split without gigabytes of files), with the first cabinet open.
+  CabinetPlan PlanCabinets();
   // Starts the directive file in a work folder beside its path; nothing
   // reaches the path before FinishDirectiveFile.
   void WriteDirectiveHeader();
@@ -287,14 +221,19 @@ class CPackageBuilder {
   // The Media row of the cabinet open now: LastSequence is 9999, or more
   // when the tree and the fonts hold more files. The rows of the cabinets
   // before it were written as each became full.
-  void AddMediaRow();
-  // Called for each file before it takes its sequence number: starts the
-  // next cabinet of the set (its Media row, its directive lines) when the
-  // open one could not hold `size` bytes more under `stagedName`.
-  void MakeRoomInCabinet(unsigned long long size, const std::string& stagedName);
+  void AddMediaRow(FileStaging& staging);
+  // Called for each file before it takes its sequence number: counts it in
+  // the open cabinet, after closing that one (StartNextCabinet) when it
+  // could not hold `size` bytes more under `stagedName`.
+  void PlaceInCabinet(FileStaging& staging, unsigned long long size, const std::string& stagedName);
+  // Ends the open cabinet with the file staged last: its Media row written
+  // (or, when AddMediaRow wrote it, given that LastSequence and the next
+  // cabinet's row written), and the directive lines that start the next.
+  void StartNextCabinet(FileStaging& staging);
 
   // --- content/: components, features, icons and fonts ------------------
-  void AddComponents(const std::string& path);
+  // The Component rows; the walk places each in the folder of its files.
+  void AddComponents(const DirectoryWalk& walk, const std::string& path);
   // Chooses the component's key path from the File and Registry rows present
   // at the moment of the call (a Registry row wins); a component without one
   // gets a CreateFolder row. The name is given as written.
@@ -302,11 +241,20 @@ class CPackageBuilder {
   std::string FindComponentFileKey(const std::string& name);
   std::string FindComponentRegistryKey(const std::string& name);
 
-  void AddFeatures(const std::string& path, const std::string& parent);
-  // Answers the key the row was written under: the feature's NAME without
-  // blanks, or for a feature shortcut the File key of its namesake component.
+  // The Feature tree of the FEATURE elements below `path`; top-level
+  // features install into the walk's top directory.
+  void AddFeatures(const DirectoryWalk& walk, const std::string& path);
+  // Once the features are written: a shortcut whose target keys no feature
+  // targets its file in the non-advertised form, [#FileKey].
+  void TargetFileOfShortcutsWithoutFeature();
+  // Answers the key the row was written under (FeatureRowKey). `display`
+  // is its Display number, `directory` its folder (empty below the top).
   std::string InsertFeatureRow(MSIHANDLE view, const std::string& name, const std::string& title,
-                               const std::string& description, int level, const std::string& parent);
+                               const std::string& description, int level, const std::string& parent,
+                               const std::string& directory, int display);
+  // The key a FEATURE's row is written under: its NAME without blanks, or
+  // for a feature shortcut the File key of its namesake component.
+  std::string FeatureRowKey(const std::string& name, const std::string& description);
   bool FeatureExists(const std::string& name);
   // The key of the first Feature row whose key equals the name without
   // blanks, compared without regard to case; empty when there is none.
@@ -315,6 +263,8 @@ class CPackageBuilder {
   // Links the feature, found by its key without regard to case (or, for a
   // feature shortcut, by its namesake component's file), to the component.
   void InsertFeatureComponentRow(MSIHANDLE view, const std::string& feature, const std::string& component);
+  // The same through a view of its own; a name that no feature answers (a
+  // product without features) links nothing.
   void LinkFeatureComponent(const std::string& feature, const std::string& component);
   // --- content/: the document's names resolved to keys ------------------
   // The key of the Feature row that a feature name means: a row keyed by
@@ -330,7 +280,7 @@ class CPackageBuilder {
   bool DirectoryExists(const std::string& key);
 
   void AddIcons(const std::string& path);
-  void AddFonts(const std::string& path);
+  void AddFonts(FileStaging& staging, const std::string& path);
 
   // The component "Font" of a product whose fonts use it and whose document
   // declares no component of that name.
@@ -339,7 +289,7 @@ class CPackageBuilder {
   // each system folder that a feature installs a component into, which
   // creates the folder and keeps it when the product goes; linked to those
   // features.
-  void KeepSystemFolders();
+  void KeepSystemFolders(const PlatformChoice& platform);
 
   // The lookups above find the first row, in the database's order, whose
   // column equals a name without regard to case (LookupCache). While an
@@ -353,14 +303,14 @@ class CPackageBuilder {
 
   // --- content/: the package's platform ---------------------------------
   // Reads HEADER/PLATFORM at `path`: x86 (the default) or x64, any other
-  // refused. Answers the folder that the top install directory goes into,
-  // ProgramFiles64Folder for x64 (its Directory row written).
-  std::string ChoosePlatform(const std::string& path);
+  // refused. Answers it with the folder that the top install directory goes
+  // into, ProgramFiles64Folder for x64 (its Directory row written).
+  PlatformChoice ChoosePlatform(const std::string& path);
   // For an x64 package, once every component is written: the platform in
   // the summary information and every component marked 64-bit, so that
   // its files go to the 64-bit system folders and its registry values to
   // the 64-bit view.
-  void MarkPlatform();
+  void MarkPlatform(const PlatformChoice& platform);
 
   // --- cabinet/: the cabinet pass ---------------------------------------
   // Stores the cabinet file in the package's stream table, named after the
@@ -375,13 +325,15 @@ class CPackageBuilder {
 
   // --- registry/: the registration script and the Registry row writers --
   // Registry and RemoveRegistry rows from the registration script of every
-  // REGFILE element at `path`, in document order, each of its component.
-  void ImportRegistrationScript(const std::string& path);
+  // REGFILE element at `path`, in document order, each of its component;
+  // file references of the values expanded through `fileKeys`. Answers the
+  // first script whose text the package could not hold, or empty.
+  std::string ImportRegistrationScript(const FileKeyTable& fileKeys, const std::string& path);
   // A value under HKEY_CURRENT_USER\SOFTWARE\[Manufacturer]\[ProductName],
-  // named and keyed by the value name without blanks; a name used before is
-  // refused by the table.
+  // named and keyed by the value name without blanks, its file references
+  // expanded through `fileKeys`; a name used before is refused by the table.
   void InsertProductRegistryValue(const std::string& valueName, const std::string& valueText,
-                                  const std::string& componentName);
+                                  const std::string& componentName, const FileKeyTable& fileKeys = FileKeyTable());
   // --- registry/registry_rows.cc: the Registry keys taken, read once ---
   // While a ProductValueKeys object lives, InsertProductRegistryValue finds
   // the keys taken in the set read at its start and kept since, instead of
@@ -407,7 +359,7 @@ class CPackageBuilder {
   };
   // --- end of the Registry keys read once ---
 
-  // --- ui/: the entry among installed programs ----------------------------
+  // --- content/: the entry among installed programs -----------------------
   // The help and about links from HELPLINK and ABOUTLINK; ARPPRODUCTICON
   // and the entry's DisplayIcon from HEADER/ICON, which must name an ICON
   // element. Runs once the features are written.
@@ -415,11 +367,15 @@ class CPackageBuilder {
 
   // --- ui/: license text, launch action, custom dialogs, dialog chain ---
   // The license file's text in the license dialog's agreement control.
-  void SetLicenseText(const std::string& path);
-  // The launch program in the Binary table, its custom action, and the
+  // Answers the license file when its text was the first that the package
+  // could not hold, else empty.
+  std::string SetLicenseText(const std::string& path);
+  // The launch program in the Binary table, its custom action (file
+  // references of its parameters expanded through `fileKeys`), and the
   // Finish button of ExitDialog that runs it.
-  void AddLaunchAction(const std::string& path);
-  void InsertCustomActionRow(MSIHANDLE view, const std::string& name, const std::string& parameters);
+  void AddLaunchAction(const FileKeyTable& fileKeys, const std::string& path);
+  void InsertCustomActionRow(MSIHANDLE view, const std::string& name, const std::string& parameters,
+                             const FileKeyTable& fileKeys);
   // Every custom dialog with its frame and its input controls.
   void AddCustomDialogs(const std::string& path);
   // The Dialog row and frame of one page of a custom dialog (from 1; a
@@ -463,46 +419,71 @@ class CPackageBuilder {
                       const std::function<void(const std::string& elementPath)>& visit) const;
 
  private:
+  // content/: one DIRECTORY element of the walk and those below it. The top
+  // directory's place and names are held by INSTALLDIR (see
+  // directory_walk.cc).
+  void WalkDirectory(DirectoryWalk& walk, FileStaging& staging, const std::string& path,
+                     const std::string& parentKeyText, bool top);
+  // content/: the FILE elements of one directory, with their shortcuts and
+  // SelfReg rows.
+  void AddDirectoryFiles(DirectoryWalk& walk, FileStaging& staging, MSIHANDLE fileView,
+                         const std::string& directoryPath);
   // content/: the Directory key of the folder being walked, the key rule's
   // answer or, when an earlier folder has that key, the same with a numeric
   // suffix; records the folder. A folder that differs from an earlier one
   // only in case is refused, keeping that one's key.
-  void TakeDirectoryKey(const std::string& elementPath, const std::string& keyText);
+  void TakeDirectoryKey(DirectoryWalk& walk, const std::string& elementPath, const std::string& keyText);
+  // content/: the copy of a file taken under the first staged name free in
+  // the staging folder, and the source opened (file_staging.cc).
+  struct StagedCopy;
+  StagedCopy CreateStagedCopy(FileStaging& staging, const std::string& sourcePath);
+  // content/: fills the copy now, or on a worker within ParallelStaging;
+  // a failure is reported in staging order.
+  void FillCopyInOrder(StagedCopy& staged);
   // content/: the key of the directory that a COMPONENT's DIRECTORY text
   // names: of several folders with that key text, the one that holds the
   // component's files. Empty when it names none. `walked` indexes the walked
   // folders (components.cc).
-  std::string ComponentDirectoryKey(const std::string& directoryText, const std::string& componentKey,
-                                    const WalkedFolderIndex& walked);
+  std::string ComponentDirectoryKey(const DirectoryWalk& walk, const std::string& directoryText,
+                                    const std::string& componentKey, const WalkedFolderIndex& walked);
   // content/: refuses each walked file whose component, by its key lower-
   // cased, installs into another directory than the file's folder.
-  void CheckFileFolders(const std::unordered_map<std::string, std::string>& componentDirectories);
-  // content/: after the walk, refuses each shortcut whose folder text names
-  // no Directory row.
-  void CheckShortcutFolders();
-  // content/: after the walk, a CreateFolder row for each folder of the
-  // tree, so that uninstalling removes it once it is empty.
-  void AddTreeFolders();
-  // content/: once the features are written, a shortcut whose target keys
-  // no feature targets its file in the non-advertised form, [#FileKey].
-  void TargetFilesOfShortcuts();
+  void CheckFileFolders(const DirectoryWalk& walk,
+                        const std::unordered_map<std::string, std::string>& componentDirectories);
+  // cabinet/: the Media row of one cabinet of the set, named after the
+  // cabinet path; a row that cannot be written fails the pass.
+  void WriteMediaRow(int diskId, int lastSequence);
   // cabinet/: one line into the directive file, ended by CR LF.
   void WriteDirectiveLine(const std::string& line);
-  // content/: the feature tree below one element, depth first.
-  void AddFeatureLevel(MSIHANDLE view, const std::string& path, const std::string& parent);
+  // cabinet/: the directive file's first failure, reported once: the lines
+  // that fail after it are its consequence.
+  void ReportDirectiveFailure(const std::string& reason);
+  // content/: the feature tree below one element, depth first; each row
+  // takes the next Display number.
+  void AddFeatureLevel(MSIHANDLE view, const std::string& path, const std::string& parent,
+                       const std::string& topDirectory, int& display);
   std::string FindFirstCaseBlind(const std::string& table, UINT compareField, const std::string& sought,
                                  UINT resultField);
 
   MsiHandle database_;
   DocumentRef document_;
   RunPaths paths_;
-  PassState state_;
   LookupCache lookups_;
+  // --- content/: the document's own keys, read at the first lookup that
+  // the tables cannot answer: the walk and the registry import name
+  // components before their rows exist, and a feature shortcut's row is
+  // keyed by a File key. By NAME without blanks, lower-cased; the first of
+  // a name. ---
+  std::unordered_map<std::string, std::string> documentComponentKeys_;
+  bool documentComponentKeysRead_ = false;
+  std::unordered_map<std::string, std::string> documentFeatureKeys_;
+  bool documentFeatureKeysRead_ = false;
   // --- cabinet/directive_file.cc: the directive file, open for appending
   // from its header on (one write per line, none buffered), in a work folder
   // of its own until it is finished ---
   FileDescriptor directiveFile_;
   std::unique_ptr<WorkFolder> directiveWork_;
+  bool directiveFileFailed_ = false;
   // --- content/file_staging.cc: the copies' workers while a
   // ParallelStaging object lives, else none (copies made in StageFile) ---
   OrderedJobs* stagingJobs_ = nullptr;

@@ -28,13 +28,15 @@ void CPackageBuilder::SetPropertyFromDocument(const std::string& name, const std
 
 void CPackageBuilder::SetProperty(const std::string& name, const std::string& value) {
   std::string key = StripSpaces(name);
+  bool updated = true;
   FindOrAdd(
       database(), "select * from `Property` where `Property` = ?", {key},
       [&](MSIHANDLE view, MSIHANDLE record) {
         MsiRecordSetStringA(record, 2, value.c_str());
-        MsiViewModify(view, MSIMODIFY_UPDATE, record);
+        updated = MsiViewModify(view, MSIMODIFY_UPDATE, record) == ERROR_SUCCESS;
       },
       [&](MSIHANDLE view) { InsertPropertyRow(view, name, value); });
+  if (!updated) ReportFailure(paths_.packagePath + ": cannot write the Property row " + key);
 }
 
 void CPackageBuilder::SetSummaryProperty(int id, const std::string& path) { SetSummaryText(id, Text(path)); }
@@ -60,9 +62,4 @@ void CPackageBuilder::SetPackageCode(const std::string& path) {
   SetSummaryText(kPackageCodeProperty, code);
 }
 
-void CPackageBuilder::SetSummaryText(int id, const std::string& value) {
-  MsiHandle summary;
-  if (MsiGetSummaryInformationA(database(), paths_.packagePath.c_str(), 10, summary.out()) != ERROR_SUCCESS) return;
-  MsiSummaryInfoSetPropertyA(summary.get(), static_cast<UINT>(id), VT_LPSTR, 0, nullptr, value.c_str());
-  MsiSummaryInfoPersist(summary.get());
-}
+void CPackageBuilder::SetSummaryText(int id, const std::string& value) { SetSummaryValue(id, VT_LPSTR, 0, value); }

@@ -15,10 +15,11 @@ constexpr UINT kLastSavedProperty = 13;
 
 void CPackageBuilder::SetSummaryTimes() {
   MsiHandle summary;
-  if (MsiGetSummaryInformationA(database(), paths_.packagePath.c_str(), 10, summary.out()) != ERROR_SUCCESS) return;
+  bool written = MsiGetSummaryInformationA(database(), paths_.packagePath.c_str(), 10, summary.out()) == ERROR_SUCCESS;
   const std::uint64_t now = BuildFileTime();
   FILETIME time{static_cast<DWORD>(now), static_cast<DWORD>(now >> 32)};
   for (UINT id : {kLastPrintedProperty, kCreatedProperty, kLastSavedProperty})
-    MsiSummaryInfoSetPropertyA(summary.get(), id, VT_FILETIME, 0, &time, nullptr);
-  MsiSummaryInfoPersist(summary.get());
+    written = written && MsiSummaryInfoSetPropertyA(summary.get(), id, VT_FILETIME, 0, &time, nullptr) == ERROR_SUCCESS;
+  if (!written || MsiSummaryInfoPersist(summary.get()) != ERROR_SUCCESS)
+    ReportFailure(paths_.packagePath + ": cannot write the summary information's times");
 }

@@ -37,9 +37,9 @@ bool IsInstallerVersion(const std::string& text) {
   }
 }
 
-void InsertUpgradeRow(MSIHANDLE view, const std::string& upgradeCode, const std::string& versionMin,
+bool InsertUpgradeRow(MSIHANDLE view, const std::string& upgradeCode, const std::string& versionMin,
                       const std::string& versionMax, int attributes, const std::string& actionProperty) {
-  InsertRow(view, 7, [&](MSIHANDLE record) {
+  return InsertRow(view, 7, [&](MSIHANDLE record) {
     MsiRecordSetStringA(record, 1, upgradeCode.c_str());
     if (!versionMin.empty()) MsiRecordSetStringA(record, 2, versionMin.c_str());
     if (!versionMax.empty()) MsiRecordSetStringA(record, 3, versionMax.c_str());
@@ -57,12 +57,12 @@ void CPackageBuilder::AddUpgrades(const std::string& headerPath) {
   if (upgradeCode.empty() || version.empty()) return;
 
   MsiHandle view = OpenTableView(database(), "Upgrade");
-  if (!view) return;
   // Every older version is removed by this one (the minimum version is
   // left open, the maximum is exclusive); a newer one is only detected, and
   // PreventDowngrade ends the install when one is.
-  InsertUpgradeRow(view.get(), upgradeCode, "", version, kMigrateFeatures, kOlderVersionProperty);
-  InsertUpgradeRow(view.get(), upgradeCode, version, "", kOnlyDetect, kNewerVersionProperty);
+  if (!view || !InsertUpgradeRow(view.get(), upgradeCode, "", version, kMigrateFeatures, kOlderVersionProperty) ||
+      !InsertUpgradeRow(view.get(), upgradeCode, version, "", kOnlyDetect, kNewerVersionProperty))
+    return ReportFailure(paths_.packagePath + ": cannot write the Upgrade rows of " + upgradeCode);
 
   // The installer hands only secure properties from the UI to the execute
   // sequence: the action properties must be among them.

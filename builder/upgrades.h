@@ -18,6 +18,6 @@ inline constexpr const char* kNewerVersionProperty = "NEWERVERSIONFOUND";
 bool IsInstallerVersion(const std::string& text);
 
 // One Upgrade row, without a language or a feature list to remove; an
-// empty bound is no bound.
-void InsertUpgradeRow(MSIHANDLE view, const std::string& upgradeCode, const std::string& versionMin,
+// empty bound is no bound. Answers whether the row was written.
+bool InsertUpgradeRow(MSIHANDLE view, const std::string& upgradeCode, const std::string& versionMin,
                       const std::string& versionMax, int attributes, const std::string& actionProperty);

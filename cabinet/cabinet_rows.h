@@ -10,8 +10,9 @@
 #include "installer/msi_api.h"
 
 // A Media row: disk `diskId`, files up to `lastSequence`, in the cabinet
-// stream named "#" + the cabinet's file name without blanks.
-void InsertMediaRow(MSIHANDLE view, int diskId, const std::string& cabinetName, int lastSequence);
+// stream named "#" + the cabinet's file name without blanks. Answers
+// whether the row was written.
+bool InsertMediaRow(MSIHANDLE view, int diskId, const std::string& cabinetName, int lastSequence);
 
 // The name of the n-th cabinet of a set whose first is `firstName`: the
 // number goes before the extension (app.cab, app2.cab, app3.cab).

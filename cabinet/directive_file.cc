@@ -1,5 +1,5 @@
 // The cabinet directive file: the cabinet maker's instructions for packing
-// every staged copy into the one cabinet of the package. Plain 8-bit text
+// every staged copy into the cabinets of the package. Plain 8-bit text
 // written byte for byte, no byte order mark, every line ended by CR LF:
 //
 //   .OPTION EXPLICIT
@@ -15,7 +15,11 @@
 //
 // The header is written anew at the start of each build pass; each staged
 // file then appends its line, in staging order, which is the order of the
-// File rows' Sequence numbers.
+// File rows' Sequence numbers. A product split over several cabinets (see
+// media.cc) has, before the first file of each next cabinet:
+//
+//   .Set CabinetName<n>=<its name in the set>
+//   .New Cabinet
 //
 // The document's folder may be shared with other users, who could put a
 // link at the directive file's path: the file is written in a work folder
@@ -54,16 +58,6 @@ std::string WriteAll(int fd, const std::string& text) {
   return {};
 }
 
-// A header or line that is lost would leave files out of the cabinet while
-// the package still lists them. The first loss is reported, so the run
-// exits 1 before a cabinet is made from an incomplete list; later losses
-// follow from it.
-void ReportDirectiveFailure(CPackageBuilder& builder, const std::string& reason) {
-  if (reason.empty() || builder.state().directiveFileFailed) return;
-  builder.state().directiveFileFailed = true;
-  builder.ReportFailure("cannot write the cabinet directive file " + builder.paths().directiveFilePath + ": " + reason);
-}
-
 // A folder at the path would stop the final rename: said at the start, so
 // the pass fails before it commits its package.
 std::string WhyPathCannotBeReplaced(const std::string& path) {
@@ -74,16 +68,17 @@ std::string WhyPathCannotBeReplaced(const std::string& path) {
 
 }  // namespace
 
+// A header or line that is lost would leave files out of the cabinet while
+// the package still lists them. The first loss is reported, so the run
+// exits 1 before a cabinet is made from an incomplete list; later losses
+// follow from it.
+void CPackageBuilder::ReportDirectiveFailure(const std::string& reason) {
+  if (reason.empty() || directiveFileFailed_) return;
+  directiveFileFailed_ = true;
+  ReportFailure("cannot write the cabinet directive file " + paths_.directiveFilePath + ": " + reason);
+}
+
 void CPackageBuilder::WriteDirectiveHeader() {
-  // The cabinet limit of the run: the installer's, or a smaller one from
-  // KALVENSTOKE_MAX_CABINET_SIZE, for media of a given size and for trying
-  // a split without gigabytes of files.
-  std::string failure;
-  state_.maxCabinetBytes = ByteLimitFromEnvironment("KALVENSTOKE_MAX_CABINET_SIZE", kMaxCabinetBytes, &failure);
-  if (state_.maxCabinetBytes == 0) {
-    ReportFailure(failure);
-    state_.maxCabinetBytes = kMaxCabinetBytes;
-  }
   const std::string lines[] = {
       ".OPTION EXPLICIT",
       "",
@@ -99,7 +94,7 @@ void CPackageBuilder::WriteDirectiveHeader() {
   // break or a quote would say something else, so no file is written.
   for (const std::string& value : {AfterLastSeparator(paths_.cabinetPath), paths_.documentFolder}) {
     if (std::string unlistable = UnlistablePathReason(value); !unlistable.empty())
-      return ReportDirectiveFailure(*this, QuoteOnOneLine(value) + " " + unlistable);
+      return ReportDirectiveFailure(QuoteOnOneLine(value) + " " + unlistable);
   }
   std::string header;
   for (const std::string& line : lines) header += line + kLineEnd;
@@ -109,23 +104,23 @@ void CPackageBuilder::WriteDirectiveHeader() {
   directiveFile_.reset();
   directiveWork_.reset();
   if (std::string reason = WhyPathCannotBeReplaced(paths_.directiveFilePath); !reason.empty())
-    return ReportDirectiveFailure(*this, reason);
+    return ReportDirectiveFailure(reason);
   auto work = std::make_unique<WorkFolder>();
   std::string reason;
-  if (!work->Create(paths_.directiveFilePath, &reason)) return ReportDirectiveFailure(*this, reason);
+  if (!work->Create(paths_.directiveFilePath, &reason)) return ReportDirectiveFailure(reason);
   directiveWork_ = std::move(work);
   directiveFile_.reset(
       open(DirectiveFileInProgress().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0666));
-  if (directiveFile_.get() < 0) return ReportDirectiveFailure(*this, std::strerror(errno));
-  ReportDirectiveFailure(*this, WriteAll(directiveFile_.get(), header));
+  if (directiveFile_.get() < 0) return ReportDirectiveFailure(std::strerror(errno));
+  ReportDirectiveFailure(WriteAll(directiveFile_.get(), header));
 }
 
 void CPackageBuilder::AppendDirectiveLine(const std::string& path) {
   // A line holds one quoted path: a path with a quote or a line break in it
   // cannot be listed, and its file would be missing from the cabinet.
   if (path.find_first_of("\"\r\n") != std::string::npos) {
-    if (state_.directiveFileFailed) return;
-    state_.directiveFileFailed = true;
+    if (directiveFileFailed_) return;
+    directiveFileFailed_ = true;
     return ReportFailure("cannot list " + path + " in the cabinet directive file " + paths_.directiveFilePath +
                          ": the path holds a quote or a line break");
   }
@@ -136,8 +131,8 @@ void CPackageBuilder::AppendDirectiveCommand(const std::string& line) { WriteDir
 
 void CPackageBuilder::WriteDirectiveLine(const std::string& line) {
   // Lines never start a file: a headerless list would be no directive file.
-  if (directiveFile_.get() < 0) return ReportDirectiveFailure(*this, "its header was never written");
-  ReportDirectiveFailure(*this, WriteAll(directiveFile_.get(), line + kLineEnd));
+  if (directiveFile_.get() < 0) return ReportDirectiveFailure("its header was never written");
+  ReportDirectiveFailure(WriteAll(directiveFile_.get(), line + kLineEnd));
 }
 
 std::string CPackageBuilder::DirectiveFileInProgress() const {
@@ -149,8 +144,7 @@ void CPackageBuilder::FinishDirectiveFile() {
   if (!directiveWork_) return;
   const std::unique_ptr<WorkFolder> work = std::move(directiveWork_);  // removed with what is left in it
   const std::string written = work->path() + "/" + AfterLastSeparator(paths_.directiveFilePath);
-  if (!directiveFile_.Close()) ReportDirectiveFailure(*this, std::strerror(errno));
+  if (!directiveFile_.Close()) ReportDirectiveFailure(std::strerror(errno));
   if (failed_) return;
-  if (std::rename(written.c_str(), paths_.directiveFilePath.c_str()) != 0)
-    ReportDirectiveFailure(*this, std::strerror(errno));
+  if (std::rename(written.c_str(), paths_.directiveFilePath.c_str()) != 0) ReportDirectiveFailure(std::strerror(errno));
 }

@@ -24,6 +24,7 @@
 #include "base/cabinet_limits.h"
 #include "base/cabinet_names.h"
 #include "base/paths.h"
+#include "base/result.h"
 #include "base/text.h"
 #include "builder/package_builder.h"
 #include "cabinet/cabinet_rows.h"
@@ -86,42 +87,39 @@ bool NameCabinetsInMedia(MSIHANDLE database, const std::vector<Disk>& disks, boo
   });
 }
 
-}  // namespace
-
-void CPackageBuilder::EmbedCabinet(const std::string& cabinetPath) {
-  MsiHandle view = OpenTableView(database(), "_Streams");
-  if (!view) return ReportFailure(paths().packagePath + ": the package's stream table cannot be opened");
+// The cabinet file of each disk: the given one for the first, the next of
+// the set in its folder for each other, each read and named as its Media row
+// names it. The installer finds a cabinet by that name; names of files
+// compare without regard to case.
+Status FindCabinetFiles(const std::string& cabinetPath, std::vector<Disk>& disks) {
   // A path without a folder names a cabinet in the working folder; one
   // right under the root ("/b.cab") a cabinet in the root.
   const std::string name = AfterLastSeparator(cabinetPath);
   const std::string folder = FolderOf(cabinetPath);
-
-  std::vector<Disk> disks = CabinetDisks(database());
-  if (disks.empty())
-    return ReportFailure(cabinetPath + ": the package has no Media row for a cabinet inside it (\"#name\")");
-  // The installer finds a cabinet by its Media row's name; names of files
-  // compare without regard to case.
   for (std::size_t i = 0; i < disks.size(); ++i) {
     Disk& disk = disks[i];
     const std::string fileName = CabinetNameInSet(name, static_cast<int>(i + 1));
     disk.file = JoinPath(folder, fileName);
     std::vector<std::string> names;
     std::string reason;
-    if (!ReadCabinetFileNames(disk.file, &names, &reason)) return ReportFailure(disk.file + ": " + reason);
+    if (!ReadCabinetFileNames(disk.file, &names, &reason)) return Failure{disk.file + ": " + reason};
     if (!EqualsCaseBlind(disk.cabinet, StripSpaces(fileName)))
-      return ReportFailure(disk.file + ": the cabinet is named \"" + StripSpaces(fileName) +
-                           "\", but the package's Media row names \"#" + disk.cabinet + "\"");
+      return Failure{disk.file + ": the cabinet is named \"" + StripSpaces(fileName) +
+                     "\", but the package's Media row names \"#" + disk.cabinet + "\""};
     disk.names.insert(names.begin(), names.end());
     struct stat status;
     if (stat(disk.file.c_str(), &status) == 0) disk.bytes = static_cast<unsigned long long>(status.st_size);
   }
+  return {};
+}
 
-  // Every file in the cabinet of its disk: the first disk whose
-  // LastSequence reaches the file's sequence number.
+// Every file of the File table in the cabinet of its disk: the first disk
+// whose LastSequence reaches the file's sequence number.
+Status CheckCabinetsHoldTheirFiles(MSIHANDLE database, const std::string& cabinetPath, const std::vector<Disk>& disks) {
   std::map<std::string, std::size_t> missing;  // by cabinet file, the count
   std::map<std::string, std::string> firstMissing;
   std::map<std::string, std::size_t> onDisk;
-  ScanTable(database(), "File", [&](MSIHANDLE record) {
+  ScanTable(database, "File", [&](MSIHANDLE record) {
     const int sequence = MsiRecordGetInteger(record, 8);
     auto disk = std::find_if(disks.begin(), disks.end(), [&](const Disk& d) { return d.lastSequence >= sequence; });
     if (disk == disks.end()) disk = disks.end() - 1;  // the package check names a file past every disk
@@ -133,30 +131,51 @@ void CPackageBuilder::EmbedCabinet(const std::string& cabinetPath) {
   for (const Disk& disk : disks) {
     if (missing[disk.file] == 0) continue;
     const std::string shown = disks.size() == 1 ? cabinetPath : disk.file;
-    return ReportFailure(shown + ": the cabinet does not hold the package's file " + firstMissing[disk.file] + " (" +
-                         std::to_string(missing[disk.file]) + " of its " + std::to_string(onDisk[disk.file]) +
-                         " files are missing)");
+    return Failure{shown + ": the cabinet does not hold the package's file " + firstMissing[disk.file] + " (" +
+                   std::to_string(missing[disk.file]) + " of its " + std::to_string(onDisk[disk.file]) +
+                   " files are missing)"};
   }
+  return {};
+}
 
+// Whether the cabinets go inside the package (true) or stay beside it: they
+// stay when the package would pass what the installer opens, or the smaller
+// limit of KALVENSTOKE_MAX_PACKAGE_SIZE (to try cabinets beside the package
+// without gigabytes of files), and must then lie in the package's folder.
+Result<bool> CabinetsGoInside(const std::string& packagePath, const std::string& cabinetPath,
+                              const std::vector<Disk>& disks) {
   unsigned long long cabinetBytes = 0;
   for (const Disk& disk : disks) cabinetBytes += disk.bytes;
-  // The installer's limit, or a smaller one from KALVENSTOKE_MAX_PACKAGE_SIZE,
-  // to try cabinets beside the package without gigabytes of files.
   std::string failure;
   const unsigned long long packageLimit =
       ByteLimitFromEnvironment("KALVENSTOKE_MAX_PACKAGE_SIZE", kMaxPackageBytes, &failure);
-  if (packageLimit == 0) return ReportFailure(failure);
-  const bool embedded = PackageBytesWith(paths().packagePath, cabinetBytes) <= packageLimit;
-  if (!embedded) {
-    const std::string packageFolder = FolderOf(paths().packagePath);
-    if (!SameFolder(folder.empty() ? "." : folder, packageFolder.empty() ? "." : packageFolder))
-      return ReportFailure(cabinetPath + ": the cabinets (" + std::to_string(cabinetBytes) +
-                           " bytes) would make the package pass the " + std::to_string(packageLimit) +
-                           " bytes the installer opens; they must lie beside the package, in " +
-                           (packageFolder.empty() ? "." : packageFolder));
-  }
-  if (!NameCabinetsInMedia(database(), disks, embedded))
+  if (packageLimit == 0) return Failure{failure};
+  if (PackageBytesWith(packagePath, cabinetBytes) <= packageLimit) return true;
+  const std::string folder = FolderOf(cabinetPath);
+  const std::string packageFolder = FolderOf(packagePath);
+  if (!SameFolder(folder.empty() ? "." : folder, packageFolder.empty() ? "." : packageFolder))
+    return Failure{cabinetPath + ": the cabinets (" + std::to_string(cabinetBytes) +
+                   " bytes) would make the package pass the " + std::to_string(packageLimit) +
+                   " bytes the installer opens; they must lie beside the package, in " +
+                   (packageFolder.empty() ? "." : packageFolder)};
+  return false;
+}
+
+}  // namespace
+
+void CPackageBuilder::EmbedCabinet(const std::string& cabinetPath) {
+  MsiHandle view = OpenTableView(database(), "_Streams");
+  if (!view) return ReportFailure(paths().packagePath + ": the package's stream table cannot be opened");
+  std::vector<Disk> disks = CabinetDisks(database());
+  if (disks.empty())
+    return ReportFailure(cabinetPath + ": the package has no Media row for a cabinet inside it (\"#name\")");
+  if (Status found = FindCabinetFiles(cabinetPath, disks); !found) return ReportFailure(found.error());
+  if (Status held = CheckCabinetsHoldTheirFiles(database(), cabinetPath, disks); !held)
+    return ReportFailure(held.error());
+  Result<bool> inside = CabinetsGoInside(paths().packagePath, cabinetPath, disks);
+  if (!inside) return ReportFailure(inside.error());
+  if (!NameCabinetsInMedia(database(), disks, *inside))
     return ReportFailure(paths().packagePath + ": the package's Media rows cannot be given their cabinets' names");
-  if (embedded)
+  if (*inside)
     for (const Disk& disk : disks) InsertStreamRowFromFile(view.get(), disk.cabinet, disk.file);
 }

@@ -11,6 +11,7 @@
 // maker makes never pass the limit, whatever the files hold.
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "base/cabinet_limits.h"
 #include "base/paths.h"
@@ -44,63 +45,79 @@ std::string CabinetNameInSet(const std::string& firstName, int number) {
   return firstName.substr(0, dot) + std::to_string(number) + firstName.substr(dot);
 }
 
-void CPackageBuilder::AddMediaRow() {
+CabinetPlan CPackageBuilder::PlanCabinets() {
+  CabinetPlan plan;
+  std::string failure;
+  plan.maxCabinetBytes = ByteLimitFromEnvironment("KALVENSTOKE_MAX_CABINET_SIZE", kMaxCabinetBytes, &failure);
+  if (plan.maxCabinetBytes == 0) {
+    ReportFailure(failure);
+    plan.maxCabinetBytes = kMaxCabinetBytes;
+  }
+  return plan;
+}
+
+void CPackageBuilder::AddMediaRow(FileStaging& staging) {
   // The row is written between the directory walk and the fonts, and files
   // past its LastSequence are lost to the installer: it counts the files
   // staged so far and one number for every FONT element still to come,
   // which each take one whether or not their staging succeeds.
+  CabinetPlan& plan = staging.cabinets;
   int lastSequence =
-      std::max(kUsualLastSequence, (state_.fileSequenceCounter - 1) + Count("/KALVENSTOKE/SUPPORTFILES/FONT"));
-  MsiHandle view = OpenTableView(database(), "Media");
-  if (!view) return;
-  InsertMediaRow(view.get(), state_.cabinetNumber,
-                 CabinetNameInSet(AfterLastSeparator(paths_.cabinetPath), state_.cabinetNumber), lastSequence);
-  state_.openCabinetHasMediaRow = true;
-  state_.openCabinetLastSequence = lastSequence;
+      std::max(kUsualLastSequence, (staging.fileSequenceCounter - 1) + Count("/KALVENSTOKE/SUPPORTFILES/FONT"));
+  WriteMediaRow(plan.cabinetNumber, lastSequence);
+  plan.openCabinetHasMediaRow = true;
+  plan.openCabinetLastSequence = lastSequence;
 }
 
-void CPackageBuilder::MakeRoomInCabinet(unsigned long long size, const std::string& stagedName) {
+void CPackageBuilder::PlaceInCabinet(FileStaging& staging, unsigned long long size, const std::string& stagedName) {
+  CabinetPlan& plan = staging.cabinets;
   const unsigned long long room = CabinetRoomFor(size, stagedName.size());
-  const bool full = state_.cabinetFiles == kMaxCabinetFiles ||
-                    (state_.cabinetFiles > 0 && state_.cabinetRoomTaken + room > state_.maxCabinetBytes);
-  if (full) {
-    // The open cabinet ends with the file staged last.
-    const int lastSequence = state_.fileSequenceCounter - 1;
-    const std::string firstName = AfterLastSeparator(paths_.cabinetPath);
-    if (state_.openCabinetHasMediaRow) {
-      // A row left covering the next cabinet's files would send the
-      // installer to the wrong cabinet for them.
-      bool found = false;
-      const bool updated = UpdateMediaRows(database(), [&](MSIHANDLE record) {
-        if (MsiRecordGetInteger(record, 1) != state_.cabinetNumber) return false;
-        found = true;
-        MsiRecordSetInteger(record, 2, lastSequence);
-        return true;
-      });
-      if (!updated || !found)
-        ReportFailure(paths_.packagePath + ": the Media row of disk " + std::to_string(state_.cabinetNumber) +
-                      " cannot be given its LastSequence");
-    } else if (MsiHandle view = OpenTableView(database(), "Media")) {
-      InsertMediaRow(view.get(), state_.cabinetNumber, CabinetNameInSet(firstName, state_.cabinetNumber), lastSequence);
-    }
-    ++state_.cabinetNumber;
-    if (state_.openCabinetHasMediaRow) {
-      if (MsiHandle view = OpenTableView(database(), "Media"))
-        InsertMediaRow(view.get(), state_.cabinetNumber, CabinetNameInSet(firstName, state_.cabinetNumber),
-                       state_.openCabinetLastSequence);
-    }
-    AppendDirectiveCommand(".Set CabinetName" + std::to_string(state_.cabinetNumber) + "=" +
-                           CabinetNameInSet(firstName, state_.cabinetNumber));
-    AppendDirectiveCommand(".New Cabinet");
-    state_.cabinetRoomTaken = kCabinetHeaderBytes;
-    state_.cabinetFiles = 0;
-  }
-  state_.cabinetRoomTaken += room;
-  ++state_.cabinetFiles;
+  const bool full = plan.files == kMaxCabinetFiles || (plan.files > 0 && plan.roomTaken + room > plan.maxCabinetBytes);
+  if (full) StartNextCabinet(staging);
+  plan.roomTaken += room;
+  ++plan.files;
 }
 
-void InsertMediaRow(MSIHANDLE view, int diskId, const std::string& cabinetName, int lastSequence) {
-  InsertRow(view, 6, [&](MSIHANDLE record) {
+void CPackageBuilder::StartNextCabinet(FileStaging& staging) {
+  CabinetPlan& plan = staging.cabinets;
+  // The open cabinet ends with the file staged last.
+  const int lastSequence = staging.fileSequenceCounter - 1;
+  if (plan.openCabinetHasMediaRow) {
+    // A row left covering the next cabinet's files would send the
+    // installer to the wrong cabinet for them.
+    bool found = false;
+    const bool updated = UpdateMediaRows(database(), [&](MSIHANDLE record) {
+      if (MsiRecordGetInteger(record, 1) != plan.cabinetNumber) return false;
+      found = true;
+      MsiRecordSetInteger(record, 2, lastSequence);
+      return true;
+    });
+    if (!updated || !found)
+      ReportFailure(paths_.packagePath + ": the Media row of disk " + std::to_string(plan.cabinetNumber) +
+                    " cannot be given its LastSequence");
+  } else {
+    WriteMediaRow(plan.cabinetNumber, lastSequence);
+  }
+  ++plan.cabinetNumber;
+  if (plan.openCabinetHasMediaRow) WriteMediaRow(plan.cabinetNumber, plan.openCabinetLastSequence);
+  const std::string name = CabinetNameInSet(AfterLastSeparator(paths_.cabinetPath), plan.cabinetNumber);
+  AppendDirectiveCommand(".Set CabinetName" + std::to_string(plan.cabinetNumber) + "=" + name);
+  AppendDirectiveCommand(".New Cabinet");
+  plan.roomTaken = kCabinetHeaderBytes;
+  plan.files = 0;
+}
+
+void CPackageBuilder::WriteMediaRow(int diskId, int lastSequence) {
+  const std::string name = CabinetNameInSet(AfterLastSeparator(paths_.cabinetPath), diskId);
+  MsiHandle view = OpenTableView(database(), "Media");
+  if (!view) return ReportFailure(paths_.packagePath + ": cannot open the Media table");
+  if (!InsertMediaRow(view.get(), diskId, name, lastSequence))
+    ReportFailure(paths_.packagePath + ": cannot write the Media row of disk " + std::to_string(diskId) + " (" + name +
+                  ")");
+}
+
+bool InsertMediaRow(MSIHANDLE view, int diskId, const std::string& cabinetName, int lastSequence) {
+  return InsertRow(view, 6, [&](MSIHANDLE record) {
     MsiRecordSetInteger(record, 1, diskId);
     MsiRecordSetInteger(record, 2, lastSequence);
     MsiRecordSetStringA(record, 4, StripSpaces("#" + cabinetName).c_str());

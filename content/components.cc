@@ -52,7 +52,9 @@ void AddFolderToCreate(CPackageBuilder& builder, const std::string& name, const 
   if (!builder.DirectoryExists(folderKey)) folderKey = directory;
   if (IsSystemFolder(folderKey)) return;
   MsiHandle createFolders = OpenTableView(builder.database(), "CreateFolder");
-  if (createFolders) InsertCreateFolderRow(createFolders.get(), folderKey, name);
+  if (!createFolders || !InsertCreateFolderRow(createFolders.get(), folderKey, name))
+    builder.ReportFailure(builder.paths().packagePath + ": cannot write the CreateFolder row of the component " +
+                          StripSpaces(name) + " (" + folderKey + ")");
 }
 
 }  // namespace
@@ -61,12 +63,12 @@ void AddFolderToCreate(CPackageBuilder& builder, const std::string& name, const 
 // each component's files in walk order: read once per step, so that
 // placing each component does not go over every folder and file again.
 struct WalkedFolderIndex {
-  explicit WalkedFolderIndex(const PassState& state) {
-    for (std::size_t i = 0; i < state.walkedDirectories.size(); ++i) {
-      const WalkedDirectory& walked = state.walkedDirectories[i];
+  explicit WalkedFolderIndex(const DirectoryWalk& walk) {
+    for (std::size_t i = 0; i < walk.directories.size(); ++i) {
+      const WalkedDirectory& walked = walk.directories[i];
       if (!walked.folder.empty()) byKey[MakeDirectoryKey(walked.keyText)].push_back(i);
     }
-    for (const WalkedFile& file : state.walkedFiles) {
+    for (const WalkedFile& file : walk.files) {
       std::vector<std::size_t>& folders = fileFolders[LowerCase(file.component)];
       if (folders.empty() || folders.back() != file.directory) folders.push_back(file.directory);
     }
@@ -76,15 +78,15 @@ struct WalkedFolderIndex {
   std::unordered_map<std::string, std::vector<std::size_t>> fileFolders;
 };
 
-void CPackageBuilder::AddComponents(const std::string& path) {
+void CPackageBuilder::AddComponents(const DirectoryWalk& walk, const std::string& path) {
   MsiHandle view = OpenTableView(database(), "Component");
-  if (!view) return;
+  if (!view) return ReportFailure(paths_.packagePath + ": cannot open the Component table for the components");
   IndexedLookups lookups(*this);  // no File or Registry row is added while components are written
   // Each component's Directory key, by its key lower-cased, and the
   // COMPONENT element of each.
   std::unordered_map<std::string, std::string> directories;
   std::unordered_map<std::string, std::string> elements;
-  const WalkedFolderIndex walked(state_);
+  const WalkedFolderIndex walked(walk);
   ForEachElement(path + "/COMPONENT", [&](const std::string& itemPath) {
     std::string name = Text(itemPath + "/NAME");
     std::string directory = Text(itemPath + "/DIRECTORY");
@@ -97,7 +99,7 @@ void CPackageBuilder::AddComponents(const std::string& path) {
       return ReportElementFailure(
           itemPath + "/NAME", name,
           "the COMPONENT of " + other->second + " has the same NAME, for names compare without blanks and case");
-    std::string directoryKey = ComponentDirectoryKey(directory, StripSpaces(name), walked);
+    std::string directoryKey = ComponentDirectoryKey(walk, directory, StripSpaces(name), walked);
     if (IsSystemFolder(directoryKey)) AddStandardFolderRow(directoryKey);
     // The row is written all the same, so that links to the component and
     // its files' folders do not fail too.
@@ -121,22 +123,23 @@ void CPackageBuilder::AddComponents(const std::string& path) {
       AddFolderToCreate(*this, name, MakeDirectoryKey(directoryKey));
   });
   AddFontComponent();
-  CheckFileFolders(directories);
+  CheckFileFolders(walk, directories);
 }
 
 // A file installs into its component's directory: one whose component
 // belongs to another folder would land there, not where the document puts
 // it.
-void CPackageBuilder::CheckFileFolders(const std::unordered_map<std::string, std::string>& componentDirectories) {
+void CPackageBuilder::CheckFileFolders(const DirectoryWalk& walk,
+                                       const std::unordered_map<std::string, std::string>& componentDirectories) {
   auto describe = [&](const std::string& key) {
-    for (const WalkedDirectory& walked : state_.walkedDirectories)
+    for (const WalkedDirectory& walked : walk.directories)
       if (walked.key == key && !walked.folder.empty()) return Quote(walked.folder) + " (" + key + ")";
     return key;
   };
-  for (const WalkedFile& file : state_.walkedFiles) {
+  for (const WalkedFile& file : walk.files) {
     auto component = componentDirectories.find(LowerCase(file.component));
     if (component == componentDirectories.end()) continue;
-    const WalkedDirectory& folder = state_.walkedDirectories[file.directory];
+    const WalkedDirectory& folder = walk.directories[file.directory];
     if (folder.key == component->second) continue;
     ReportElementFailure(file.elementPath, file.name,
                          "its COMPONENT " + file.component + " installs into " + describe(component->second) +
@@ -155,19 +158,16 @@ void CPackageBuilder::CheckFileFolders(const std::unordered_map<std::string, std
 void CPackageBuilder::AddFontComponent() {
   std::string firstFont = FindComponentFileKey(kFontComponent);
   if (firstFont.empty()) return;
-  bool declared = false;
-  FindOrAdd(
-      database(), "select * from `Component` where `Component` = ?", {kFontComponent},
-      [&](MSIHANDLE, MSIHANDLE) { declared = true; }, nullptr);
-  if (declared) return;
+  if (FindByKey(database(), "select * from `Component` where `Component` = ?", {kFontComponent}, nullptr)) return;
   std::string guid = FontComponentGuid(Text("/KALVENSTOKE/HEADER/UPGRADECODE"), Text("/KALVENSTOKE/HEADER/PRODUCTCODE"),
                                        kFontComponent);
-  if (MsiHandle view = OpenTableView(database(), "Component"))
-    InsertComponentRow(view.get(), kFontComponent, guid, kFontsFolder, 0, firstFont);
+  MsiHandle view = OpenTableView(database(), "Component");
+  if (!view || !InsertComponentRow(view.get(), kFontComponent, guid, kFontsFolder, 0, firstFont))
+    ReportFailure(paths_.packagePath + ": cannot write the Component row " + kFontComponent);
 }
 
-std::string CPackageBuilder::ComponentDirectoryKey(const std::string& directoryText, const std::string& componentKey,
-                                                   const WalkedFolderIndex& walked) {
+std::string CPackageBuilder::ComponentDirectoryKey(const DirectoryWalk& walk, const std::string& directoryText,
+                                                   const std::string& componentKey, const WalkedFolderIndex& walked) {
   std::string key = MakeDirectoryKey(directoryText);
   // Folders whose key text gives the key: the first of them has it, the
   // others were keyed with a suffix. The text means the one that holds the
@@ -179,9 +179,9 @@ std::string CPackageBuilder::ComponentDirectoryKey(const std::string& directoryT
     if (auto files = walked.fileFolders.find(LowerCase(componentKey)); files != walked.fileFolders.end())
       for (std::size_t directory : files->second)
         for (std::size_t folder : folders)
-          if (directory == folder) return state_.walkedDirectories[folder].key;
+          if (directory == folder) return walk.directories[folder].key;
   }
-  return state_.walkedDirectories[folders.front()].key;
+  return walk.directories[folders.front()].key;
 }
 
 bool InsertComponentRow(MSIHANDLE view, const std::string& name, const std::string& guid, const std::string& directory,
@@ -198,20 +198,21 @@ bool InsertComponentRow(MSIHANDLE view, const std::string& name, const std::stri
 void CPackageBuilder::SetComponentKeyPath(const std::string& name) {
   KeyPath keyPath = ChooseKeyPath(*this, name);
   std::string directory;
-  FindOrAdd(
-      database(), "select * from `Component` where `Component` = ?", {StripSpaces(name)},
-      [&](MSIHANDLE view, MSIHANDLE record) {
-        directory = GetRecordString(record, 3);
-        MsiRecordSetInteger(record, 4, keyPath.attributes);
-        MsiRecordSetStringA(record, 6, keyPath.key.c_str());
-        MsiViewModify(view, MSIMODIFY_UPDATE, record);
-      },
-      nullptr);
+  bool updated = false;
+  const bool found = FindByKey(database(), "select * from `Component` where `Component` = ?", {StripSpaces(name)},
+                               [&](MSIHANDLE view, MSIHANDLE record) {
+                                 directory = GetRecordString(record, 3);
+                                 MsiRecordSetInteger(record, 4, keyPath.attributes);
+                                 MsiRecordSetStringA(record, 6, keyPath.key.c_str());
+                                 updated = MsiViewModify(view, MSIMODIFY_UPDATE, record) == ERROR_SUCCESS;
+                               });
+  if (found && !updated)
+    ReportFailure(paths_.packagePath + ": cannot write the key path of the Component row " + StripSpaces(name));
   if (keyPath.key.empty()) AddFolderToCreate(*this, name, directory);
 }
 
-void InsertCreateFolderRow(MSIHANDLE view, const std::string& directoryKey, const std::string& component) {
-  InsertRow(view, 2, [&](MSIHANDLE record) {
+bool InsertCreateFolderRow(MSIHANDLE view, const std::string& directoryKey, const std::string& component) {
+  return InsertRow(view, 2, [&](MSIHANDLE record) {
     MsiRecordSetStringA(record, 1, directoryKey.c_str());
     MsiRecordSetStringA(record, 2, StripSpaces(component).c_str());
   });
@@ -220,24 +221,20 @@ void InsertCreateFolderRow(MSIHANDLE view, const std::string& directoryKey, cons
 std::string CPackageBuilder::ResolveComponentKey(const std::string& name) {
   std::string key = FindFirstCaseBlind("Component", 1, StripSpaces(name), 1);
   if (!key.empty()) return key;
-  if (!state_.componentKeysRead) {
-    state_.componentKeysRead = true;
+  if (!documentComponentKeysRead_) {
+    documentComponentKeysRead_ = true;
     ForEachElement("/KALVENSTOKE/INSTALL/COMPONENT", [&](const std::string& itemPath) {
       std::string componentKey = StripSpaces(Text(itemPath + "/NAME"));
-      if (!componentKey.empty()) state_.componentKeys.try_emplace(LowerCase(componentKey), componentKey);
+      if (!componentKey.empty()) documentComponentKeys_.try_emplace(LowerCase(componentKey), componentKey);
     });
   }
-  auto found = state_.componentKeys.find(LowerCase(StripSpaces(name)));
-  return found == state_.componentKeys.end() ? std::string() : found->second;
+  auto found = documentComponentKeys_.find(LowerCase(StripSpaces(name)));
+  return found == documentComponentKeys_.end() ? std::string() : found->second;
 }
 
 bool CPackageBuilder::DirectoryExists(const std::string& key) {
-  bool found = false;
   if (key.empty()) return false;
-  FindOrAdd(
-      database(), "select * from `Directory` where `Directory` = ?", {key}, [&](MSIHANDLE, MSIHANDLE) { found = true; },
-      nullptr);
-  return found;
+  return FindByKey(database(), "select * from `Directory` where `Directory` = ?", {key}, nullptr);
 }
 
 std::string CPackageBuilder::FindComponentFileKey(const std::string& name) {

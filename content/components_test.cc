@@ -36,7 +36,7 @@ TEST(AddComponents, RowsKeyPathsAndCreateFolders) {
                               FileRow("_0000005.___", "Both", "3"), FileRow("_0000007.___", "programfilesdata", "4")});
   package.InsertRows("Registry", {RegistryRow("Version", "both")});
 
-  package.builder.AddComponents("/KALVENSTOKE/INSTALL");
+  package.builder.AddComponents(DirectoryWalk(), "/KALVENSTOKE/INSTALL");
 
   auto components = package.Table("Component");
   const Row expected[] = {
@@ -66,7 +66,7 @@ TEST(AddComponents, CreateFolderNamesADirectoryThatExists) {
                                   Component("Notes", "AppDataFolder", TestGuid("N"))));
   ASSERT_TRUE(package.opened);
   package.InsertRows("Directory", {{"MYDOCS", "ProgramFilesFolder", "DOCS|My Docs"}});
-  package.builder.AddComponents("/KALVENSTOKE/INSTALL");
+  package.builder.AddComponents(DirectoryWalk(), "/KALVENSTOKE/INSTALL");
   EXPECT_FALSE(package.builder.failed());
   auto createFolders = package.Table("CreateFolder");
   std::sort(createFolders.begin(), createFolders.end());
@@ -79,7 +79,7 @@ TEST(AddComponents, OnlyTheDialogValuesComponentGoesWithoutAFolder) {
   BuilderFixture package(Document(Component("kalvenstokeregistry", "My App", TestGuid("K"))));
   ASSERT_TRUE(package.opened);
   package.InsertRows("Directory", {{"MYAPP", "ProgramFilesFolder", "APP|My App"}});
-  package.builder.AddComponents("/KALVENSTOKE/INSTALL");
+  package.builder.AddComponents(DirectoryWalk(), "/KALVENSTOKE/INSTALL");
   EXPECT_EQ(package.Table("CreateFolder"), (std::vector<Row>{{"MYAPP", "kalvenstokeregistry"}}));
 }
 
@@ -88,7 +88,7 @@ TEST(AddComponents, OnlyTheDialogValuesComponentGoesWithoutAFolder) {
 TEST(AddComponents, DocumentWithoutComponentsHasNone) {
   BuilderFixture package(Document(""));
   ASSERT_TRUE(package.opened);
-  package.builder.AddComponents("/KALVENSTOKE/INSTALL");
+  package.builder.AddComponents(DirectoryWalk(), "/KALVENSTOKE/INSTALL");
   EXPECT_TRUE(package.Table("Component").empty());
   EXPECT_TRUE(package.Table("CreateFolder").empty());
 }
@@ -98,7 +98,7 @@ TEST(AddComponents, DocumentWithoutComponentsHasNone) {
 TEST(SetComponentKeyPath, SeesRowsAddedAfterTheComponentsStep) {
   BuilderFixture package(Document(Component("Dialog Values", "My App", TestGuid("D"))));
   ASSERT_TRUE(package.opened);
-  package.builder.AddComponents("/KALVENSTOKE/INSTALL");
+  package.builder.AddComponents(DirectoryWalk(), "/KALVENSTOKE/INSTALL");
   EXPECT_EQ(FindRow(package.Table("Component"), "DialogValues"),
             (Row{"DialogValues", TestGuid("D"), "MYAPP", "0", "", ""}));
 

@@ -1,6 +1,7 @@
 // The row writers of the install content that need nothing of a run: each
 // writes one row through an open insert view, keys without blanks and
-// directory texts through the directory key rule (directory_keys.h). The
+// directory texts through the directory key rule (directory_keys.h), and
+// answers whether the row was written. The
 // steps that call them (AddDirectoryTree, AddComponents, AddFonts, ...) are
 // operations of CPackageBuilder, defined in this room.
 #pragma once
@@ -11,35 +12,41 @@
 
 // The Directory row of `keyText`, under `parentKeyText`: both pass the
 // directory key rule; the name is "short|long".
-void InsertDirectoryRow(MSIHANDLE view, const std::string& keyText, const std::string& longName,
+bool InsertDirectoryRow(MSIHANDLE view, const std::string& keyText, const std::string& longName,
                         const std::string& shortName, const std::string& parentKeyText);
 
+// The File row of a staged file: its staged name as key, its component's
+// key, "short|long" names, its size and its Sequence number. Answers
+// whether the row was written.
+bool InsertFileRow(MSIHANDLE view, const std::string& fileKey, const std::string& component, const std::string& names,
+                   unsigned long long size, int sequence);
+
 // The SelfReg row that registers the staged file at install time.
-void InsertSelfRegRow(MSIHANDLE view, const std::string& fileKey);
+bool InsertSelfRegRow(MSIHANDLE view, const std::string& fileKey);
 
 // A shortcut in the folder `folderText` to `target` (a File key, or a
 // feature's key for an advertised shortcut); the description is its long
 // name and its tooltip.
-void InsertShortcutRow(MSIHANDLE view, const std::string& name, const std::string& shortName,
+bool InsertShortcutRow(MSIHANDLE view, const std::string& name, const std::string& shortName,
                        const std::string& description, const std::string& icon, const std::string& target,
                        const std::string& folderText, const std::string& component);
 
 // The Directory row of a standard folder (AppDataFolder, SendToFolder, ...)
 // under TARGETDIR: the installer sets its path.
-void InsertStandardFolderRow(MSIHANDLE view, const std::string& key);
+bool InsertStandardFolderRow(MSIHANDLE view, const std::string& key);
 
 // The RemoveFile row that takes the folder itself away with `component`.
-void InsertRemoveFileRow(MSIHANDLE view, const std::string& directoryText, const std::string& component);
+bool InsertRemoveFileRow(MSIHANDLE view, const std::string& directoryText, const std::string& component);
 
 // A Component row, with the key path and its attributes when they are
-// known (else SetComponentKeyPath chooses them later). Answers whether the
-// row was written.
+// known (else SetComponentKeyPath chooses them later).
 bool InsertComponentRow(MSIHANDLE view, const std::string& name, const std::string& guid, const std::string& directory,
                         int attributes = 0, const std::string& keyPath = "");
 
-// The CreateFolder row of a component without a key path: the directory
-// given by its key, as it is.
-void InsertCreateFolderRow(MSIHANDLE view, const std::string& directoryKey, const std::string& component);
+// A CreateFolder row: `component` creates the directory given by its key,
+// as it is (a component without a key path, a folder of the tree, a system
+// folder kept).
+bool InsertCreateFolderRow(MSIHANDLE view, const std::string& directoryKey, const std::string& component);
 
 // The Font row of a staged font file, its title read from the file.
-void InsertFontRow(MSIHANDLE view, const std::string& fileKey);
+bool InsertFontRow(MSIHANDLE view, const std::string& fileKey);

@@ -21,7 +21,8 @@ std::string FileElement(const std::string& name) {
 
 std::string Key(std::string folder) { return MakeDirectoryKey(FlattenPath(folder)); }
 
-// Builds the document, runs the walk alone and commits the package.
+// Builds the document, runs the walk and the steps that finish it, and
+// commits the package.
 class Walk : public testing::Test {
  protected:
   void Run(const std::string& install) {
@@ -33,12 +34,16 @@ class Walk : public testing::Test {
     ASSERT_TRUE(builder.Open(dir / "app.xml", true));
     builder.paths().stagingFolder = dir / "staging";
     builder.WriteDirectiveHeader();
-    builder.AddDirectoryTree("/KALVENSTOKE/INSTALL/DIRECTORY", "ProgramFilesFolder");
-    EXPECT_TRUE(builder.state().sourceFolderStack.empty());
-    builder.CommitAndClose();
+    FileStaging staging;
+    walk = builder.AddDirectoryTree(staging, "/KALVENSTOKE/INSTALL/DIRECTORY", "ProgramFilesFolder");
+    EXPECT_TRUE(walk.sourceFolderStack.empty());
+    builder.CheckShortcutFolders(walk);
+    builder.AddTreeFolders(walk);
+    builder.CommitAndClose(staging.copies);
   }
   TempDir dir;
   CPackageBuilder builder;
+  DirectoryWalk walk;
 };
 
 TEST_F(Walk, NestedTreeDepthFirstFilesBeforeChildren) {
@@ -85,7 +90,7 @@ TEST_F(Walk, NestedTreeDepthFirstFilesBeforeChildren) {
   EXPECT_EQ(FindRow(directories, Key(top + "/B/B1")), (Row{Key(top + "/B/B1"), Key(top + "/B"), "B1|B1"}));
   EXPECT_EQ(FindRow(directories, Key(top + "/C")), (Row{Key(top + "/C"), Key(top), "C|C"}));
   std::string flatTop = top;
-  EXPECT_EQ(builder.state().topInstallDirectoryPath, FlattenPath(flatTop));
+  EXPECT_EQ(walk.topFolderKeyText, FlattenPath(flatTop));
 }
 
 // A removal takes out only the folders that a component creates: a folder
@@ -119,7 +124,7 @@ TEST_F(Walk, TopWithoutLocalPathNamesItsOwnRow) {
   Run("<DIRECTORY><NAME>My App</NAME><SHORTNAME>MYAPP</SHORTNAME><DIRECTORY><NAME>bin</NAME></DIRECTORY></DIRECTORY>");
   // The top install directory path names the top directory's row, which
   // features placed in it refer to; a child never counts as the top.
-  EXPECT_EQ(builder.state().topInstallDirectoryPath, "My App");
+  EXPECT_EQ(walk.topFolderKeyText, "My App");
   auto directories = ExportTable(dir / "app.msi", "Directory");
   // The top's place and names are INSTALLDIR's; its own row is that folder.
   EXPECT_EQ(FindRow(directories, "INSTALLDIR"), (Row{"INSTALLDIR", "ProgramFilesFolder", "MYAPP|My App 3"}));

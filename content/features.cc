@@ -2,6 +2,7 @@
 // FEATURE elements, the FeatureComponents links of its FEATURECOMPONENT
 // elements, and the single link that custom dialogs make for the component
 // that holds their values.
+#include <functional>
 #include <string>
 
 #include "base/text.h"
@@ -21,44 +22,49 @@ constexpr char kFeatureShortcutMarker[] = " [feature shortcut]";
 
 }  // namespace
 
-void CPackageBuilder::AddFeatures(const std::string& path, const std::string& parent) {
+void CPackageBuilder::AddFeatures(const DirectoryWalk& walk, const std::string& path) {
   MsiHandle view = OpenTableView(database(), "Feature");
-  if (!view) return;
-  {
-    IndexedLookups lookups(*this);  // only Feature rows are added while the tree is written
-    AddFeatureLevel(view.get(), path, parent);
-  }
-  TargetFilesOfShortcuts();
+  if (!view) return ReportFailure(paths_.packagePath + ": cannot open the Feature table for the features");
+  IndexedLookups lookups(*this);  // only Feature rows are added while the tree is written
+  int display = 1;
+  AddFeatureLevel(view.get(), path, "", MakeDirectoryKey(walk.topFolderKeyText), display);
 }
 
-void CPackageBuilder::AddFeatureLevel(MSIHANDLE view, const std::string& path, const std::string& parent) {
+void CPackageBuilder::AddFeatureLevel(MSIHANDLE view, const std::string& path, const std::string& parent,
+                                      const std::string& topDirectory, int& display) {
   ForEachElement(path + "/FEATURE", [&](const std::string& elementPath) {
     std::string name = Text(elementPath + "/NAME");
     std::string title = Text(elementPath + "/TITLE");
     std::string description = Text(elementPath + "/DESCRIPTION");
     int level = DecimalValue(Text(elementPath + "/LEVEL"));
-    std::string key = InsertFeatureRow(view, name, title, description, level, parent);
-    if (!key.empty()) state_.featureKeys.try_emplace(LowerCase(StripSpaces(name)), key);
+    // Top-level features install into the top install directory. A refused
+    // row uses up its Display number all the same.
+    std::string key = InsertFeatureRow(view, name, title, description, level, parent,
+                                       parent.empty() ? topDirectory : std::string(), display++);
     // Children name their parent by the key of its row, which for a feature
     // shortcut is a File key. One that got no key wrote no row; its children
     // still name it by its NAME.
-    AddFeatureLevel(view, elementPath, key.empty() ? name : key);
+    AddFeatureLevel(view, elementPath, key.empty() ? name : key, topDirectory, display);
   });
 }
 
-std::string CPackageBuilder::InsertFeatureRow(MSIHANDLE view, const std::string& name, const std::string& title,
-                                              const std::string& description, int level, const std::string& parent) {
+std::string CPackageBuilder::FeatureRowKey(const std::string& name, const std::string& description) {
   std::string key = description.find(kFeatureShortcutMarker) != std::string::npos ? FindComponentFileKey(name) : name;
-  StripSpaces(key);
-  // Top-level features install into the top install directory.
-  std::string directory = parent.empty() ? MakeDirectoryKey(state_.topInstallDirectoryPath) : std::string();
+  return StripSpaces(key);
+}
+
+std::string CPackageBuilder::InsertFeatureRow(MSIHANDLE view, const std::string& name, const std::string& title,
+                                              const std::string& description, int level, const std::string& parent,
+                                              const std::string& directory, int display) {
+  std::string key = FeatureRowKey(name, description);
+  // A FEATURE whose key an earlier one has is refused by the table's key,
+  // which keeps the first; that refusal is the table's rule, not a loss.
   InsertRow(view, 8, [&](MSIHANDLE record) {
     MsiRecordSetStringA(record, 1, key.c_str());
     MsiRecordSetStringA(record, 2, StripSpaces(parent).c_str());
     MsiRecordSetStringA(record, 3, title.c_str());
     MsiRecordSetStringA(record, 4, description.c_str());
-    // A refused row uses up its number all the same.
-    MsiRecordSetInteger(record, 5, state_.featureDisplayCounter++);
+    MsiRecordSetInteger(record, 5, display);
     MsiRecordSetInteger(record, 6, level);
     MsiRecordSetStringA(record, 7, directory.c_str());
     MsiRecordSetInteger(record, 8, 0);
@@ -74,7 +80,7 @@ std::string CPackageBuilder::FindFeatureKey(const std::string& name) {
 
 void CPackageBuilder::AddFeatureComponents(const std::string& path) {
   MsiHandle view = OpenTableView(database(), "FeatureComponents");
-  if (!view) return;
+  if (!view) return ReportFailure(paths_.packagePath + ": cannot open the FeatureComponents table for the links");
   IndexedLookups lookups(*this);  // only FeatureComponents rows are added here
   ForEachElement(path + "/FEATURECOMPONENT", [&](const std::string& linkPath) {
     std::string feature = Text(linkPath + "/FEATURE");
@@ -97,9 +103,23 @@ void CPackageBuilder::AddFeatureComponents(const std::string& path) {
 std::string CPackageBuilder::ResolveFeatureKey(const std::string& name) {
   std::string key = FindFeatureKey(name);
   if (!key.empty()) return key;
-  // No row has the name as key: a feature shortcut's row has its file's.
-  auto found = state_.featureKeys.find(LowerCase(StripSpaces(name)));
-  return found == state_.featureKeys.end() ? std::string() : found->second;
+  // No row has the name as key: a feature shortcut's row has its file's,
+  // which the FEATURE element of that name gives (the first of a name, in
+  // the order the tree is written).
+  if (!documentFeatureKeysRead_) {
+    documentFeatureKeysRead_ = true;
+    std::function<void(const std::string&)> readLevel = [&](const std::string& path) {
+      ForEachElement(path + "/FEATURE", [&](const std::string& elementPath) {
+        std::string featureName = Text(elementPath + "/NAME");
+        std::string featureKey = FeatureRowKey(featureName, Text(elementPath + "/DESCRIPTION"));
+        if (!featureKey.empty()) documentFeatureKeys_.try_emplace(LowerCase(StripSpaces(featureName)), featureKey);
+        readLevel(elementPath);
+      });
+    };
+    readLevel("/KALVENSTOKE/INSTALL");
+  }
+  auto found = documentFeatureKeys_.find(LowerCase(StripSpaces(name)));
+  return found == documentFeatureKeys_.end() ? std::string() : found->second;
 }
 
 void CPackageBuilder::InsertFeatureComponentRow(MSIHANDLE view, const std::string& feature,
@@ -109,14 +129,23 @@ void CPackageBuilder::InsertFeatureComponentRow(MSIHANDLE view, const std::strin
   std::string featureKey = ResolveFeatureKey(feature);
   std::string componentKey = ResolveComponentKey(component);
   if (componentKey.empty()) componentKey = StripSpaces(component);
-  InsertRow(view, 2, [&](MSIHANDLE record) {
+  bool written = InsertRow(view, 2, [&](MSIHANDLE record) {
     MsiRecordSetStringA(record, 1, featureKey.c_str());
     MsiRecordSetStringA(record, 2, componentKey.c_str());
   });
+  // A link made twice (the document's and a dialog's, say) is one link.
+  if (!written && !FindByKey(database(), "select * from `FeatureComponents` where `Feature_` = ? and `Component_` = ?",
+                             {featureKey, componentKey}, nullptr))
+    ReportFailure(paths_.packagePath + ": cannot write the FeatureComponents row linking " + featureKey + " to " +
+                  componentKey);
 }
 
 void CPackageBuilder::LinkFeatureComponent(const std::string& feature, const std::string& component) {
+  // A product without features installs nothing, its dialogs' values
+  // neither: there is no feature to link to.
+  if (ResolveFeatureKey(feature).empty()) return;
   MsiHandle view = OpenTableView(database(), "FeatureComponents");
-  if (!view) return;
+  if (!view)
+    return ReportFailure(paths_.packagePath + ": cannot open the FeatureComponents table to link " + component);
   InsertFeatureComponentRow(view.get(), feature, component);
 }

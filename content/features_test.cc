@@ -36,9 +36,10 @@ TEST(AddFeatures, TreeInDocumentOrderWithKeysParentsAndLevels) {
   BuilderFixture package(Document(kTree));
   ASSERT_TRUE(package.opened);
   package.InsertRows("File", {FileRow("_0000004.___", "launcher")});
-  package.builder.state().topInstallDirectoryPath = "Work_Src_My App";
+  DirectoryWalk walk;
+  walk.topFolderKeyText = "Work_Src_My App";
 
-  package.builder.AddFeatures("/KALVENSTOKE/INSTALL", "");
+  package.builder.AddFeatures(walk, "/KALVENSTOKE/INSTALL");
 
   auto features = package.Table("Feature");
   const Row expected[] = {
@@ -59,7 +60,6 @@ TEST(AddFeatures, TreeInDocumentOrderWithKeysParentsAndLevels) {
   };
   EXPECT_EQ(features.size(), std::size(expected));
   for (const Row& row : expected) EXPECT_EQ(FindRow(features, row[0]), row) << row[0];
-  EXPECT_EQ(package.builder.state().featureDisplayCounter, 10);
 }
 
 std::string Component(const std::string& name) {
@@ -72,8 +72,8 @@ TEST(AddFeatureComponents, LinksStoreTheKeysOfTheRowsFound) {
                                   Link("Launcher", "Launcher") + Link("launcher help", "help files")));
   ASSERT_TRUE(package.opened);
   package.InsertRows("File", {FileRow("_0000004.___", "Launcher")});
-  package.builder.AddComponents("/KALVENSTOKE/INSTALL");
-  package.builder.AddFeatures("/KALVENSTOKE/INSTALL", "");
+  package.builder.AddComponents(DirectoryWalk(), "/KALVENSTOKE/INSTALL");
+  package.builder.AddFeatures(DirectoryWalk(), "/KALVENSTOKE/INSTALL");
 
   package.builder.AddFeatureComponents("/KALVENSTOKE/INSTALL");
   // Dialogs link their component the same way, after the step.
@@ -95,7 +95,7 @@ TEST(AddFeatureComponents, LinksStoreTheKeysOfTheRowsFound) {
 TEST(FeatureExists, ComparesKeysWithoutBlanksOrCase) {
   BuilderFixture package(Document(kTree));
   ASSERT_TRUE(package.opened);
-  package.builder.AddFeatures("/KALVENSTOKE/INSTALL", "");
+  package.builder.AddFeatures(DirectoryWalk(), "/KALVENSTOKE/INSTALL");
   const std::pair<const char*, bool> cases[] = {{"Main Files", true}, {"MAINFILES", true}, {"a1", true},
                                                 {"Launcher", false},  {"Lost", false},     {"", false}};
   for (const auto& [name, exists] : cases) EXPECT_EQ(package.builder.FeatureExists(name), exists) << name;

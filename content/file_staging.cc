@@ -146,108 +146,111 @@ std::string FormatStagedName(int counter) {
   return name;
 }
 
-std::string CPackageBuilder::NextStagedName() { return FormatStagedName(state_.stagedNameCounter++); }
-
 // A file lies in one cabinet, which the installer reads up to 2 GB: a file
 // must fit in one with room for its entry and its blocks' headers. (The
 // File table's FileSize, a 32-bit signed number, would hold a little more.)
 const unsigned long long kLargestPackageFile = LargestFileInCabinet(FormatStagedName(1).size());
 
-std::string CPackageBuilder::StageFile(MSIHANDLE fileView, const std::string& longName, const std::string& shortName,
-                                       const std::string& component, const std::string& elementPath,
-                                       const std::string& sourceFolder) {
-  MsiHandle record(MsiCreateRecord(8));
-  if (!record) return {};
-
-  // The staged name: the first number whose copy we could create ourselves.
-  std::string name;
-  std::string path;
+struct CPackageBuilder::StagedCopy {
+  std::string name;  // the staged name: File key, copy's name, name in the cabinet
+  std::string path;  // of the copy
+  std::string sourcePath;
+  FileDescriptor source;
   FileDescriptor copy;
-  std::string failure;
+  unsigned long long size = 0;  // of the source as opened; 0 when it cannot be staged
+  std::string failure;          // why it cannot be staged, or empty
+};
+
+std::string CPackageBuilder::StageFile(FileStaging& staging, MSIHANDLE fileView, const std::string& longName,
+                                       const std::string& shortName, const std::string& component,
+                                       const std::string& elementPath, const std::string& sourceFolder) {
+  StagedCopy staged = CreateStagedCopy(staging, JoinPath(sourceFolder, longName));
+  if (!elementPath.empty()) WarnOfStatedSize(elementPath, longName, staged.size);
+
+  // A file that would not fit in the cabinet filled now starts the next
+  // one, before it takes its sequence number.
+  PlaceInCabinet(staging, staged.size, staged.name);
+  const int sequence = staging.fileSequenceCounter++;
+  if (!InsertFileRow(fileView, staged.name, component, shortName + "|" + longName, staged.size, sequence))
+    ReportFailure(paths_.packagePath + ": cannot write the File row of " + staged.sourcePath + " (" + staged.name +
+                  ")");
+  staging.fileKeys[longName] = staged.name;
+
+  // A file that cannot be staged keeps its row, table entry and directive
+  // line, so the package stays whole; the report makes the run exit 1, so a
+  // build script stops before the cabinet maker meets the missing copy.
+  const std::string copyPath = staged.path;
+  FillCopyInOrder(staged);
+  AppendDirectiveLine(copyPath);
+  // A run stopped here finds this file's copy made, as without workers.
+  if (stagingJobs_ && StopsAt("staged"))
+    stagingJobs_->AnswerAll([this](const std::string& failure) {
+      if (!failure.empty()) ReportFailure(failure);
+    });
+  StopForTest("staged");
+  return staged.name;
+}
+
+CPackageBuilder::StagedCopy CPackageBuilder::CreateStagedCopy(FileStaging& staging, const std::string& sourcePath) {
+  StagedCopy staged;
+  staged.sourcePath = sourcePath;
+  // The staged name: the first number whose copy we could create ourselves.
   for (;;) {
-    name = NextStagedName();
-    path = JoinPath(paths_.stagingFolder, name);
-    copy.reset(CreateExclusively(path));
-    if (copy.get() >= 0) {
-      state_.stagedCopies.push_back(path);
+    staged.name = FormatStagedName(staging.stagedNameCounter++);
+    staged.path = JoinPath(paths_.stagingFolder, staged.name);
+    staged.copy.reset(CreateExclusively(staged.path));
+    if (staged.copy.get() >= 0) {
+      staging.copies.push_back(staged.path);
       break;
     }
     // Another error (no staging folder, no right to write there) would meet
     // every further name too.
     if (errno != EEXIST) {
-      failure = "cannot stage " + JoinPath(sourceFolder.empty() ? CurrentSourceFolder() : sourceFolder, longName) +
-                " as " + path + ": " + std::strerror(errno);
-      break;
+      staged.failure = "cannot stage " + sourcePath + " as " + staged.path + ": " + std::strerror(errno);
+      return staged;
     }
   }
 
   // The source is opened once, here: its size is the File row's, the room
   // it takes in a cabinet, and what its copy, read from this descriptor,
   // must hold.
-  std::string folder = sourceFolder.empty() ? CurrentSourceFolder() : sourceFolder;
-  std::string sourcePath = JoinPath(folder, longName);
-  unsigned long long size = 0;
-  FileDescriptor source;
-  if (failure.empty()) {
-    std::string reason;
-    source = OpenReadableFile(sourcePath, &size, &reason);
-    if (source.get() < 0) {
-      failure = "cannot stage " + sourcePath + ": " + reason;
-      size = 0;
-    } else if (size > kLargestPackageFile) {
-      // CheckFileSizes refused it before the walk, unless it grew since.
-      failure = sourcePath + ": the file holds " + std::to_string(size) + " bytes; a package's file holds at most " +
-                std::to_string(kLargestPackageFile) + ", what one cabinet holds";
-      size = 0;
-    }
-    if (!failure.empty()) {
-      copy.Close();
-      unlink(path.c_str());
-    }
+  std::string reason;
+  staged.source = OpenReadableFile(sourcePath, &staged.size, &reason);
+  if (staged.source.get() < 0) {
+    staged.failure = "cannot stage " + sourcePath + ": " + reason;
+  } else if (staged.size > kLargestPackageFile) {
+    // CheckFileSizes refused it before the walk, unless it grew since.
+    staged.failure = sourcePath + ": the file holds " + std::to_string(staged.size) +
+                     " bytes; a package's file holds at most " + std::to_string(kLargestPackageFile) +
+                     ", what one cabinet holds";
   }
-  if (!elementPath.empty()) WarnOfStatedSize(elementPath, longName, size);
+  if (!staged.failure.empty()) {
+    staged.size = 0;
+    staged.copy.Close();
+    unlink(staged.path.c_str());
+  }
+  return staged;
+}
 
-  // A file that would not fit in the cabinet filled now starts the next
-  // one, before it takes its sequence number.
-  MakeRoomInCabinet(size, name);
-
-  MsiRecordSetStringA(record.get(), 1, name.c_str());
-  MsiRecordSetStringA(record.get(), 2, StripSpaces(component).c_str());
-  MsiRecordSetStringA(record.get(), 3, (shortName + "|" + longName).c_str());
-  MsiRecordSetInteger(record.get(), 4, static_cast<int>(size));
-  MsiRecordSetInteger(record.get(), 7, 0);
-  MsiRecordSetInteger(record.get(), 8, state_.fileSequenceCounter++);
-  MsiViewModify(fileView, MSIMODIFY_INSERT, record.get());
-  record.reset();
-
-  state_.fileKeyTable[longName] = name;
-
-  // A file that cannot be staged keeps its row, table entry and directive
-  // line, so the package stays whole; the report makes the run exit 1, so a
-  // build script stops before the cabinet maker meets the missing copy.
+void CPackageBuilder::FillCopyInOrder(StagedCopy& staged) {
   auto report = [this](const std::string& failure) {
     if (!failure.empty()) ReportFailure(failure);
   };
-  if (!failure.empty()) {
+  if (!staged.failure.empty()) {
     // Behind the copies still being made, so that failures keep staging order.
     if (stagingJobs_)
-      stagingJobs_->Add([failure] { return failure; }, report);
+      stagingJobs_->Add([failure = staged.failure] { return failure; }, report);
     else
-      report(failure);
+      report(staged.failure);
   } else if (stagingJobs_) {
-    auto files = std::make_shared<std::pair<FileDescriptor, FileDescriptor>>(std::move(source), std::move(copy));
-    stagingJobs_->Add(
-        [sourcePath, size, path, files] { return MakeStagedCopy(sourcePath, files->first, size, path, files->second); },
-        report);
+    auto files =
+        std::make_shared<std::pair<FileDescriptor, FileDescriptor>>(std::move(staged.source), std::move(staged.copy));
+    stagingJobs_->Add([sourcePath = staged.sourcePath, size = staged.size, path = staged.path,
+                       files] { return MakeStagedCopy(sourcePath, files->first, size, path, files->second); },
+                      report);
   } else {
-    report(MakeStagedCopy(sourcePath, source, size, path, copy));
+    report(MakeStagedCopy(staged.sourcePath, staged.source, staged.size, staged.path, staged.copy));
   }
-
-  AppendDirectiveLine(path);
-  // A run stopped here finds this file's copy made, as without workers.
-  if (stagingJobs_ && StopsAt("staged")) stagingJobs_->AnswerAll(report);
-  StopForTest("staged");
-  return name;
 }
 
 void CPackageBuilder::WarnOfStatedSize(const std::string& elementPath, const std::string& name,
@@ -292,9 +295,21 @@ void CPackageBuilder::CheckFileSize(const std::string& sourcePath) {
                   std::to_string(kLargestPackageFile) + ", what one cabinet holds");
 }
 
-void InsertSelfRegRow(MSIHANDLE view, const std::string& fileKey) {
-  InsertRow(view, 2, [&](MSIHANDLE record) {
+bool InsertSelfRegRow(MSIHANDLE view, const std::string& fileKey) {
+  return InsertRow(view, 2, [&](MSIHANDLE record) {
     MsiRecordSetStringA(record, 1, fileKey.c_str());
     MsiRecordSetInteger(record, 2, 1);
+  });
+}
+
+bool InsertFileRow(MSIHANDLE view, const std::string& fileKey, const std::string& component, const std::string& names,
+                   unsigned long long size, int sequence) {
+  return InsertRow(view, 8, [&](MSIHANDLE record) {
+    MsiRecordSetStringA(record, 1, fileKey.c_str());
+    MsiRecordSetStringA(record, 2, StripSpaces(component).c_str());
+    MsiRecordSetStringA(record, 3, names.c_str());
+    MsiRecordSetInteger(record, 4, static_cast<int>(size));
+    MsiRecordSetInteger(record, 7, 0);
+    MsiRecordSetInteger(record, 8, sequence);
   });
 }

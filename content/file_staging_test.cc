@@ -11,17 +11,21 @@
 
 #include "base/text.h"
 #include "builder/package_builder.h"
+#include "installer/msi_handle.h"
+#include "installer/record_helpers.h"
+#include "tests/builder_fixture.h"
 #include "tests/scenario.h"
 
 using namespace scenario;
 
 namespace {
 
-// A builder without a package: rows go to no view (and are refused), while
-// names, copies, the file key table and the directive file are real.
+// A package of the template held open, with the staging folder, the
+// directive file and the source folder in the test's own folder.
 class Staging : public testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(package.opened);
     std::filesystem::create_directories(dir / "staging");
     std::filesystem::create_directories(dir / "src");
     builder.paths().stagingFolder = dir / "staging";
@@ -29,11 +33,11 @@ class Staging : public testing::Test {
     builder.paths().cabinetPath = dir / "app.cab";
     builder.paths().documentFolder = dir.path();
     builder.WriteDirectiveHeader();
-    builder.state().sourceFolderStack = {dir / "src"};
+    fileView = OpenTableView(builder.database(), "File");
   }
 
   std::string Stage(const std::string& name, const std::string& folder = "") {
-    return builder.StageFile(0, name, "SHORT", "Main", "", folder);
+    return builder.StageFile(staging, fileView.get(), name, "SHORT", "Main", "", folder.empty() ? dir / "src" : folder);
   }
 
   // The directive file's lines after its nine header lines, as written so
@@ -46,8 +50,11 @@ class Staging : public testing::Test {
     return std::vector<std::string>(lines.begin() + std::min<std::size_t>(9, lines.size()), lines.end());
   }
 
-  TempDir dir;
-  CPackageBuilder builder;
+  BuilderFixture package{Document("")};
+  TempDir& dir = package.dir;
+  CPackageBuilder& builder = package.builder;
+  FileStaging staging;
+  MsiHandle fileView;
 };
 
 TEST(StagedName, SevenDigitsAtLeast) {
@@ -77,8 +84,15 @@ TEST_F(Staging, EmptyFolderNamesFromOneAndCopiesEveryByte) {
     EXPECT_TRUE(S_ISREG(status.st_mode)) << name;
     EXPECT_EQ(status.st_mode & 07777, static_cast<mode_t>(0600)) << name;
   }
-  EXPECT_EQ(builder.state().fileKeyTable.at("Read Me.txt"), "_0000001.___");
-  EXPECT_EQ(builder.state().fileSequenceCounter, 4);
+  EXPECT_EQ(staging.fileKeys.at("Read Me.txt"), "_0000001.___");
+  EXPECT_EQ(staging.fileSequenceCounter, 4);
+  fileView.reset();
+  auto files = package.Table("File");
+  // File, Component_, FileName, FileSize, Version, Language, Attributes, Sequence
+  EXPECT_EQ(FindRow(files, "_0000001.___"), (Row{"_0000001.___", "Main", "SHORT|Read Me.txt", "7", "", "", "0", "1"}));
+  EXPECT_EQ(FindRow(files, "_0000002.___"),
+            (Row{"_0000002.___", "Main", "SHORT|big.bin", std::to_string(large.size()), "", "", "0", "2"}));
+  EXPECT_EQ(FindRow(files, "_0000003.___"), (Row{"_0000003.___", "Main", "SHORT|empty.dat", "0", "", "", "0", "3"}));
   EXPECT_EQ(FileLines(),
             (std::vector<std::string>{Quote(dir / "staging/_0000001.___"), Quote(dir / "staging/_0000002.___"),
                                       Quote(dir / "staging/_0000003.___")}));
@@ -134,7 +148,7 @@ TEST_F(Staging, TakenNamesAreSkippedAndNeverWrittenThrough) {
   EXPECT_FALSE(Exists(dir / "victim"));
   EXPECT_EQ(ReadFile(dir / "kept"), "kept");
   // The sequence number is the run's own, whatever names were skipped.
-  EXPECT_EQ(builder.state().fileSequenceCounter, 2);
+  EXPECT_EQ(staging.fileSequenceCounter, 2);
 
   // Within a run a number is never formed twice, not even once it is free.
   std::filesystem::remove(dir / "staging/_0000001.___");
@@ -162,7 +176,7 @@ TEST_F(Staging, UnreadableSourceLeavesNoCopyButKeepsItsEntries) {
       {"pipe", "is not a regular file"},
       {"device.bin", "is not a regular file"},
   };
-  int sequence = builder.state().fileSequenceCounter;
+  int sequence = staging.fileSequenceCounter;
   for (const auto& [name, reason] : cases) {
     testing::internal::CaptureStderr();
     std::string key = Stage(name);
@@ -170,8 +184,8 @@ TEST_F(Staging, UnreadableSourceLeavesNoCopyButKeepsItsEntries) {
     EXPECT_EQ(err, "Kalvenstoke: cannot stage " + dir / "src/" + name + ": " + reason + "\n");
     EXPECT_EQ(key, FormatStagedName(sequence)) << name;
     EXPECT_FALSE(Exists(dir / "staging/" + key)) << name;
-    EXPECT_EQ(builder.state().fileKeyTable.at(name), key);
-    EXPECT_EQ(builder.state().fileSequenceCounter, ++sequence);
+    EXPECT_EQ(staging.fileKeys.at(name), key);
+    EXPECT_EQ(staging.fileSequenceCounter, ++sequence);
   }
   EXPECT_TRUE(builder.failed());
   EXPECT_EQ(FileLines().size(), std::size(cases));
@@ -185,7 +199,7 @@ TEST_F(Staging, MissingStagingFolderIsReportedOncePerFile) {
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "Kalvenstoke: cannot stage " + dir / "src/a.txt as " +
                      dir / "no such folder/_0000001.___: No such file or directory\n");
-  EXPECT_EQ(builder.state().stagedNameCounter, 2);
+  EXPECT_EQ(staging.stagedNameCounter, 2);
   EXPECT_TRUE(builder.failed());
 }
 
@@ -225,13 +239,26 @@ TEST_F(Staging, CopiesOnWorkersKeepNamesAndReportFailuresInOrder) {
   EXPECT_TRUE(builder.failed());
 }
 
-TEST_F(Staging, SourceFolderGivenOrTheWalksOwn) {
+TEST_F(Staging, EachFileFromItsFolderTheLaterOfANameInTheTable) {
   WriteFile(dir / "src/x.ttf", "from the walk");
   WriteFile(dir / "fonts/x.ttf", "from the fonts folder");
   EXPECT_EQ(ReadFile(dir / "staging/" + Stage("x.ttf")), "from the walk");
   EXPECT_EQ(ReadFile(dir / "staging/" + Stage("x.ttf", dir / "fonts")), "from the fonts folder");
   // A later file of the same long name takes over the table's entry.
-  EXPECT_EQ(builder.state().fileKeyTable.at("x.ttf"), "_0000002.___");
+  EXPECT_EQ(staging.fileKeys.at("x.ttf"), "_0000002.___");
+}
+
+// A File row that cannot be written would leave a staged copy that no row
+// installs: the pass fails, naming the file.
+TEST_F(Staging, FileRowThatCannotBeWrittenFailsThePass) {
+  WriteFile(dir / "src/tool.exe", "tool");
+  fileView.reset();  // no view: every insert is refused
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Stage("tool.exe"), "_0000001.___");
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "Kalvenstoke: " + builder.paths().packagePath + ": cannot write the File row of " +
+                     dir / "src/tool.exe (_0000001.___)\n");
+  EXPECT_TRUE(builder.failed());
 }
 
 }  // namespace

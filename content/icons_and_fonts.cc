@@ -11,8 +11,9 @@
 #include "installer/record_helpers.h"
 
 void CPackageBuilder::AddIcons(const std::string& path) {
+  if (Count(path + "/ICON") == 0) return;
   MsiHandle view = OpenTableView(database(), "Icon");
-  if (!view) return;
+  if (!view) return ReportFailure(paths_.packagePath + ": cannot open the Icon table for the icons");
   ForEachElement(path + "/ICON", [&](const std::string& itemPath) {
     std::string folder = Text(itemPath + "/LOCALPATH");
     std::string name = Text(itemPath + "/NAME");
@@ -26,24 +27,29 @@ void CPackageBuilder::AddIcons(const std::string& path) {
   });
 }
 
-void CPackageBuilder::AddFonts(const std::string& path) {
+void CPackageBuilder::AddFonts(FileStaging& staging, const std::string& path) {
+  if (Count(path + "/FONT") == 0) return;
   MsiHandle fileView = OpenTableView(database(), "File");
-  if (!fileView) return;
   MsiHandle fontView = OpenTableView(database(), "Font");
-  if (!fontView) return;
-  ParallelStaging staging(*this);
+  if (!fileView || !fontView)
+    return ReportFailure(paths_.packagePath + ": cannot open the " + (fileView ? "Font" : "File") +
+                         " table for the fonts");
+  ParallelStaging copies(*this);
+  // The fonts' folder is none of the walk's: its short names are its own.
+  ShortNameSets shortNames;
   ForEachElement(path + "/FONT", [&](const std::string& itemPath) {
     std::string folder = Text(itemPath + "/LOCALPATH");
     std::string name = Text(itemPath + "/NAME");
-    std::string shortName = ShortNameInFolder(path, Text(itemPath + "/SHORTNAME"), name);
+    std::string shortName = ShortNameInFolder(shortNames, path, Text(itemPath + "/SHORTNAME"), name);
     // Fonts install as files of the component "Font", whose directory
     // (normally FontsFolder) decides where they land.
-    std::string fileKey = StageFile(fileView.get(), name, shortName, "Font", itemPath, folder);
-    InsertFontRow(fontView.get(), fileKey);
+    std::string fileKey = StageFile(staging, fileView.get(), name, shortName, "Font", itemPath, folder);
+    if (!InsertFontRow(fontView.get(), fileKey))
+      ReportFailure(paths_.packagePath + ": cannot write the Font row of " + JoinPath(folder, name));
   });
 }
 
-void InsertFontRow(MSIHANDLE view, const std::string& fileKey) {
+bool InsertFontRow(MSIHANDLE view, const std::string& fileKey) {
   // A null title lets the installer read the title from the font file.
-  InsertRow(view, 2, [&](MSIHANDLE record) { MsiRecordSetStringA(record, 1, fileKey.c_str()); });
+  return InsertRow(view, 2, [&](MSIHANDLE record) { MsiRecordSetStringA(record, 1, fileKey.c_str()); });
 }

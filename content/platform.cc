@@ -20,18 +20,19 @@ constexpr int kTemplateProperty = 7;
 
 }  // namespace
 
-std::string CPackageBuilder::ChoosePlatform(const std::string& path) {
-  std::string platform = Text(path);
-  state_.x64 = EqualsCaseBlind(platform, "x64");
-  if (!platform.empty() && !state_.x64 && !EqualsCaseBlind(platform, "x86"))
-    ReportElementFailure(path, platform, "is no platform (x86 or x64)");
-  if (!state_.x64) return kProgramFilesFolder;
-  AddStandardFolderRow(kProgramFiles64Folder);
-  return kProgramFiles64Folder;
+PlatformChoice CPackageBuilder::ChoosePlatform(const std::string& path) {
+  std::string text = Text(path);
+  PlatformChoice platform;
+  platform.x64 = EqualsCaseBlind(text, "x64");
+  if (!text.empty() && !platform.x64 && !EqualsCaseBlind(text, "x86"))
+    ReportElementFailure(path, text, "is no platform (x86 or x64)");
+  platform.programFilesFolder = platform.x64 ? kProgramFiles64Folder : kProgramFilesFolder;
+  if (platform.x64) AddStandardFolderRow(kProgramFiles64Folder);
+  return platform;
 }
 
-void CPackageBuilder::MarkPlatform() {
-  if (!state_.x64) return;
+void CPackageBuilder::MarkPlatform(const PlatformChoice& platform) {
+  if (!platform.x64) return;
   // The package's languages are those of its ProductLanguage.
   std::string language = FindRowCaseBlind(database(), "Property", 1, "ProductLanguage", 2);
   SetSummaryText(kTemplateProperty, "x64;" + (language.empty() ? std::string("1033") : language));
@@ -41,12 +42,13 @@ void CPackageBuilder::MarkPlatform() {
     components.push_back(GetRecordString(record, 1));
     return false;
   });
-  for (const std::string& component : components)
-    FindOrAdd(
-        database(), "select * from `Component` where `Component` = ?", {component},
-        [&](MSIHANDLE view, MSIHANDLE record) {
-          MsiRecordSetInteger(record, 4, MsiRecordGetInteger(record, 4) | kComponent64Bit);
-          MsiViewModify(view, MSIMODIFY_UPDATE, record);
-        },
-        nullptr);
+  for (const std::string& component : components) {
+    bool marked = false;
+    FindByKey(database(), "select * from `Component` where `Component` = ?", {component},
+              [&](MSIHANDLE view, MSIHANDLE record) {
+                MsiRecordSetInteger(record, 4, MsiRecordGetInteger(record, 4) | kComponent64Bit);
+                marked = MsiViewModify(view, MSIMODIFY_UPDATE, record) == ERROR_SUCCESS;
+              });
+    if (!marked) ReportFailure(paths_.packagePath + ": cannot mark the Component row " + component + " 64-bit");
+  }
 }

@@ -56,9 +56,9 @@ std::string GenerateShortName(const std::string& longName, const std::unordered_
   }
 }
 
-std::string CPackageBuilder::ShortNameInFolder(const std::string& folder, const std::string& shortName,
-                                               const std::string& longName) {
-  auto emplaced = state_.shortNames.try_emplace(folder);
+std::string CPackageBuilder::ShortNameInFolder(ShortNameSets& taken, const std::string& folder,
+                                               const std::string& shortName, const std::string& longName) {
+  auto emplaced = taken.try_emplace(folder);
   auto names = emplaced.first;  // not a structured binding: a lambda below takes it
   if (emplaced.second && !folder.empty() && folder[0] == '/') {
     // The short names the folder's elements give: a generated one must not

@@ -66,14 +66,15 @@ TEST(ShortNameInFolder, UniqueInItsFolderFilesAndFoldersAlike) {
   ASSERT_TRUE(fixture.opened);
   CPackageBuilder& builder = fixture.builder;
   const std::string top = "/KALVENSTOKE/INSTALL/DIRECTORY";
-  EXPECT_EQ(builder.ShortNameInFolder(top, "", "Report one.txt"), "REPORT~2.TXT");
-  EXPECT_EQ(builder.ShortNameInFolder(top, "REPORT~1.TXT", "Report two.txt"), "REPORT~1.TXT");
-  EXPECT_EQ(builder.ShortNameInFolder(top, "Report Folder", "Report Folder"), "REPORT~1");
-  EXPECT_EQ(builder.ShortNameInFolder(top, "", "Report.txt"), "Report.txt");
-  EXPECT_EQ(builder.ShortNameInFolder(top, "", "report.TXT"), "REPORT~3.TXT");
+  ShortNameSets taken;
+  EXPECT_EQ(builder.ShortNameInFolder(taken, top, "", "Report one.txt"), "REPORT~2.TXT");
+  EXPECT_EQ(builder.ShortNameInFolder(taken, top, "REPORT~1.TXT", "Report two.txt"), "REPORT~1.TXT");
+  EXPECT_EQ(builder.ShortNameInFolder(taken, top, "Report Folder", "Report Folder"), "REPORT~1");
+  EXPECT_EQ(builder.ShortNameInFolder(taken, top, "", "Report.txt"), "Report.txt");
+  EXPECT_EQ(builder.ShortNameInFolder(taken, top, "", "report.TXT"), "REPORT~3.TXT");
   // Another folder has short names of its own.
-  EXPECT_EQ(builder.ShortNameInFolder(top + "/DIRECTORY[1]", "", "Report one.txt"), "REPORT~1.TXT");
-  EXPECT_EQ(builder.ShortNameInFolder("ProgramMenuFolder", "", "Top 1.0"), "TOP1~1.0");
+  EXPECT_EQ(builder.ShortNameInFolder(taken, top + "/DIRECTORY[1]", "", "Report one.txt"), "REPORT~1.TXT");
+  EXPECT_EQ(builder.ShortNameInFolder(taken, "ProgramMenuFolder", "", "Top 1.0"), "TOP1~1.0");
 }
 
 }  // namespace

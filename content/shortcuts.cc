@@ -13,19 +13,26 @@
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
 
+namespace {
+
+constexpr char kProgramGroup[] = "ProgramGroup";
+
+}  // namespace
+
 void CPackageBuilder::AddShortcut(const std::string& name, const std::string& shortName, const std::string& description,
                                   const std::string& icon, const std::string& target, const std::string& folderText,
                                   const std::string& component) {
-  if (MsiHandle view = OpenTableView(database(), "Shortcut"))
-    InsertShortcutRow(view.get(), name, shortName, description, icon, target, folderText, component);
+  MsiHandle view = OpenTableView(database(), "Shortcut");
+  if (!view || !InsertShortcutRow(view.get(), name, shortName, description, icon, target, folderText, component))
+    ReportFailure(paths_.packagePath + ": cannot write the Shortcut row " + StripSpaces(name) + " to " + target);
 }
 
-void InsertShortcutRow(MSIHANDLE view, const std::string& name, const std::string& shortName,
+bool InsertShortcutRow(MSIHANDLE view, const std::string& name, const std::string& shortName,
                        const std::string& description, const std::string& icon, const std::string& target,
                        const std::string& folderText, const std::string& component) {
   // The description is the long name users see, and the tooltip too; the
   // short file name without its extension is the short name.
-  InsertRow(view, 12, [&](MSIHANDLE record) {
+  return InsertRow(view, 12, [&](MSIHANDLE record) {
     MsiRecordSetStringA(record, 1, StripSpaces(name).c_str());
     MsiRecordSetStringA(record, 2, MakeDirectoryKey(folderText).c_str());
     MsiRecordSetStringA(record, 3, (WithoutExtension(shortName) + "|" + description).c_str());
@@ -37,23 +44,26 @@ void InsertShortcutRow(MSIHANDLE view, const std::string& name, const std::strin
 }
 
 // Both rows have fixed keys, so the first shortcut of the run placed in the
-// program group adds them and later inserts are refused: the folder belongs
-// to the component of the first such file in walk order.
-void CPackageBuilder::AddProgramGroup(const std::string& component) {
+// program group adds them: the folder belongs to the component of the first
+// such file in walk order.
+void CPackageBuilder::AddProgramGroup(ShortNameSets& shortNames, const std::string& component) {
+  if (DirectoryExists(kProgramGroup)) return;
   std::string topName = Text("/KALVENSTOKE/INSTALL/DIRECTORY/NAME");
   std::string version = Text("/KALVENSTOKE/HEADER/VERSION");
-  std::string topShortName =
-      ShortNameInFolder("ProgramMenuFolder", Text("/KALVENSTOKE/INSTALL/DIRECTORY/SHORTNAME"), topName + " " + version);
-  if (MsiHandle view = OpenTableView(database(), "Directory")) {
-    InsertDirectoryRow(view.get(), "ProgramGroup", topName + " " + version, topShortName, "ProgramMenuFolder");
-  }
-  if (MsiHandle view = OpenTableView(database(), "RemoveFile"))
-    InsertRemoveFileRow(view.get(), "ProgramGroup", component);
+  std::string topShortName = ShortNameInFolder(
+      shortNames, "ProgramMenuFolder", Text("/KALVENSTOKE/INSTALL/DIRECTORY/SHORTNAME"), topName + " " + version);
+  MsiHandle directories = OpenTableView(database(), "Directory");
+  if (!directories ||
+      !InsertDirectoryRow(directories.get(), kProgramGroup, topName + " " + version, topShortName, "ProgramMenuFolder"))
+    ReportFailure(paths_.packagePath + ": cannot write the Directory row of the program group");
+  MsiHandle removals = OpenTableView(database(), "RemoveFile");
+  if (!removals || !InsertRemoveFileRow(removals.get(), kProgramGroup, component))
+    ReportFailure(paths_.packagePath + ": cannot write the RemoveFile row of the program group");
 }
 
-void InsertRemoveFileRow(MSIHANDLE view, const std::string& directoryText, const std::string& component) {
+bool InsertRemoveFileRow(MSIHANDLE view, const std::string& directoryText, const std::string& component) {
   // No file name: the row removes the folder itself.
-  InsertRow(view, 5, [&](MSIHANDLE record) {
+  return InsertRow(view, 5, [&](MSIHANDLE record) {
     MsiRecordSetStringA(record, 1, MakeDirectoryKey(directoryText).c_str());
     MsiRecordSetStringA(record, 2, StripSpaces(component).c_str());
     MsiRecordSetStringA(record, 4, MakeDirectoryKey(directoryText).c_str());
@@ -63,32 +73,33 @@ void InsertRemoveFileRow(MSIHANDLE view, const std::string& directoryText, const
 
 void CPackageBuilder::AddStandardFolderRow(const std::string& key) {
   if (DirectoryExists(key)) return;
-  if (MsiHandle view = OpenTableView(database(), "Directory")) InsertStandardFolderRow(view.get(), key);
+  MsiHandle view = OpenTableView(database(), "Directory");
+  if (!view || !InsertStandardFolderRow(view.get(), key))
+    ReportFailure(paths_.packagePath + ": cannot write the Directory row of the standard folder " + key);
 }
 
-void InsertStandardFolderRow(MSIHANDLE view, const std::string& key) {
+bool InsertStandardFolderRow(MSIHANDLE view, const std::string& key) {
   // The installer sets the folder's path itself; the row only makes the key
   // a directory that rows may name.
-  InsertRow(view, 3, [&](MSIHANDLE record) {
+  return InsertRow(view, 3, [&](MSIHANDLE record) {
     MsiRecordSetStringA(record, 1, key.c_str());
     MsiRecordSetStringA(record, 2, "TARGETDIR");
     MsiRecordSetStringA(record, 3, ".");
   });
 }
 
-void CPackageBuilder::CheckShortcutFolders() {
-  for (const auto& [shortcutPath, folderText] : state_.shortcutFolders)
+void CPackageBuilder::CheckShortcutFolders(const DirectoryWalk& walk) {
+  for (const auto& [shortcutPath, folderText] : walk.shortcutFolders)
     if (!DirectoryExists(MakeDirectoryKey(folderText)))
       ReportElementFailure(shortcutPath, folderText,
                            "names no folder (a standard folder name, or a directory's key text: its flattened source "
                            "folder)");
-  state_.shortcutFolders.clear();
 }
 
 // An advertised shortcut names a feature, the one keyed by its file's File
 // key (a feature shortcut). Without such a feature the installer would find
 // nothing to start; the shortcut then targets the installed file itself.
-void CPackageBuilder::TargetFilesOfShortcuts() {
+void CPackageBuilder::TargetFileOfShortcutsWithoutFeature() {
   std::unordered_set<std::string> features;
   ScanTable(database(), "Feature", [&](MSIHANDLE record) {
     features.insert(GetRecordString(record, 1));
@@ -104,12 +115,13 @@ void CPackageBuilder::TargetFilesOfShortcuts() {
   // No structured binding here: clang before 16 cannot capture one in a lambda.
   for (const auto& entry : plain) {
     const std::string& fileKey = entry.second;
-    FindOrAdd(
-        database(), "select * from `Shortcut` where `Shortcut` = ?", {entry.first},
-        [&](MSIHANDLE view, MSIHANDLE record) {
-          MsiRecordSetStringA(record, 5, ("[#" + fileKey + "]").c_str());
-          MsiViewModify(view, MSIMODIFY_UPDATE, record);
-        },
-        nullptr);
+    bool updated = false;
+    FindByKey(database(), "select * from `Shortcut` where `Shortcut` = ?", {entry.first},
+              [&](MSIHANDLE view, MSIHANDLE record) {
+                MsiRecordSetStringA(record, 5, ("[#" + fileKey + "]").c_str());
+                updated = MsiViewModify(view, MSIMODIFY_UPDATE, record) == ERROR_SUCCESS;
+              });
+    if (!updated)
+      ReportFailure(paths_.packagePath + ": cannot point the Shortcut row " + entry.first + " at its file " + fileKey);
   }
 }

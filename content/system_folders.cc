@@ -34,7 +34,7 @@ std::string SystemFolderComponent(const std::string& folder) { return "_SystemFo
 
 }  // namespace
 
-void CPackageBuilder::KeepSystemFolders() {
+void CPackageBuilder::KeepSystemFolders(const PlatformChoice& platform) {
   std::map<std::string, std::string> folderOfComponent;
   ScanTable(database(), "Component", [&](MSIHANDLE record) {
     std::string directory = GetRecordString(record, 3);
@@ -57,19 +57,30 @@ void CPackageBuilder::KeepSystemFolders() {
   MsiHandle components = OpenTableView(database(), "Component");
   MsiHandle createFolders = OpenTableView(database(), "CreateFolder");
   MsiHandle featureComponents = OpenTableView(database(), "FeatureComponents");
-  if (!components || !createFolders || !featureComponents) return;
+  if (!components || !createFolders || !featureComponents)
+    return ReportFailure(paths_.packagePath +
+                         ": cannot open the Component, CreateFolder and FeatureComponents tables "
+                         "for the system folders kept");
+  auto cannotWrite = [&](const std::string& what) {
+    ReportFailure(paths_.packagePath + ": cannot write the " + what + " that keeps a system folder");
+  };
   for (const std::string& folder : folders) {
     std::string component = SystemFolderComponent(folder);
     // No key path: the folder is its key path.
-    InsertComponentRow(components.get(), component, SystemFolderComponentGuid(folder, state_.x64), folder, kPermanent,
-                       "");
-    InsertCreateFolderRow(createFolders.get(), folder, component);
+    if (!InsertComponentRow(components.get(), component, SystemFolderComponentGuid(folder, platform.x64), folder,
+                            kPermanent, ""))
+      cannotWrite("Component row " + component);
+    if (!InsertCreateFolderRow(createFolders.get(), folder, component)) cannotWrite("CreateFolder row of " + folder);
   }
+  // A feature with two components in one folder links its component once.
+  std::set<std::pair<std::string, std::string>> linked;
   for (const auto& [feature, folder] : links) {
     std::string component = SystemFolderComponent(folder);
-    InsertRow(featureComponents.get(), 2, [&](MSIHANDLE record) {
-      MsiRecordSetStringA(record, 1, feature.c_str());
-      MsiRecordSetStringA(record, 2, component.c_str());
-    });
+    if (!linked.emplace(feature, component).second) continue;
+    if (!InsertRow(featureComponents.get(), 2, [&](MSIHANDLE record) {
+          MsiRecordSetStringA(record, 1, feature.c_str());
+          MsiRecordSetStringA(record, 2, component.c_str());
+        }))
+      cannotWrite("FeatureComponents row linking " + feature + " to " + component);
   }
 }

@@ -28,10 +28,10 @@ TEST(KeepSystemFolders, EachSystemFolderOfAComponentGetsAPermanentHolder) {
   ASSERT_TRUE(package.opened);
   package.InsertRows("Directory", {{"MYAPP", "ProgramFilesFolder", "APP|My App"},
                                    {"ProgramGroup", "ProgramMenuFolder", "APP|My App 1.0"}});
-  package.builder.AddComponents("/KALVENSTOKE/INSTALL");
+  package.builder.AddComponents(DirectoryWalk(), "/KALVENSTOKE/INSTALL");
   package.InsertRows("Feature", {{"A", "", "A", "", "1", "1", "", "0"}, {"B", "", "B", "", "2", "1", "", "0"}});
   package.InsertRows("FeatureComponents", {{"A", "Desk"}, {"A", "Desk2"}, {"B", "Desk"}, {"B", "Own"}, {"B", "Group"}});
-  package.builder.KeepSystemFolders();
+  package.builder.KeepSystemFolders(PlatformChoice());
   EXPECT_FALSE(package.builder.failed());
 
   // The folder's own component: permanent, the folder its key path, the same
@@ -65,8 +65,8 @@ TEST(KeepSystemFolders, ProductOnlyInItsOwnFoldersGetsNone) {
   BuilderFixture package(Document(Component("Own", "My App")));
   ASSERT_TRUE(package.opened);
   package.InsertRows("Directory", {{"MYAPP", "ProgramFilesFolder", "APP|My App"}});
-  package.builder.AddComponents("/KALVENSTOKE/INSTALL");
-  package.builder.KeepSystemFolders();
+  package.builder.AddComponents(DirectoryWalk(), "/KALVENSTOKE/INSTALL");
+  package.builder.KeepSystemFolders(PlatformChoice());
   EXPECT_EQ(package.Table("Component").size(), 1u);
   EXPECT_EQ(package.Table("CreateFolder"), (std::vector<Row>{{"MYAPP", "Own"}}));
 }

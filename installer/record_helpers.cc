@@ -84,6 +84,19 @@ void FindOrAdd(MSIHANDLE database, const std::string& query, const std::vector<s
   MsiViewClose(view.get());
 }
 
+bool FindByKey(MSIHANDLE database, const std::string& query, const std::vector<std::string>& keys,
+               const std::function<void(MSIHANDLE view, MSIHANDLE record)>& onFound) {
+  bool found = false;
+  FindOrAdd(
+      database, query, keys,
+      [&](MSIHANDLE view, MSIHANDLE record) {
+        found = true;
+        if (onFound) onFound(view, record);
+      },
+      nullptr);
+  return found;
+}
+
 bool ScanTable(MSIHANDLE database, const std::string& table, const std::function<bool(MSIHANDLE record)>& visit) {
   MsiHandle view = OpenTableView(database, table);
   if (!view) return false;

@@ -49,6 +49,12 @@ void FindOrAdd(MSIHANDLE database, const std::string& query, const std::vector<s
                const std::function<void(MSIHANDLE view, MSIHANDLE record)>& onFound,
                const std::function<void(MSIHANDLE view)>& onMissing);
 
+// Find by key only: onFound gets the view and the fetched row (to read or
+// update it); nothing is added when there is none. Answers whether a row
+// was found.
+bool FindByKey(MSIHANDLE database, const std::string& query, const std::vector<std::string>& keys,
+               const std::function<void(MSIHANDLE view, MSIHANDLE record)>& onFound);
+
 // A number that grows whenever `table` may have changed in the open
 // database: a row written through a view, or any statement but a SELECT.
 unsigned long long TableChangeCount(MSIHANDLE database, const std::string& table);

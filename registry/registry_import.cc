@@ -19,12 +19,17 @@ std::string DisplayName(const std::string& valueName) { return valueName.empty()
 
 }  // namespace
 
-void CPackageBuilder::ImportRegistrationScript(const std::string& path) {
-  if (Count(path) == 0) return;  // the product has no registration script
+std::string CPackageBuilder::ImportRegistrationScript(const FileKeyTable& fileKeys, const std::string& path) {
+  if (Count(path) == 0) return {};  // the product has no registration script
 
   MsiHandle valueView = OpenTableView(database(), "Registry");
   MsiHandle removalView = OpenTableView(database(), "RemoveRegistry");
-  if (!valueView || !removalView) return;
+  if (!valueView || !removalView) {
+    ReportFailure(paths_.packagePath + ": cannot open the " + (valueView ? "RemoveRegistry" : "Registry") +
+                  " table for the registration scripts");
+    return {};
+  }
+  std::string unstorableSource;
   // Shared by all scripts: the default values "@" of two scripts' keys, say,
   // get keys of their own.
   RegistryKeySet valueKeys = TakenKeys(database(), "Registry");
@@ -67,14 +72,20 @@ void CPackageBuilder::ImportRegistrationScript(const std::string& path) {
       // without them: both are keyed by the editor's "@".
       std::string key = StripSpaces(value.name);
       if (key.empty()) key.push_back('@');  // not `= "@"`, which GCC 12 misreads as an overlap (-Wrestrict)
-      InsertRegistryRow(valueView.get(), valueKeys.Take(key), value.root, value.keyPath, value.name,
-                        ExpandFileReferences(value.value, state_.fileKeyTable), component);
+      if (!InsertRegistryRow(valueView.get(), valueKeys.Take(key), value.root, value.keyPath, value.name,
+                             ExpandFileReferences(value.value, fileKeys), component))
+        ReportFailure(paths_.packagePath + ": cannot write the Registry row of the value " + DisplayName(value.name) +
+                      " of " + value.keyPath + " (" + scriptPath + ")");
     }
     for (const ScriptDeletion& deletion : script.deletions) {
       std::string valueName = deletion.wholeKey ? kWholeKey : deletion.name;
-      InsertRemoveRegistryRow(removalView.get(), removalKeys.Take(RemoveRegistryKeyFor(deletion.keyPath, valueName)),
-                              deletion.root, deletion.keyPath, valueName, component);
+      if (!InsertRemoveRegistryRow(removalView.get(),
+                                   removalKeys.Take(RemoveRegistryKeyFor(deletion.keyPath, valueName)), deletion.root,
+                                   deletion.keyPath, valueName, component))
+        ReportFailure(paths_.packagePath + ": cannot write the RemoveRegistry row of " + deletion.keyPath + " (" +
+                      scriptPath + ")");
     }
-    if (storableBefore && !UnstorableReason(database()).empty()) state_.unstorableSource = scriptPath;
+    if (storableBefore && !UnstorableReason(database()).empty()) unstorableSource = scriptPath;
   });
+  return unstorableSource;
 }

@@ -7,14 +7,14 @@
 #include "installer/record_helpers.h"
 #include "registry/registry_keys.h"
 
-void InsertRegistryRow(MSIHANDLE view, int root, const std::string& keyPath, const std::string& valueName,
+bool InsertRegistryRow(MSIHANDLE view, int root, const std::string& keyPath, const std::string& valueName,
                        const std::string& valueText, const std::string& componentName) {
-  InsertRegistryRow(view, StripSpaces(valueName), root, keyPath, valueName, valueText, componentName);
+  return InsertRegistryRow(view, StripSpaces(valueName), root, keyPath, valueName, valueText, componentName);
 }
 
-void InsertRegistryRow(MSIHANDLE view, const std::string& registryKey, int root, const std::string& keyPath,
+bool InsertRegistryRow(MSIHANDLE view, const std::string& registryKey, int root, const std::string& keyPath,
                        const std::string& valueName, const std::string& valueText, const std::string& componentName) {
-  InsertRow(view, 6, [&](MSIHANDLE record) {
+  return InsertRow(view, 6, [&](MSIHANDLE record) {
     MsiRecordSetStringA(record, 1, registryKey.c_str());
     MsiRecordSetInteger(record, 2, root);
     MsiRecordSetStringA(record, 3, keyPath.c_str());
@@ -25,9 +25,9 @@ void InsertRegistryRow(MSIHANDLE view, const std::string& registryKey, int root,
 }
 
 void CPackageBuilder::InsertProductRegistryValue(const std::string& valueName, const std::string& valueText,
-                                                 const std::string& componentName) {
+                                                 const std::string& componentName, const FileKeyTable& fileKeys) {
   MsiHandle view = OpenTableView(database(), "Registry");
-  if (!view) return;
+  if (!view) return ReportFailure(paths_.packagePath + ": cannot open the Registry table for the value " + valueName);
   // A value of the registration script may hold the row key that the
   // value name gives (both "Units", say): this one then takes a suffix
   // instead of being lost.
@@ -35,8 +35,9 @@ void CPackageBuilder::InsertProductRegistryValue(const std::string& valueName, c
                                                     : TakenKeys(database(), "Registry").Take(StripSpaces(valueName));
   // The installer resolves the key path from the Manufacturer and
   // ProductName properties at install time.
-  InsertRegistryRow(view.get(), registryKey, 1, "SOFTWARE\\[Manufacturer]\\[ProductName]", StripSpaces(valueName),
-                    ExpandFileReferences(valueText, state_.fileKeyTable), StripSpaces(componentName));
+  if (!InsertRegistryRow(view.get(), registryKey, 1, "SOFTWARE\\[Manufacturer]\\[ProductName]", StripSpaces(valueName),
+                         ExpandFileReferences(valueText, fileKeys), StripSpaces(componentName)))
+    ReportFailure(paths_.packagePath + ": cannot write the Registry row of the value " + valueName);
 }
 
 CPackageBuilder::ProductValueKeys::ProductValueKeys(CPackageBuilder& builder)

@@ -10,10 +10,11 @@
 
 // One Registry row, keyed by `registryKey` (the other form: by the value
 // name without blanks). `valueText` is stored as given: the builder passes
-// it through ExpandFileReferences first.
-void InsertRegistryRow(MSIHANDLE view, const std::string& registryKey, int root, const std::string& keyPath,
+// it through ExpandFileReferences first. Both answer whether the row was
+// written.
+bool InsertRegistryRow(MSIHANDLE view, const std::string& registryKey, int root, const std::string& keyPath,
                        const std::string& valueName, const std::string& valueText, const std::string& componentName);
-void InsertRegistryRow(MSIHANDLE view, int root, const std::string& keyPath, const std::string& valueName,
+bool InsertRegistryRow(MSIHANDLE view, int root, const std::string& keyPath, const std::string& valueName,
                        const std::string& valueText, const std::string& componentName);
 
 // The text with every "[#long name]" that `fileKeyTable` holds rewritten to

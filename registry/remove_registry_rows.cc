@@ -6,9 +6,9 @@
 
 #include "installer/record_helpers.h"
 
-void InsertRemoveRegistryRow(MSIHANDLE view, const std::string& key, int root, const std::string& keyPath,
+bool InsertRemoveRegistryRow(MSIHANDLE view, const std::string& key, int root, const std::string& keyPath,
                              const std::string& valueName, const std::string& componentName) {
-  InsertRow(view, 5, [&](MSIHANDLE record) {
+  return InsertRow(view, 5, [&](MSIHANDLE record) {
     MsiRecordSetStringA(record, 1, key.c_str());
     MsiRecordSetInteger(record, 2, root);
     MsiRecordSetStringA(record, 3, keyPath.c_str());

@@ -13,7 +13,7 @@ inline constexpr const char* kWholeKey = "-";
 
 // One RemoveRegistry row through an open view on the table. The component
 // is given by name and stored without blanks, as Registry rows store it.
-void InsertRemoveRegistryRow(MSIHANDLE view, const std::string& key, int root, const std::string& keyPath,
+bool InsertRemoveRegistryRow(MSIHANDLE view, const std::string& key, int root, const std::string& keyPath,
                              const std::string& valueName, const std::string& componentName);
 
 // A key for the row that deletes `valueName` (or, for kWholeKey, the key

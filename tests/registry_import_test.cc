@@ -466,11 +466,11 @@ TEST(RegistryRows, ProductValueFileReferencesAndTakenKeys) {
   for (bool readOnce : {false, true}) {
     CPackageBuilder builder;
     ASSERT_TRUE(builder.Open(dir / "app.xml", /*createPackage=*/true));
-    builder.state().fileKeyTable["app.exe"] = "F0001";
+    const FileKeyTable fileKeys = {{"app.exe", "F0001"}};
     // A row already in the table keeps its key; the script's value of that
     // name takes the next free one.
-    builder.InsertProductRegistryValue("User Name", "[KalvenstokeUser Name] [#app.exe]", "Dialog Part");
-    builder.ImportRegistrationScript("/KALVENSTOKE/SUPPORTFILES/REGFILE");
+    builder.InsertProductRegistryValue("User Name", "[KalvenstokeUser Name] [#app.exe]", "Dialog Part", fileKeys);
+    EXPECT_EQ(builder.ImportRegistrationScript(fileKeys, "/KALVENSTOKE/SUPPORTFILES/REGFILE"), "");
     {
       std::optional<CPackageBuilder::ProductValueKeys> keys;
       if (readOnce) keys.emplace(builder);

@@ -125,10 +125,9 @@ TEST(LicenseTextScenario, TheAgreementControlIsFoundWithoutRegardToCase) {
   BuilderFixture fixture(UiDocument("", LicenseFile(license.path(), "license.rtf"), ""));
   ASSERT_TRUE(fixture.opened);
   // Only the differently written row is there.
-  FindOrAdd(
-      fixture.builder.database(), "select * from `Control` where `Dialog_` = ? and `Control` = ?",
-      {"LicenseAgreementDlg", "AgreementText"},
-      [](MSIHANDLE view, MSIHANDLE record) { MsiViewModify(view, MSIMODIFY_DELETE, record); }, nullptr);
+  FindByKey(fixture.builder.database(), "select * from `Control` where `Dialog_` = ? and `Control` = ?",
+            {"LicenseAgreementDlg", "AgreementText"},
+            [](MSIHANDLE view, MSIHANDLE record) { MsiViewModify(view, MSIMODIFY_DELETE, record); });
   fixture.InsertRows("Control", {{"licenseagreementdlg", "agreementtext", "ScrollableText", "20", "52", "334", "146",
                                   "7", "", "template text", "", ""}});
   fixture.builder.SetLicenseText("/KALVENSTOKE/SUPPORTFILES/LICENSEFILE");

@@ -11,10 +11,10 @@ constexpr int kDialogAttributes = 3;
 
 }  // namespace
 
-void InsertControlEventRow(MSIHANDLE view, const std::string& dialog, const std::string& control,
+bool InsertControlEventRow(MSIHANDLE view, const std::string& dialog, const std::string& control,
                            const std::string& event, const std::string& argument, const std::string& condition,
                            int ordering) {
-  InsertRow(view, 6, [&](MSIHANDLE record) {
+  return InsertRow(view, 6, [&](MSIHANDLE record) {
     MsiRecordSetStringA(record, 1, StripSpaces(dialog).c_str());
     MsiRecordSetStringA(record, 2, control.c_str());
     MsiRecordSetStringA(record, 3, event.c_str());

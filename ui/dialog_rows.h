@@ -9,8 +9,9 @@
 #include "installer/msi_api.h"
 
 // Dialog_ and Argument lose their blanks, since both name rows of other
-// tables (a dialog, a custom action); the rest is stored as given.
-void InsertControlEventRow(MSIHANDLE view, const std::string& dialog, const std::string& control,
+// tables (a dialog, a custom action); the rest is stored as given. Answers
+// whether the row was written.
+bool InsertControlEventRow(MSIHANDLE view, const std::string& dialog, const std::string& control,
                            const std::string& event, const std::string& argument, const std::string& condition,
                            int ordering);
 

@@ -20,7 +20,7 @@ constexpr char kAfterInstallOnly[] = "NOT Installed";
 
 }  // namespace
 
-void CPackageBuilder::AddLaunchAction(const std::string& path) {
+void CPackageBuilder::AddLaunchAction(const FileKeyTable& fileKeys, const std::string& path) {
   std::string folder = Text(path + "/LOCALPATH");
   const std::string name = Text(path + "/NAME");
   std::string parameters = Text(path + "/PARAMETERS");
@@ -35,19 +35,29 @@ void CPackageBuilder::AddLaunchAction(const std::string& path) {
     return;
   }
 
-  if (MsiHandle view = OpenTableView(database(), "ControlEvent"))
-    // ExitDialog also ends a repair or a removal from the maintenance
-    // pages; the program starts only after the product's install.
-    InsertControlEventRow(view.get(), "ExitDialog", "Finish", "DoAction", name, kAfterInstallOnly, 1);
-  if (MsiHandle view = OpenTableView(database(), "CustomAction")) InsertCustomActionRow(view.get(), name, parameters);
-  if (MsiHandle view = OpenTableView(database(), "Binary")) InsertStreamRow(view.get(), name, folder);
+  auto cannotWrite = [&](const std::string& row) {
+    ReportFailure(paths_.packagePath + ": cannot write the " + row + " of the launch program " + programPath);
+  };
+  MsiHandle events = OpenTableView(database(), "ControlEvent");
+  // ExitDialog also ends a repair or a removal from the maintenance
+  // pages; the program starts only after the product's install.
+  if (!events || !InsertControlEventRow(events.get(), "ExitDialog", "Finish", "DoAction", name, kAfterInstallOnly, 1))
+    cannotWrite("ControlEvent row");
+  MsiHandle actions = OpenTableView(database(), "CustomAction");
+  if (!actions) return cannotWrite("CustomAction row");
+  InsertCustomActionRow(actions.get(), name, parameters, fileKeys);
+  MsiHandle binaries = OpenTableView(database(), "Binary");
+  if (!binaries) return cannotWrite("Binary row");
+  InsertStreamRow(binaries.get(), name, folder);
 }
 
-void CPackageBuilder::InsertCustomActionRow(MSIHANDLE view, const std::string& name, const std::string& parameters) {
-  InsertRow(view, 4, [&](MSIHANDLE record) {
-    MsiRecordSetStringA(record, 1, StripSpaces(name).c_str());
-    MsiRecordSetInteger(record, 2, kLaunchActionType);
-    MsiRecordSetStringA(record, 3, StripSpaces(name).c_str());
-    MsiRecordSetStringA(record, 4, ExpandFileReferences(parameters, state_.fileKeyTable).c_str());
-  });
+void CPackageBuilder::InsertCustomActionRow(MSIHANDLE view, const std::string& name, const std::string& parameters,
+                                            const FileKeyTable& fileKeys) {
+  if (!InsertRow(view, 4, [&](MSIHANDLE record) {
+        MsiRecordSetStringA(record, 1, StripSpaces(name).c_str());
+        MsiRecordSetInteger(record, 2, kLaunchActionType);
+        MsiRecordSetStringA(record, 3, StripSpaces(name).c_str());
+        MsiRecordSetStringA(record, 4, ExpandFileReferences(parameters, fileKeys).c_str());
+      }))
+    ReportFailure(paths_.packagePath + ": cannot write the CustomAction row " + StripSpaces(name));
 }

@@ -52,32 +52,37 @@ std::string LicenseControlText(const std::string& fileBytes) {
   return PlainTextAsRtf(text);
 }
 
-void CPackageBuilder::SetLicenseText(const std::string& path) {
+std::string CPackageBuilder::SetLicenseText(const std::string& path) {
   std::string folder = Text(path + "/LOCALPATH");
   std::string name = Text(path + "/NAME");
-  if (name.empty()) return;  // no license of the product's own: the template's text stays
+  if (name.empty()) return {};  // no license of the product's own: the template's text stays
 
   std::string licensePath = JoinPath(folder, name);
   std::string bytes, reason;
   if (!ReadWholeFile(licensePath, &bytes, &reason)) {
     ReportFailure(licensePath + ": the license file cannot be read (" + reason + ")");
-    return;
+    return {};
   }
   std::string text = LicenseControlText(bytes);
 
   bool storableBefore = UnstorableReason(database()).empty();
   MsiHandle view = OpenTableView(database(), "Control");
-  if (!view || MsiViewExecute(view.get(), 0) != ERROR_SUCCESS) return;
+  if (!view || MsiViewExecute(view.get(), 0) != ERROR_SUCCESS) {
+    ReportFailure(paths_.packagePath + ": cannot open the Control table for the license text of " + licensePath);
+    return {};
+  }
   MsiHandle row;
   while (MsiViewFetch(view.get(), row.out()) == ERROR_SUCCESS) {
     if (!EqualsCaseBlind(GetRecordString(row.get(), 1), "LicenseAgreementDlg") ||
         !EqualsCaseBlind(GetRecordString(row.get(), 2), "AgreementText"))
       continue;
     MsiRecordSetStringA(row.get(), 10, text.c_str());
-    MsiViewModify(view.get(), MSIMODIFY_UPDATE, row.get());
+    if (MsiViewModify(view.get(), MSIMODIFY_UPDATE, row.get()) != ERROR_SUCCESS)
+      ReportFailure(paths_.packagePath + ": cannot write the license text of " + licensePath);
     break;
   }
   row.reset();
   MsiViewClose(view.get());
-  if (storableBefore && !UnstorableReason(database()).empty()) state_.unstorableSource = licensePath;
+  if (storableBefore && !UnstorableReason(database()).empty()) return licensePath;
+  return {};
 }

@@ -32,16 +32,12 @@ void LinkTabOrder(MSIHANDLE database, const std::string& dialog, const std::vect
   const std::string key = StripSpaces(dialog);
   const std::string query = "select * from `Control` where `Dialog_` = ? and `Control` = ?";
   bool ours = false;
-  FindOrAdd(
-      database, query, {key, "Back"},
-      [&](MSIHANDLE, MSIHANDLE record) { ours = GetRecordString(record, kControlNextField).empty(); }, nullptr);
+  FindByKey(database, query, {key, "Back"},
+            [&](MSIHANDLE, MSIHANDLE record) { ours = GetRecordString(record, kControlNextField).empty(); });
   if (!ours) return;
   for (const TabLink& link : TabOrderLinks(inputs))
-    FindOrAdd(
-        database, query, {key, link.control},
-        [&](MSIHANDLE view, MSIHANDLE record) {
-          MsiRecordSetStringA(record, kControlNextField, link.next.c_str());
-          MsiViewModify(view, MSIMODIFY_UPDATE, record);
-        },
-        nullptr);
+    FindByKey(database, query, {key, link.control}, [&](MSIHANDLE view, MSIHANDLE record) {
+      MsiRecordSetStringA(record, kControlNextField, link.next.c_str());
+      MsiViewModify(view, MSIMODIFY_UPDATE, record);
+    });
 }

@@ -50,13 +50,20 @@ void CPackageBuilder::AddProgramEntry(const std::string& headerPath) {
   // install tree keeps it in Program Files, a system folder the product's
   // own component holds (KeepSystemFolders).
   std::string folder = DirectoryExists(kInstallFolder) ? kInstallFolder : kProgramFilesFolder;
-  if (MsiHandle view = OpenTableView(database(), "Component"))
-    InsertComponentRow(view.get(), kProgramEntryComponent,
-                       NameBasedGuid(Text("/KALVENSTOKE/HEADER/PRODUCTCODE") + "/" + kProgramEntryComponent), folder);
-  if (MsiHandle view = OpenTableView(database(), "Registry"))
-    InsertRegistryRow(view.get(), "ProgramEntryIcon", kLocalMachine,
-                      "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\[ProductCode]", "DisplayIcon",
-                      "[WindowsFolder]Installer\\[ProductCode]\\" + key, kProgramEntryComponent);
+  MsiHandle components = OpenTableView(database(), "Component");
+  if (!components || !InsertComponentRow(
+                         components.get(), kProgramEntryComponent,
+                         NameBasedGuid(Text("/KALVENSTOKE/HEADER/PRODUCTCODE") + "/" + kProgramEntryComponent), folder))
+    return ReportFailure(paths_.packagePath + ": cannot write the Component row " + kProgramEntryComponent +
+                         " of the entry among installed programs");
+  MsiHandle values = OpenTableView(database(), "Registry");
+  if (!values ||
+      !InsertRegistryRow(values.get(), "ProgramEntryIcon", kLocalMachine,
+                         "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\[ProductCode]", "DisplayIcon",
+                         "[WindowsFolder]Installer\\[ProductCode]\\" + key, kProgramEntryComponent))
+    return ReportFailure(paths_.packagePath +
+                         ": cannot write the DisplayIcon Registry row of the entry among "
+                         "installed programs");
   // No key path of its own: a component whose key path is a Registry row
   // makes Wine's wizard take every feature that holds it for one run from
   // its source, and a removal from the maintenance pages then keeps them

@@ -1,0 +1,110 @@
+// What the steps of a build pass hand on: each is made by one step and given
+// to the steps after it, so that the order in which they must run shows in
+// their signatures (see RunBuildPass).
+//
+//   ChoosePlatform   -> PlatformChoice  -> KeepSystemFolders, MarkPlatform
+//   PlanCabinets     -> FileStaging     -> AddDirectoryTree, AddMediaRow,
+//                                          AddFonts, CommitAndClose
+//   AddDirectoryTree -> DirectoryWalk   -> CheckShortcutFolders,
+//                                          AddTreeFolders, AddComponents,
+//                                          AddFeatures
+//   FileStaging::fileKeys              -> ImportRegistrationScript,
+//                                          AddLaunchAction
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "base/cabinet_limits.h"
+#include "base/key_set.h"
+
+// --- the package's platform, as ChoosePlatform read it --------------------
+struct PlatformChoice {
+  bool x64 = false;
+  // The folder that the top install directory goes into.
+  std::string programFilesFolder;
+};
+
+// --- the staging of files and the cabinets they fill ----------------------
+// From a staged file's long name, as the document writes it, to its File
+// key; read when file references are expanded.
+using FileKeyTable = std::map<std::string, std::string>;
+
+// The cabinet that staged files fill now. A product too large for one
+// cabinet is split: each staged file is counted at the most room it can take
+// (CabinetRoomFor), and the next cabinet starts when it would not fit.
+struct CabinetPlan {
+  // The limit: the installer's, unless KALVENSTOKE_MAX_CABINET_SIZE sets a
+  // smaller one.
+  unsigned long long maxCabinetBytes = kMaxCabinetBytes;
+  int cabinetNumber = 1;  // its DiskId
+  unsigned long long roomTaken = kCabinetHeaderBytes;
+  std::size_t files = 0;
+  // AddMediaRow writes the row of the cabinet open at the time with a
+  // LastSequence that covers every file still to come; a cabinet started
+  // after it (by a font) takes that number over.
+  bool openCabinetHasMediaRow = false;
+  int openCabinetLastSequence = 0;
+};
+
+// Everything StageFile takes and counts: the walk and the fonts stage into
+// one, the Media step reads how far it went, and a failed pass removes the
+// copies it lists.
+struct FileStaging {
+  CabinetPlan cabinets;
+  // Run-wide counters: each starts at 1 and only counts up.
+  int stagedNameCounter = 1;
+  int fileSequenceCounter = 1;
+  FileKeyTable fileKeys;
+  // The staged copies this pass created.
+  std::vector<std::string> copies;
+};
+
+// --- what the directory walk learnt of the tree ---------------------------
+// The steps after the walk (components, features) check the document's
+// references against it and resolve them to the keys the walk gave.
+struct WalkedDirectory {
+  std::string elementPath;  // the DIRECTORY element
+  std::string folder;       // its source folder, as the document builds it
+  std::string keyText;      // the flattened folder, before the key rule
+  std::string key;          // its Directory key, suffixed when another folder had it
+  // Its files and those below it: DirectoryWalk::files[firstFile, endFile).
+  std::size_t firstFile = 0;
+  std::size_t endFile = 0;
+};
+struct WalkedFile {
+  std::string elementPath;  // the FILE element
+  std::string name;
+  std::string component;  // the component's key
+  std::size_t directory;  // index in DirectoryWalk::directories
+};
+
+// The upper-cased short names of each folder: by the element path of the
+// element that holds its FILE, DIRECTORY or FONT elements, or by a standard
+// folder name.
+using ShortNameSets = std::unordered_map<std::string, std::unordered_set<std::string>>;
+
+struct DirectoryWalk {
+  std::vector<WalkedDirectory> directories;
+  std::vector<WalkedFile> files;
+  // The key text of the top install directory (its key, when another
+  // folder had the one its text gives): top-level features install there.
+  std::string topFolderKeyText;
+  // The SHORTCUT elements whose folder text is no standard folder name, to
+  // check once the walk has written every Directory row.
+  std::vector<std::pair<std::string, std::string>> shortcutFolders;
+
+  // --- the walk's own, while it goes ---
+  // Taken keys: the template's Directory rows and the tree's.
+  KeySet directoryKeys;
+  std::unordered_map<std::string, std::size_t> folderIndex;  // lower-cased folder to its index
+  // The build-machine folders of the directories being walked, outermost
+  // first.
+  std::vector<std::string> sourceFolderStack;
+  ShortNameSets shortNames;
+};
