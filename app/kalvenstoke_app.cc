@@ -42,6 +42,7 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   builder.AddMediaRow();
   builder.ImportRegistrationScript("/KALVENSTOKE/SUPPORTFILES/REGFILE");
   builder.SetLicenseText("/KALVENSTOKE/SUPPORTFILES/LICENSEFILE");
+  builder.SetWizardTexts("/KALVENSTOKE/UI");
   builder.AddLaunchAction("/KALVENSTOKE/SUPPORTFILES/LAUNCHEXE");
   builder.AddIcons("/KALVENSTOKE/SUPPORTFILES");
   builder.AddFonts("/KALVENSTOKE/SUPPORTFILES");

@@ -9,6 +9,7 @@
 
 #include "base/text.h"
 #include "builder/package_builder.h"
+#include "builder/translations.h"
 #include "installer/code_pages.h"
 
 namespace {
@@ -85,6 +86,24 @@ bool CPackageBuilder::ChooseCodePage() {
     if (!IsAscii(text) && ReachesThePackage(element.name)) texts.push_back({element.describe, text, 0});
   });
 
+  // A language named in the document picks its wizard texts before the
+  // page is chosen, so that the page holds them too.
+  std::optional<unsigned> namedLanguage;
+  if (std::string named = Text(kLanguagePath); !named.empty()) {
+    namedLanguage = DecimalUpTo(named, 65535);
+    if (!namedLanguage) {
+      ReportElementFailure(kLanguagePath, named, "no Windows language identifier (a decimal number, 1 to 65535)");
+      return false;
+    }
+    if (!TakeWizardTexts(static_cast<int>(*namedLanguage))) return false;
+    for (const WizardText& each : state_.wizardTexts)
+      if (!IsAscii(each.text)) {
+        const std::string describe = Concatenate({kLanguagePath, " ", std::to_string(*namedLanguage), "'s ",
+                                                  state_.wizardLanguageName, " wizard text ", each.name});
+        texts.push_back({[describe] { return describe; }, each.text, 0});
+      }
+  }
+
   unsigned chosen = 1252;
   if (std::string named = Text(kCodePagePath); !named.empty()) {
     std::optional<unsigned> number = DecimalUpTo(named, 65535);
@@ -135,14 +154,10 @@ bool CPackageBuilder::ChooseCodePage() {
   }
 
   int language = FindCodePage(chosen)->language;
-  if (std::string named = Text(kLanguagePath); !named.empty()) {
-    std::optional<unsigned> number = DecimalUpTo(named, 65535);
-    if (!number) {
-      ReportElementFailure(kLanguagePath, named, "no Windows language identifier (a decimal number, 1 to 65535)");
-      return false;
-    }
-    language = static_cast<int>(*number);
-  }
+  if (namedLanguage)
+    language = static_cast<int>(*namedLanguage);
+  else if (language && !TakeWizardTexts(language))
+    return false;
 
   // The template's page (1252) and language stand unless changed.
   if (chosen != 1252) {
@@ -157,6 +172,19 @@ bool CPackageBuilder::ChooseCodePage() {
     // The template's platform, then the languages the package supports.
     SetSummaryValue(kSummaryTemplate, VT_LPSTR, 0, "Intel;" + std::to_string(language));
   }
+  return true;
+}
+
+bool CPackageBuilder::TakeWizardTexts(int language) {
+  const WizardLanguage* translated = WizardLanguageOf(language);
+  if (!translated) return true;  // English, the template's own
+  Result<std::vector<WizardText>> texts = ReadWizardTexts(*translated);
+  if (!texts) {
+    ReportFailure(texts.error());
+    return false;
+  }
+  state_.wizardTexts = std::move(*texts);
+  state_.wizardLanguageName = translated->name;
   return true;
 }
 

@@ -19,6 +19,7 @@
 #include "base/file_descriptor.h"
 #include "base/key_set.h"
 #include "builder/lookup_cache.h"
+#include "builder/wizard_text.h"
 #include "document/xml_document.h"
 #include "installer/msi_handle.h"
 #include "installer/work_folder.h"
@@ -85,6 +86,11 @@ struct PassState {
   // The input file (registration script, license) whose text was the first
   // that the package could not hold, for the failure line that names it.
   std::string unstorableSource;
+
+  // --- builder/: the wizard's texts in the product's language ------------
+  // Taken with the code page, applied by SetWizardTexts; empty for English.
+  std::vector<WizardText> wizardTexts;
+  std::string wizardLanguageName;  // "German"
 
   // --- content/: the walk's Directory keys and what it walked ------------
   // Taken keys: the template's Directory rows and the tree's.
@@ -199,6 +205,10 @@ class CPackageBuilder {
   // them in the package. Runs before any text is written; answers false,
   // having reported the failure, when no page holds every text.
   bool ChooseCodePage();
+  // Reads the wizard's translated texts for the language into the pass's
+  // state (none for English); answers false, having reported it, when the
+  // translation file cannot be read.
+  bool TakeWizardTexts(int language);
   // One summary information value: a number (VT_I2, VT_I4) or a text.
   void SetSummaryValue(int id, unsigned type, int number, const std::string& text);
 
@@ -418,6 +428,10 @@ class CPackageBuilder {
   // --- ui/: license text, launch action, custom dialogs, dialog chain ---
   // The license file's text in the license dialog's agreement control.
   void SetLicenseText(const std::string& path);
+  // The standard pages' texts in the product's language: the translations
+  // that ChooseCodePage took, text by text, then each UI/TEXT of the
+  // document (NAME, VALUE), which refuses a NAME that names no text.
+  void SetWizardTexts(const std::string& uiPath);
   // The launch program in the Binary table, its custom action, and the
   // Finish button of ExitDialog that runs it.
   void AddLaunchAction(const std::string& path);
