@@ -1,36 +1,12 @@
-// AllowLongText: the copies that give a long text as many references as the
-// high half of its length.
+// Long texts: let into the cells, and the string pool mended as a package
+// holding one is written.
 #include "installer/long_text.h"
-
-#include <algorithm>
 
 #include "installer/code_pages.h"
 #include "installer/handle_table.h"
-#include "installer/msi_handle.h"
-#include "installer/record_helpers.h"
+#include "installer/streamed_streams.h"
 
 using namespace installer;
-
-namespace {
-
-constexpr char kCopyTable[] = "LongTextCopy";
-
-bool TableExists(MSIHANDLE database) {
-  MsiHandle view;
-  return MsiDatabaseOpenViewA(database, "select * from `LongTextCopy`", view.out()) == ERROR_SUCCESS;
-}
-
-// The next free number of the table's key.
-int NextCopyNumber(MSIHANDLE database) {
-  int next = 1;
-  ScanTable(database, kCopyTable, [&](MSIHANDLE row) {
-    next = std::max(next, MsiRecordGetInteger(row, 1) + 1);
-    return false;
-  });
-  return next;
-}
-
-}  // namespace
 
 bool AllowLongText(MSIHANDLE database, const std::string& text, std::string* reason) {
   auto* object = Find<DatabaseObject>(database);
@@ -50,31 +26,32 @@ bool AllowLongText(MSIHANDLE database, const std::string& text, std::string* rea
               std::to_string(kMaxLongTextBytes) + " that a text of a package can hold";
     return false;
   }
-  if (state.longTexts.count(text)) return true;
   state.longTexts.insert(text);
-
-  if (!TableExists(database)) {
-    MsiHandle create;
-    if (MsiDatabaseOpenViewA(database,
-                             "CREATE TABLE `LongTextCopy` (`Copy` SHORT NOT NULL, `Text` LONGCHAR "
-                             "PRIMARY KEY `Copy`)",
-                             create.out()) != ERROR_SUCCESS ||
-        MsiViewExecute(create.get(), 0) != ERROR_SUCCESS) {
-      *reason = "the table of its copies cannot be made";
-      return false;
-    }
-  }
-  const unsigned long long references = converted.size() >> 16;
-  int number = NextCopyNumber(database);
-  MsiHandle view = OpenTableView(database, kCopyTable);
-  for (unsigned long long copy = 1; copy < references; ++copy, ++number) {
-    if (!view || !InsertRow(view.get(), 2, [&](MSIHANDLE record) {
-          MsiRecordSetInteger(record, 1, number);
-          MsiRecordSetStringA(record, 2, text.c_str());
-        })) {
-      *reason = "its copies cannot be written";
-      return false;
-    }
-  }
   return true;
 }
+
+namespace installer {
+
+std::string StringPoolStreamName() {
+  // Tables' streams carry U+4840 before their packed name.
+  return "\xE4\xA1\x80" + CompoundStreamName("_StringPool");
+}
+
+void MendLongStringEntries(std::string& pool) {
+  // Entries of four bytes: length, reference count (16 bits each, little
+  // endian); the first holds the code page. A zero length with a nonzero
+  // count starts a long string: that count is the length's high half, and
+  // the next entry holds the low half and the reference count.
+  const auto word = [&](std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(pool[at])) |
+           static_cast<unsigned>(static_cast<unsigned char>(pool[at + 1])) << 8;
+  };
+  for (std::size_t at = 4; at + 8 <= pool.size(); at += 4) {
+    if (word(at) != 0 || word(at + 2) == 0) continue;
+    pool[at + 6] = pool[at + 2];
+    pool[at + 7] = pool[at + 3];
+    at += 4;
+  }
+}
+
+}  // namespace installer

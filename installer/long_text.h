@@ -1,12 +1,12 @@
 // Texts longer than 65,535 bytes in a table cell. A string pool entry
 // holds a length of 16 bits; a longer string takes two entries, the first
-// with a zero length. Readers disagree on which of the two carries the
-// length's high half and which the string's reference count: the writer's
-// comment and Windows put the high half in the first, libmsi (and the
-// readers built on it) read it from the second. Where the two numbers are
-// equal every reader gets both right, so a long text is given as many
-// references as its length's high half: its own cell and copies in rows of
-// the table LongTextCopy, which nothing else reads.
+// with a zero length. libmsi writes the length's high half into the first
+// entry and the string's reference count into the second, but reads them
+// the other way round (so does every reader built on the same code), and it
+// counts one reference for a string however many cells hold it. Where the
+// two numbers are equal every reader gets both right: a package holding a
+// long text has its pool mended so (the reference count of a long string
+// set to its length's high half) as it is written.
 #pragma once
 
 #include <string>
@@ -14,13 +14,22 @@
 #include "installer/msi_api.h"
 
 // The most bytes, in the package's code page, that one text of a table can
-// have at all: the length the pool's two entries can hold.
+// have at all: the length that the pool's two entries hold.
 constexpr unsigned long long kMaxLongTextBytes = 0xFFFFFFFFull;
 
-// Makes the UTF-8 text storable in one cell of the open database however
-// long it is (up to kMaxLongTextBytes): for a text past 65,535 bytes, adds
-// the rows that give it its references, and lets it through. Store it in
-// exactly one cell afterwards. Answers false, with the reason, when the
-// package's code page cannot hold it, it is too long even so, or the rows
-// cannot be written.
+// Lets the UTF-8 text, however long (up to kMaxLongTextBytes), into the
+// open database's cells; a commit then mends the pool. Answers false, with
+// the reason, when the package's code page cannot hold it or it is too
+// long even so.
 bool AllowLongText(MSIHANDLE database, const std::string& text, std::string* reason);
+
+namespace installer {
+
+// The compound file's name of the string pool's stream.
+std::string StringPoolStreamName();
+
+// The string pool's bytes with each long string's reference count set to
+// the high half of its length, the form every reader reads alike.
+void MendLongStringEntries(std::string& pool);
+
+}  // namespace installer
