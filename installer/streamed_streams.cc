@@ -5,8 +5,6 @@
 // library that libmsi itself writes packages with.
 #include "installer/streamed_streams.h"
 
-#include "installer/long_text.h"
-
 #include <gsf/gsf.h>
 #include <unistd.h>
 
@@ -181,9 +179,8 @@ std::string AddStreamsToCompoundFile(const std::string& input, const std::vector
   GRef<GsfOutfile> to(gsf_outfile_msole_new(sink.get()));
   if (!to) return "the package could not be written in full";
 
-  bool written =
-      gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(to.get()), clsid) &&
-      CopyStorage(from.get(), to.get(), mendStringPool);
+  bool written = gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(to.get()), clsid) &&
+                 CopyStorage(from.get(), to.get(), mendStringPool);
   for (std::size_t i = 0; written && i < streams.size(); ++i) written = AppendStream(to.get(), streams[i], &reason);
   // Closing the root writes the directory and the allocation tables and
   // closes the file under it.

@@ -42,7 +42,8 @@ TEST(WineInstall, ACyrillicPlainLicenseShowsOnTheLicensePage) {
   WriteFile(product.document(),
             "<KALVENSTOKE><HEADER><NAME>\xD0\xA0\xD0\xB5\xD0\xB4\xD0\xB0\xD0\xBA\xD1\x82\xD0\xBE\xD1\x80</NAME>"
             "<VERSION>1.0</VERSION><LANGUAGE>1033</LANGUAGE><PRODUCTCODE>" +
-                TestGuid("cyrillic license product") + "</PRODUCTCODE></HEADER><INSTALL><DIRECTORY><LOCALPATH>files"
+                TestGuid("cyrillic license product") +
+                "</PRODUCTCODE></HEADER><INSTALL><DIRECTORY><LOCALPATH>files"
                 "</LOCALPATH><NAME>Tool</NAME><FILE><NAME>readme.txt</NAME><COMPONENT>Main</COMPONENT></FILE>"
                 "</DIRECTORY><COMPONENT><NAME>Main</NAME><DIRECTORY>FILES_TOOL</DIRECTORY><GUID>" +
                 TestGuid("cyrillic license component") +

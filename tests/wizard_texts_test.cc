@@ -89,9 +89,9 @@ TEST(WizardTexts, EachTranslationNamesATextOfTheTemplateKeepsItsFieldsAndFitsIts
 
 TEST(WizardTexts, TheLanguagesOfTheTranslations) {
   const std::pair<int, const char*> cases[] = {
-      {1031, "de"}, {2055, "de"}, {1036, "fr"},      {3084, "fr"},      {1034, "es"},    {3082, "es"},
-      {1049, "ru"}, {1041, "ja"}, {2052, "zh-Hans"}, {4100, "zh-Hans"}, {4, "zh-Hans"},  {1028, nullptr},
-      {3076, nullptr}, {1033, nullptr}, {1058, nullptr}, {0, nullptr},
+      {1031, "de"},    {2055, "de"},    {1036, "fr"},      {3084, "fr"},      {1034, "es"},   {3082, "es"},
+      {1049, "ru"},    {1041, "ja"},    {2052, "zh-Hans"}, {4100, "zh-Hans"}, {4, "zh-Hans"}, {1028, nullptr},
+      {3076, nullptr}, {1033, nullptr}, {1058, nullptr},   {0, nullptr},
   };
   for (const auto& [language, tag] : cases) {
     const WizardLanguage* translated = WizardLanguageOf(language);
@@ -193,9 +193,13 @@ TEST(WizardTexts, TextsThePackageCannotTakeAreRefused) {
        "/KALVENSTOKE/UI/TEXT[1]/NAME, line 1 \"Property/ProductCode\"" + namesNoText},
       {"Tool", "<LANGUAGE>1049</LANGUAGE><CODEPAGE>1252</CODEPAGE>", "",
        russianLanguage + ": the package's code page (Windows-1252) cannot hold it"},
-      {"\xC3\x9C" "bersetzer", "<LANGUAGE>1049</LANGUAGE>", "",
-       "no one code page holds every text: /KALVENSTOKE/HEADER/NAME, line 1 \"\xC3\x9C" "bersetzer\" "
-       "(Western European) and " + russianLanguage + " (Cyrillic)"},
+      {"\xC3\x9C"
+       "bersetzer",
+       "<LANGUAGE>1049</LANGUAGE>", "",
+       "no one code page holds every text: /KALVENSTOKE/HEADER/NAME, line 1 \"\xC3\x9C"
+       "bersetzer\" "
+       "(Western European) and " +
+           russianLanguage + " (Cyrillic)"},
   };
   for (const auto& c : cases) {
     TempDir dir;

@@ -54,8 +54,9 @@ Result<std::string> PlainTextAsRtf(const std::string& text) {
       if (!character) {
         static constexpr char kDigits[] = "0123456789ABCDEF";
         const unsigned char byte = static_cast<unsigned char>(text[at]);
-        return Failure{Concatenate({"it is not UTF-8 text (byte 0x", std::string{kDigits[byte >> 4], kDigits[byte & 15]},
-                                    " at offset ", std::to_string(at), "); save it as UTF-8 or as RTF"})};
+        return Failure{
+            Concatenate({"it is not UTF-8 text (byte 0x", std::string{kDigits[byte >> 4], kDigits[byte & 15]},
+                         " at offset ", std::to_string(at), "); save it as UTF-8 or as RTF"})};
       }
       AppendUnicodeEscape(rtf, *character);
       continue;

@@ -36,10 +36,10 @@ TEST(LicenseText, PlainTextBecomesAnAsciiRtfDocumentThatShowsItAsWritten) {
 
 TEST(LicenseText, PlainTextThatIsNotUtf8IsRefusedNamingTheByte) {
   const std::pair<std::string, std::string> cases[] = {
-      {"caf\xE9 au lait", "byte 0xE9 at offset 3"},         // Windows-1252
-      {"\xCF\xF0\xE8", "byte 0xCF at offset 0"},            // Windows-1251
-      {"ok \xED\xA0\x80", "byte 0xED at offset 3"},         // a surrogate
-      {"end \xE4\xBD", "byte 0xE4 at offset 4"},            // cut short
+      {"caf\xE9 au lait", "byte 0xE9 at offset 3"},  // Windows-1252
+      {"\xCF\xF0\xE8", "byte 0xCF at offset 0"},     // Windows-1251
+      {"ok \xED\xA0\x80", "byte 0xED at offset 3"},  // a surrogate
+      {"end \xE4\xBD", "byte 0xE4 at offset 4"},     // cut short
   };
   for (const auto& [plain, where] : cases) {
     Result<std::string> rtf = LicenseControlText(plain);

@@ -23,9 +23,8 @@ struct TextTable {
 };
 
 constexpr TextTable kTextTables[] = {
-    {"", "Control", 10, {1, 2}},         {"Title", "Dialog", 7, {1, 0}},
-    {"RadioButton", "RadioButton", 8, {1, 2}}, {"UIText", "UIText", 2, {1, 0}},
-    {"Error", "Error", 2, {1, 0}},       {"ActionText", "ActionText", 2, {1, 0}},
+    {"", "Control", 10, {1, 2}},         {"Title", "Dialog", 7, {1, 0}}, {"RadioButton", "RadioButton", 8, {1, 2}},
+    {"UIText", "UIText", 2, {1, 0}},     {"Error", "Error", 2, {1, 0}},  {"ActionText", "ActionText", 2, {1, 0}},
     {"Property", "Property", 2, {1, 0}},
 };
 
