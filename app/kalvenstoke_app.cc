@@ -30,7 +30,8 @@ void CKalvenstokeApp::RunCabinetPass(CPackageBuilder& builder, const std::string
 void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   // Every step writes text: without a code page that holds the document's
   // texts the pass cannot go on, and nothing is committed.
-  if (!builder.ChooseCodePage()) return;
+  const std::optional<WizardTranslation> wizard = builder.ChooseCodePage();
+  if (!wizard) return;
   // A name that Windows reads as a path or a device, and a file the package
   // cannot describe, stop the pass before any file is read or copied.
   builder.CheckNames("/KALVENSTOKE/INSTALL/DIRECTORY", "/KALVENSTOKE/SUPPORTFILES");
@@ -50,6 +51,7 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
       builder.ImportRegistrationScript(staging.fileKeys, "/KALVENSTOKE/SUPPORTFILES/REGFILE");
   if (std::string license = builder.SetLicenseText("/KALVENSTOKE/SUPPORTFILES/LICENSEFILE"); unstorableSource.empty())
     unstorableSource = license;
+  builder.SetWizardTexts(*wizard, "/KALVENSTOKE/UI");
   builder.AddLaunchAction(staging.fileKeys, "/KALVENSTOKE/SUPPORTFILES/LAUNCHEXE");
   builder.AddIcons("/KALVENSTOKE/SUPPORTFILES");
   builder.AddFonts(staging, "/KALVENSTOKE/SUPPORTFILES");

@@ -92,6 +92,12 @@ std::string_view Trim(std::string_view text, std::string_view trimmed) {
   return TrimEnd(TrimStart(text, trimmed), trimmed);
 }
 
+std::optional<char32_t> ReadUtf8(std::string_view text, std::size_t& at) {
+  const char32_t c = NextCharacter(text, at);
+  if (c >= kLoneByte) return std::nullopt;
+  return c;
+}
+
 std::string LowerCase(std::string_view text) { return Mapped(text, Folded); }
 
 std::string UpperCase(std::string_view text) { return Mapped(text, Capital); }

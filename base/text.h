@@ -5,6 +5,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,11 @@ std::string UpperCase(std::string_view text);
 // count as the same letter (as LowerCase folds them).
 bool EqualsCaseBlind(std::string_view a, std::string_view b);
 bool StartsWithCaseBlind(std::string_view text, std::string_view prefix);
+
+// The code point of the UTF-8 character at `at`, moving `at` past it; none,
+// moving past one byte, where no character starts (a lone byte, an overlong
+// form, a surrogate).
+std::optional<char32_t> ReadUtf8(std::string_view text, std::size_t& at);
 
 // Appends the code point `c` to `text` in UTF-8.
 void AppendUtf8(std::string& text, char32_t c);

@@ -12,6 +12,7 @@
 #include "base/result.h"
 #include "base/text.h"
 #include "builder/package_builder.h"
+#include "builder/translations.h"
 #include "installer/code_pages.h"
 
 namespace {
@@ -137,9 +138,8 @@ Result<unsigned> FirstCodePageHoldingAll(const CPackageBuilder& builder, std::ve
   return 1252u;
 }
 
-// HEADER/LANGUAGE, else the page's own language (0 for none).
-Result<int> ChosenLanguage(const CPackageBuilder& builder, unsigned page, const std::string& named) {
-  if (named.empty()) return FindCodePage(page)->language;
+// The language that HEADER/LANGUAGE names.
+Result<int> NamedLanguage(const CPackageBuilder& builder, const std::string& named) {
   std::optional<unsigned> number = DecimalUpTo(named, 65535);
   if (!number)
     return Failure{builder.ElementFailureLine(kLanguagePath, named,
@@ -147,22 +147,64 @@ Result<int> ChosenLanguage(const CPackageBuilder& builder, unsigned page, const 
   return static_cast<int>(*number);
 }
 
+// The wizard's texts for the language: none for English, the template's
+// own, and for a language without a translation.
+Result<WizardTranslation> WizardTranslationFor(int language) {
+  const WizardLanguage* translated = WizardLanguageOf(language);
+  if (!translated) return WizardTranslation{};
+  Result<std::vector<WizardText>> texts = ReadWizardTexts(*translated);
+  if (!texts) return Failure{texts.error()};
+  return WizardTranslation{std::move(*texts), translated->name};
+}
+
 }  // namespace
 
-bool CPackageBuilder::ChooseCodePage() {
+// A language named in the document picks its wizard texts before the
+// page is chosen, so that the page holds them too: each text beyond ASCII
+// joins the texts that narrow the choice.
+std::optional<WizardTranslation> CPackageBuilder::ChooseCodePage() {
   std::vector<ElementText> texts = TextsThatNarrowTheChoice(document_);
+  const std::string namedLanguage = Text(kLanguagePath);
+  WizardTranslation wizard;
+  if (!namedLanguage.empty()) {
+    Result<int> language = NamedLanguage(*this, namedLanguage);
+    if (!language) {
+      ReportFailure(language.error());
+      return std::nullopt;
+    }
+    Result<WizardTranslation> taken = WizardTranslationFor(*language);
+    if (!taken) {
+      ReportFailure(taken.error());
+      return std::nullopt;
+    }
+    wizard = std::move(*taken);
+    for (const WizardText& each : wizard.texts)
+      if (!IsAscii(each.text)) {
+        const std::string describe = Concatenate({kLanguagePath, " ", std::to_string(*language), "'s ",
+                                                  wizard.languageName, " wizard text ", each.name});
+        texts.push_back({[describe] { return describe; }, each.text, 0});
+      }
+  }
+
   const std::string named = Text(kCodePagePath);
   Result<unsigned> page = named.empty() ? FirstCodePageHoldingAll(*this, texts) : NamedCodePage(*this, named, texts);
   if (!page) {
     ReportFailure(page.error());
-    return false;
+    return std::nullopt;
   }
-  Result<int> language = ChosenLanguage(*this, *page, Text(kLanguagePath));
-  if (!language) {
-    ReportFailure(language.error());
-    return false;
+  int language = FindCodePage(*page)->language;
+  if (!namedLanguage.empty()) {
+    language = NamedLanguage(*this, namedLanguage).value();
+  } else if (language) {
+    Result<WizardTranslation> taken = WizardTranslationFor(language);
+    if (!taken) {
+      ReportFailure(taken.error());
+      return std::nullopt;
+    }
+    wizard = std::move(*taken);
   }
-  return StateCodePage(*page, *language);
+  if (!StateCodePage(*page, language)) return std::nullopt;
+  return wizard;
 }
 
 bool CPackageBuilder::StateCodePage(unsigned page, int language) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -21,6 +22,7 @@
 #include "base/key_set.h"
 #include "builder/lookup_cache.h"
 #include "builder/step_values.h"
+#include "builder/wizard_text.h"
 #include "document/xml_document.h"
 #include "installer/msi_handle.h"
 #include "installer/work_folder.h"
@@ -113,9 +115,12 @@ class CPackageBuilder {
   // Chooses the code page of every text (HEADER/CODEPAGE, else the first
   // page of CodePageOrder that holds all the document's texts) and the
   // product's language (HEADER/LANGUAGE, else the page's own), and states
-  // them in the package. Runs before any text is written; answers false,
-  // having reported the failure, when no page holds every text.
-  bool ChooseCodePage();
+  // them in the package; a language with a translation of the wizard
+  // (HEADER/LANGUAGE, else the page's own) has its texts taken first, so
+  // that the page holds them too. Runs before any text is written; answers
+  // the translation (empty for English), or nothing, having reported the
+  // failure, when no page holds every text.
+  std::optional<WizardTranslation> ChooseCodePage();
   // States the chosen page and language in the package: its code page,
   // the summary's, ProductLanguage and the summary's languages. Answers
   // false, having reported it, when one cannot be written.
@@ -370,6 +375,10 @@ class CPackageBuilder {
   // Answers the license file when its text was the first that the package
   // could not hold, else empty.
   std::string SetLicenseText(const std::string& path);
+  // The standard pages' texts in the product's language: the translation
+  // that ChooseCodePage took, text by text, then each UI/TEXT of the
+  // document (NAME, VALUE), which refuses a NAME that names no text.
+  void SetWizardTexts(const WizardTranslation& translation, const std::string& uiPath);
   // The launch program in the Binary table, its custom action (file
   // references of its parameters expanded through `fileKeys`), and the
   // Finish button of ExitDialog that runs it.

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -49,6 +50,9 @@ struct DatabaseState {
   // lookups that keep an index of a table know from these when it changed.
   std::map<std::string, unsigned long long> rowChangesOfTable;
   unsigned long long statementChanges = 0;
+  // Texts past kMaxTableStringBytes that AllowLongText gave the references
+  // that make them readable (installer/long_text.h).
+  std::set<std::string> longTexts;
 };
 
 struct DatabaseObject {
@@ -111,7 +115,9 @@ T* Find(MSIHANDLE handle);
 // cell holds. libmsi writes a longer string's length across two entries of
 // the string pool but reads the high half back from the wrong one, so the
 // package it writes cannot be loaded again (by libmsi or by tools built on
-// it) once a string reaches 128 KiB, or 64 KiB when used more than once.
+// it) once a string reaches 128 KiB, or 64 KiB when used more than once;
+// AllowLongText (installer/long_text.h) makes one text longer than that
+// readable.
 constexpr std::size_t kMaxTableStringBytes = 0xFFFF;
 
 // Why a table of a package in that code page cannot store the UTF-8 text

@@ -118,9 +118,13 @@ std::string CommitToPersistPath(DatabaseObject& object) {
     std::string reason = WhyWritesFail(held);
     return reason.empty() ? "the package could not be written in full" : reason;
   }
-  if (!object.state->streamsFromFiles.empty()) {
+  // Kept streams are added, and a pool holding long strings mended, in a
+  // copy of the committed file.
+  const bool mendStringPool = !object.state->longTexts.empty();
+  if (!object.state->streamsFromFiles.empty() || mendStringPool) {
     std::string withStreams = persistPath + ".streams";
-    std::string reason = AddStreamsToCompoundFile(persistPath, object.state->streamsFromFiles, withStreams);
+    std::string reason =
+        AddStreamsToCompoundFile(persistPath, object.state->streamsFromFiles, mendStringPool, withStreams);
     if (reason.empty() && std::rename(withStreams.c_str(), persistPath.c_str()) != 0) reason = std::strerror(errno);
     if (!reason.empty()) {
       unlink(withStreams.c_str());

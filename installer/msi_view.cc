@@ -111,7 +111,8 @@ UINT Bind(LibmsiRecord* parameters, guint at, const Field& field, char kind, Dat
         if (end == field.text.c_str() || *end != '\0') return ERROR_DATATYPE_MISMATCH;
         libmsi_record_set_int(parameters, at, static_cast<int>(value));
       } else {
-        if (std::string why = WhyUnstorableInTable(field.text, state ? state->codePage : 1252); !why.empty()) {
+        if (std::string why = WhyUnstorableInTable(field.text, state ? state->codePage : 1252);
+            !why.empty() && !(state && state->longTexts.count(field.text))) {
           RememberUnstorable(state, field.text, why);
           return ERROR_INVALID_DATA;
         }

@@ -18,6 +18,7 @@
 #include "base/file_descriptor.h"
 #include "base/glib_owner.h"
 #include "base/readable_file.h"
+#include "installer/long_text.h"
 
 namespace installer {
 namespace {
@@ -78,8 +79,17 @@ bool IsStorage(GsfInput* child) {
   return gsf_infile_num_children(reinterpret_cast<GsfInfile*>(child)) >= 0;
 }
 
-// Copies every child of `from` into `to`, storages with their class.
-bool CopyStorage(GsfInfile* from, GsfOutfile* to) {
+// Copies the string pool's stream with its long strings mended.
+bool CopyMendedPool(GsfInput* from, GsfOutput* to) {
+  std::string pool(static_cast<std::size_t>(gsf_input_size(from)), '\0');
+  if (!pool.empty() && !gsf_input_read(from, pool.size(), reinterpret_cast<guint8*>(pool.data()))) return false;
+  MendLongStringEntries(pool);
+  return gsf_output_write(to, pool.size(), reinterpret_cast<const guint8*>(pool.data()));
+}
+
+// Copies every child of `from` into `to`, storages with their class; the
+// string pool mended when `mendStringPool`.
+bool CopyStorage(GsfInfile* from, GsfOutfile* to, bool mendStringPool = false) {
   int count = gsf_infile_num_children(from);
   for (int i = 0; i < count; ++i) {
     const char* name = gsf_infile_name_by_index(from, i);
@@ -95,6 +105,8 @@ bool CopyStorage(GsfInfile* from, GsfOutfile* to) {
       copied = (!gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(inner), clsid) ||
                 gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(copy.get()), clsid)) &&
                CopyStorage(inner, reinterpret_cast<GsfOutfile*>(copy.get()));
+    } else if (mendStringPool && name == StringPoolStreamName()) {
+      copied = CopyMendedPool(child.get(), copy.get());
     } else {
       copied = gsf_input_copy(child.get(), copy.get());
     }
@@ -150,7 +162,7 @@ std::string CompoundStreamName(const std::string& name) {
 }
 
 std::string AddStreamsToCompoundFile(const std::string& input, const std::vector<StreamFromFile>& streams,
-                                     const std::string& output) {
+                                     bool mendStringPool, const std::string& output) {
   std::vector<char> outputBuffer;  // declared first: it outlives the output file
   GErrorHolder error;
   GRef<GsfInput> source(gsf_input_stdio_new(input.c_str(), error.out()));
@@ -167,8 +179,8 @@ std::string AddStreamsToCompoundFile(const std::string& input, const std::vector
   GRef<GsfOutfile> to(gsf_outfile_msole_new(sink.get()));
   if (!to) return "the package could not be written in full";
 
-  bool written =
-      gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(to.get()), clsid) && CopyStorage(from.get(), to.get());
+  bool written = gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(to.get()), clsid) &&
+                 CopyStorage(from.get(), to.get(), mendStringPool);
   for (std::size_t i = 0; written && i < streams.size(); ++i) written = AppendStream(to.get(), streams[i], &reason);
   // Closing the root writes the directory and the allocation tables and
   // closes the file under it.

@@ -25,9 +25,10 @@ struct StreamFromFile {
 std::string CompoundStreamName(const std::string& name);
 
 // Writes `output` as the compound file `input` with `streams` added to its
-// root storage. Answers the failure's reason, or empty; on failure nothing
-// is left at `output`.
+// root storage, and its string pool mended for long strings when
+// `mendStringPool` (installer/long_text.h). Answers the failure's reason, or
+// empty; on failure nothing is left at `output`.
 std::string AddStreamsToCompoundFile(const std::string& input, const std::vector<StreamFromFile>& streams,
-                                     const std::string& output);
+                                     bool mendStringPool, const std::string& output);
 
 }  // namespace installer

@@ -170,10 +170,14 @@ TEST(BadInput, EachIsNamedAndLeavesThePreviousPackage) {
                                            Utf16("\"\r\n").substr(2));
        },
        "app.msi: the text of in/bad.reg was left out, since the package's code page (Windows-1252) cannot hold it"},
-      {"a license file of 20 MB", Product(Support("LICENSEFILE", "license.txt")),
-       [](const TempDir& dir) { WriteFile(dir / "in/license.txt", Repeat(std::string(99, 'w') + "\n", 200'000)); },
-       "app.msi: the text of in/license.txt was left out, since it is 20800069 characters long, more than the 65535 "
-       "that a text of a package can hold"},
+      // A license of any length builds (see LicenseTextScenario); plain
+      // text that is not UTF-8 cannot be shown as written.
+      {"a plain-text license that is not UTF-8", Product(Support("LICENSEFILE", "license.txt")),
+       [](const TempDir& dir) {
+         WriteFile(dir / "in/license.txt", Repeat(std::string(99, 'w') + "\n", 2'000) + "\xFF");
+       },
+       "in/license.txt: the license file cannot be shown: it is not UTF-8 text (byte 0xFF at offset 200000); save it "
+       "as UTF-8 or as RTF"},
       {"a custom dialog of 1,000 controls",
        Product(
            "", "<UI><DIALOG><NAME>Many</NAME><COMPONENT>Main</COMPONENT>" +

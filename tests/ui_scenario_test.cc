@@ -83,6 +83,11 @@ TEST(LicenseTextScenario, TheLicenseFileBecomesTheAgreementText) {
       {std::string("Terms\0{\\rtf1 x}", 15), kRtfHeader + std::string("Terms}")},
       // An empty file leaves the control without text.
       {"", ""},
+      // Letters of any script are Unicode escapes, so the text reaches the
+      // control as written whatever code page installs it.
+      {"\xD0\xA3\xD1\x81\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xB8\xD1\x8F\r\n",
+       kRtfHeader + std::string("\\u1059?\\u1089?\\u1083?\\u1086?\\u1074?\\u1080?\\u1103?\\par\r\n}")},
+      {"\xE8\xA6\x8F\xE7\xB4\x84", kRtfHeader + std::string("\\u-30321?\\u32004?}")},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -117,6 +122,51 @@ TEST(LicenseTextScenario, WithoutALicenseTheTemplatesTextStaysAndAnUnreadableOne
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(AgreementText(dir / "app.msi"), templateText) << c.supportFiles;
   }
+}
+
+// A license longer than the 65,535 bytes of one pool entry builds, and
+// every reader gets it back whole: msiinfo and the package check (libmsi),
+// and the cabinet pass, which opens the package again and writes it anew.
+TEST(LicenseTextScenario, ALongLicenseBuildsAndEveryReaderGetsItBackWhole) {
+  for (int lines : {500, 700, 2000, 10000}) {
+    ProductFolder product;
+    std::string license, rtf = kRtfHeader;
+    for (int line = 1; line <= lines; ++line) {
+      const std::string clause = "Clause " + std::to_string(line) + std::string(90, '.') + " agreed.";
+      license += clause + "\r\n";
+      rtf += clause + "\\par\r\n";
+    }
+    rtf += '}';
+    WriteFile(product.dir / "license.txt", license);
+    WriteFile(product.dir / "files/Tool/tool.txt", "tool");
+    WriteFile(product.document(),
+              UiDocument("<DIRECTORY><LOCALPATH>files</LOCALPATH><NAME>Tool</NAME><FILE><NAME>tool.txt</NAME>"
+                         "<COMPONENT>Main</COMPONENT></FILE></DIRECTORY><COMPONENT><NAME>Main</NAME><DIRECTORY>"
+                         "FILES_TOOL</DIRECTORY><GUID>" +
+                             TestGuid("long license") +
+                             "</GUID></COMPONENT><FEATURE><NAME>Complete</NAME><LEVEL>1</LEVEL></FEATURE>"
+                             "<FEATURECOMPONENT><FEATURE>Complete</FEATURE><COMPONENT>Main</COMPONENT>"
+                             "</FEATURECOMPONENT>",
+                         LicenseFile(product.dir.path(), "license.txt"), ""));
+    Result run = product.Pack();
+    ASSERT_EQ(run.status, 0) << lines << ": " << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(AgreementText(product.package()), rtf) << lines;
+    EXPECT_EQ(FindRow(ExportTable(product.package(), "File"), "_0000001.___")[2], "tool.txt|tool.txt") << lines;
+    Result check = RunProgram({BuildDir() + "/kalvenstoke-pack", "--check-package", product.package()});
+    EXPECT_EQ(check.status, 0) << check.err;
+  }
+}
+
+TEST(LicenseTextScenario, APlainLicenseThatIsNotUtf8IsRefused) {
+  TempDir dir;
+  WriteFile(dir / "license.txt", "Conditions g\xE9n\xE9rales");
+  Result run = Build(dir, UiDocument("", LicenseFile(dir.path(), "license.txt"), ""));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Kalvenstoke: " + dir / "license.txt" +
+                         ": the license file cannot be shown: it is not UTF-8 text (byte 0xE9 at offset 12); save it "
+                         "as UTF-8 or as RTF\n");
+  EXPECT_FALSE(Exists(dir / "app.msi"));
 }
 
 TEST(LicenseTextScenario, TheAgreementControlIsFoundWithoutRegardToCase) {

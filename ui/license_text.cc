@@ -2,9 +2,14 @@
 // license dialog's agreement control.
 #include "ui/license_text.h"
 
+#include <cstdint>
+#include <optional>
+
 #include "base/paths.h"
 #include "base/readable_file.h"
+#include "base/text.h"
 #include "builder/package_builder.h"
+#include "installer/long_text.h"
 #include "installer/record_helpers.h"
 #include "installer/unstorable_text.h"
 
@@ -17,10 +22,46 @@ constexpr char kRtfHeader[] = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\
 
 bool IsRtfText(const std::string& text) { return text.starts_with("{\\rtf"); }
 
-std::string PlainTextAsRtf(const std::string& text) {
+namespace {
+
+// RTF's Unicode escape takes a signed 16-bit number: a character past the
+// basic plane is written as its two UTF-16 halves. Each escape is followed
+// by the one character that readers without Unicode show instead.
+void AppendUnicodeEscape(std::string& rtf, char32_t c) {
+  const auto escape = [&](unsigned unit) {
+    rtf += "\\u";
+    rtf += std::to_string(static_cast<int>(static_cast<std::int16_t>(unit)));
+    rtf += '?';
+  };
+  if (c < 0x10000) {
+    escape(static_cast<unsigned>(c));
+    return;
+  }
+  c -= 0x10000;
+  escape(0xD800 + static_cast<unsigned>(c >> 10));
+  escape(0xDC00 + static_cast<unsigned>(c & 0x3FF));
+}
+
+}  // namespace
+
+Result<std::string> PlainTextAsRtf(const std::string& text) {
   std::string rtf = kRtfHeader;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      const std::size_t at = i;
+      std::optional<char32_t> character = ReadUtf8(text, i);
+      if (!character) {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        const unsigned char byte = static_cast<unsigned char>(text[at]);
+        return Failure{
+            Concatenate({"it is not UTF-8 text (byte 0x", std::string{kDigits[byte >> 4], kDigits[byte & 15]},
+                         " at offset ", std::to_string(at), "); save it as UTF-8 or as RTF"})};
+      }
+      AppendUnicodeEscape(rtf, *character);
+      continue;
+    }
+    ++i;
     switch (c) {
       case '\\':
       case '{':
@@ -36,7 +77,7 @@ std::string PlainTextAsRtf(const std::string& text) {
         // RTF readers skip the line end itself, so it can stay as written.
         rtf += "\\par";
         rtf += c;
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') rtf += text[++i];
+        if (c == '\r' && i < text.size() && text[i] == '\n') rtf += text[i++];
         break;
       default:
         rtf += c;
@@ -46,9 +87,10 @@ std::string PlainTextAsRtf(const std::string& text) {
   return rtf;
 }
 
-std::string LicenseControlText(const std::string& fileBytes) {
+Result<std::string> LicenseControlText(const std::string& fileBytes) {
   std::string text = fileBytes.substr(0, fileBytes.find('\0'));
   if (text.empty() || IsRtfText(text)) return text;
+  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
   return PlainTextAsRtf(text);
 }
 
@@ -63,7 +105,19 @@ std::string CPackageBuilder::SetLicenseText(const std::string& path) {
     ReportFailure(licensePath + ": the license file cannot be read (" + reason + ")");
     return {};
   }
-  std::string text = LicenseControlText(bytes);
+  Result<std::string> text = LicenseControlText(bytes);
+  if (!text) {
+    ReportFailure(licensePath + ": the license file cannot be shown: " + text.error());
+    return {};
+  }
+
+  // A long license gets the references that keep it readable; a license
+  // the package cannot hold even so is reported below, as any text is.
+  std::string longTextReason;
+  if (!AllowLongText(database(), *text, &longTextReason)) {
+    ReportFailure(licensePath + ": the license cannot be stored: " + longTextReason);
+    return {};
+  }
 
   bool storableBefore = UnstorableReason(database()).empty();
   MsiHandle view = OpenTableView(database(), "Control");
@@ -76,7 +130,7 @@ std::string CPackageBuilder::SetLicenseText(const std::string& path) {
     if (!EqualsCaseBlind(GetRecordString(row.get(), 1), "LicenseAgreementDlg") ||
         !EqualsCaseBlind(GetRecordString(row.get(), 2), "AgreementText"))
       continue;
-    MsiRecordSetStringA(row.get(), 10, text.c_str());
+    MsiRecordSetStringA(row.get(), 10, text->c_str());
     if (MsiViewModify(view.get(), MSIMODIFY_UPDATE, row.get()) != ERROR_SUCCESS)
       ReportFailure(paths_.packagePath + ": cannot write the license text of " + licensePath);
     break;
