@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "base/file_copy.h"
@@ -34,9 +35,17 @@ class Ice03 : public testing::Test {
   static void TearDownTestSuite() { dir_.reset(); }
 
   // ICE03's findings on a copy of the sample's package with the
-  // statements carried out by msibuild.
+  // statements carried out by msibuild, less those of the package as
+  // built.
   std::vector<std::string> FindingsAfter(const std::vector<std::string>& statements) {
-    std::string path = copies_ / "broken.msi";
+    std::vector<std::string> lines = AllFindingsAfter(statements);
+    static const std::vector<std::string> clean = AllFindingsAfter({});
+    std::erase_if(lines, [&](const std::string& line) { return std::count(clean.begin(), clean.end(), line) > 0; });
+    return lines;
+  }
+  static std::vector<std::string> AllFindingsAfter(const std::vector<std::string>& statements) {
+    TempDir copies;
+    std::string path = copies / "broken.msi";
     EXPECT_TRUE(CopyFileReplacing(*dir_ / "app.msi", path));
     for (const std::string& sql : statements) {
       Result run = RunProgram({"msibuild", path, "-q", sql});
@@ -51,12 +60,18 @@ class Ice03 : public testing::Test {
   }
 
   static std::unique_ptr<TempDir> dir_;
-  TempDir copies_;
 };
 std::unique_ptr<TempDir> Ice03::dir_;
 
+// The sample's registry values are keyed by their names, "@" for a key's
+// default value: the only findings, and warnings.
 TEST_F(Ice03, TheSampleAndTheTemplateAreClean) {
-  EXPECT_EQ(FindingsAfter({}), std::vector<std::string>());
+  EXPECT_EQ(AllFindingsAfter({}),
+            (std::vector<std::string>{
+                "ICE03 warning: Registry \"@\", column Registry: Invalid identifier: \"@\" (the installer takes it as a "
+                "key)",
+                "ICE03 warning: Registry \"@_2\", column Registry: Invalid identifier: \"@_2\" (the installer takes it "
+                "as a key)"}));
   std::vector<Finding> findings;
   std::string failure;
   CheckChoice choice;
@@ -73,8 +88,8 @@ TEST_F(Ice03, EachBrokenColumnRuleGivesItsFinding) {
   };
   const Case cases[] = {
       {"empty where the schema forbids it",
-       {"INSERT INTO `Property` (`Property`) VALUES ('NOVALUE')"},
-       "ICE03 error: Property \"NOVALUE\", column Value: Not a nullable column"},
+       {"UPDATE `_Validation` SET `Nullable` = 'N' WHERE `Table` = 'Media' AND `Column` = 'VolumeLabel'"},
+       "ICE03 error: Media \"1\", column VolumeLabel: Not a nullable column"},
       {"above MaxValue",
        {"UPDATE `Dialog` SET `HCentering` = 150 WHERE `Dialog` = 'WelcomeDlg'"},
        "ICE03 error: Dialog \"WelcomeDlg\", column HCentering: Value exceeds MaxValue: 150 (the most is 100)"},
@@ -117,13 +132,13 @@ TEST_F(Ice03, EachBrokenColumnRuleGivesItsFinding) {
        "required: \"older\""},
       {"version",
        {"UPDATE `File` SET `Version` = '1.2.x' WHERE `File` = '_0000001.___'"},
-       "ICE03 error: File \"_0000001.___\", column Version: Invalid version string: \"1.2.x\""},
+       "ICE03 error: File \"Sample Notes 1.0\\notes.cmd\" (_0000001.___), column Version: Invalid version string: \"1.2.x\""},
       {"language",
        {"UPDATE `File` SET `Language` = 'en' WHERE `File` = '_0000001.___'"},
-       "ICE03 error: File \"_0000001.___\", column Language: Invalid language id: \"en\""},
+       "ICE03 error: File \"Sample Notes 1.0\\notes.cmd\" (_0000001.___), column Language: Invalid language id: \"en\""},
       {"file name",
        {"UPDATE `File` SET `FileName` = 'notes.txt|a/b.txt' WHERE `File` = '_0000001.___'"},
-       "ICE03 error: File \"_0000001.___\", column FileName: Invalid filename: \"notes.txt|a/b.txt\""},
+       "ICE03 error: File \"Sample Notes 1.0\\a/b.txt\" (_0000001.___), column FileName: Invalid filename: \"notes.txt|a/b.txt\""},
       {"wildcard file name",
        {"UPDATE `RemoveFile` SET `FileName` = 'old|a:b*' WHERE `FileKey` = 'ProgramGroup'"},
        "ICE03 error: RemoveFile \"ProgramGroup\", column FileName: Invalid filename/usage of wildcards: \"old|a:b*\""},
