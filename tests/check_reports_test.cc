@@ -1,0 +1,168 @@
+// kalvenstoke-pack --check-package as a CI runs it: choosing rules
+// (--ice, --skip, --suppress), --list-rules, and the SARIF and JUnit
+// reports read back by a schema validator and an XML reader.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "base/file_copy.h"
+#include "tests/scenario.h"
+
+using namespace scenario;
+
+namespace {
+
+class CheckReports : public testing::Test {
+ protected:
+  // The sample's package with two findings: an ICE03 error and a warning
+  // of the check's own (a second root folder).
+  static void SetUpTestSuite() {
+    dir_ = std::make_unique<TempDir>();
+    WriteFile(*dir_ / "staging/.keep", "");
+    WriteFile(*dir_ / "app.xml", ReadFile(SourceDir() + "/examples/sample/app.xml"));
+    Result run = RunProgramIn(SourceDir(), {BuildDir() + "/kalvenstoke-pack", *dir_ / "app.xml"},
+                              {"TMPDIR=" + *dir_ / "staging"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_TRUE(CopyFileReplacing(*dir_ / "app.msi", Package()));
+    for (const char* sql : {"UPDATE `Dialog` SET `HCentering` = 150 WHERE `Dialog` = 'WelcomeDlg'",
+                            "INSERT INTO `Directory` (`Directory`, `DefaultDir`) VALUES ('OTHERROOT', 'Other')"}) {
+      Result built = RunProgram({"msibuild", Package(), "-q", sql});
+      ASSERT_EQ(built.status, 0) << sql << ": " << built.err;
+    }
+  }
+  static void TearDownTestSuite() { dir_.reset(); }
+  static std::string Package() { return *dir_ / "broken.msi"; }
+
+  Result Check(std::vector<std::string> options) {
+    options.insert(options.begin(), BuildDir() + "/kalvenstoke-pack");
+    options.push_back("--check-package");
+    options.push_back(Package());
+    return RunProgram(options);
+  }
+
+  static std::unique_ptr<TempDir> dir_;
+  TempDir work_;
+};
+std::unique_ptr<TempDir> CheckReports::dir_;
+
+const char* const kCentred =
+    ": error: Dialog \"WelcomeDlg\", column HCentering: Value exceeds MaxValue: 150 (the most is 100)\n";
+const char* const kRoot =
+    ": warning: Directory \"OTHERROOT\", column Directory_Parent: the directory is a root other than TARGETDIR\n";
+// The sample's registry values are keyed by their names ("@"): warnings
+// of every check of it.
+const char* const kRegistryKey = ": warning: Registry \"@\", column Registry: Invalid identifier";
+
+TEST_F(CheckReports, RulesAreChosenAndRowsExcused) {
+  WriteFile(work_ / "excused.txt",
+            "# rows this product breaks on purpose\n\nICE03 Dialog/WelcomeDlg  # centred by hand\n"
+            "ICE03 Registry/@\n");
+  WriteFile(work_ / "other.txt", "ice03 Dialog/OtherDlg\n");
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    int status;
+    bool centred, root, registryKey;
+  };
+  const Case cases[] = {
+      {"every rule", {}, 1, true, true, true},
+      {"only ICE03", {"--ice", "ICE03"}, 1, true, false, true},
+      {"only a check of its own, without case", {"--ice=Directory-Tree"}, 0, false, true, false},
+      {"ICE03 skipped", {"--skip", "ICE03"}, 0, false, true, false},
+      {"two skipped", {"--skip", "ice03,directory-tree"}, 0, false, false, false},
+      {"the rows excused", {"--suppress", work_ / "excused.txt"}, 0, false, true, false},
+      {"another row excused", {"--suppress", work_ / "other.txt"}, 1, true, true, true},
+      {"the warning made an error", {"--strict", "--skip", "ICE03"}, 1, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Result run = Check(c.options);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.err.find(Package() + kCentred) != std::string::npos, c.centred) << run.err;
+    EXPECT_EQ(run.err.find(Package() + kRoot) != std::string::npos, c.root) << run.err;
+    EXPECT_EQ(run.err.find(Package() + kRegistryKey) != std::string::npos, c.registryKey) << run.err;
+  }
+}
+
+TEST_F(CheckReports, RefusesWhatItCannotCarryOut) {
+  WriteFile(work_ / "malformed.txt", "ICE03 Dialog/WelcomeDlg\n\nICE03 WelcomeDlg # no table\n");
+  struct Case {
+    std::vector<std::string> options;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--ice", "ICE03,ICE999"}, "kalvenstoke-pack: --ice ICE03,ICE999: \"ICE999\" is no rule (--list-rules lists them)\n"},
+      {{"--skip", ""}, "kalvenstoke-pack: --skip : \"\" is no rule (--list-rules lists them)\n"},
+      {{"--format", "html"}, "kalvenstoke-pack: --format html: the format is text, sarif or junit\n"},
+      {{"--suppress", work_ / "malformed.txt"},
+       "kalvenstoke-pack: " + work_ / "malformed.txt" +
+           ":3: \"ICE03 WelcomeDlg\" is no suppression (a rule, a blank and Table/Key, as in ICE38 Component/Settings)\n"},
+      {{"--suppress", work_ / "none.txt"},
+       "kalvenstoke-pack: " + work_ / "none.txt" + ": the suppression file cannot be read\n"},
+  };
+  for (const Case& c : cases) {
+    Result run = Check(c.options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST_F(CheckReports, ListsEveryRule) {
+  Result run = RunProgram({BuildDir() + "/kalvenstoke-pack", "--list-rules"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("ICE03  error    every column's values"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("ICE00"), std::string::npos) << run.out;
+}
+
+// Python's jsonschema against the SARIF 2.1.0 schema, then the results:
+// one a finding, ruleId the rule, the package and the row as location.
+TEST_F(CheckReports, SarifValidatesAgainstItsSchema) {
+  if (RunProgram({"python3", "-c", "import jsonschema"}).status != 0) GTEST_SKIP() << "python3-jsonschema missing";
+  Result run = Check({"--format", "sarif"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.err, "");
+  WriteFile(work_ / "report.sarif", run.out);
+  const char* script = R"(
+import json, sys, jsonschema
+report = json.load(open(sys.argv[1]))
+jsonschema.validate(report, json.load(open(sys.argv[2])))
+results = report["runs"][0]["results"]
+by_row = {r["locations"][0]["logicalLocations"][0]["fullyQualifiedName"]: r for r in results}
+centred = by_row["Dialog/WelcomeDlg/HCentering"]
+assert centred["ruleId"] == "ICE03" and centred["level"] == "error", centred
+assert centred["locations"][0]["physicalLocation"]["artifactLocation"]["uri"].endswith("broken.msi")
+root = by_row["Directory/OTHERROOT/Directory_Parent"]
+assert root["ruleId"] == "directory-tree" and root["level"] == "warning", root
+rules = [r["id"] for r in report["runs"][0]["tool"]["driver"]["rules"]]
+assert "ICE03" in rules, rules
+print(len(results))
+)";
+  Result checked = RunProgram({"python3", "-c", script, work_ / "report.sarif",
+                               SourceDir() + "/tests/data/sarif-schema-2.1.0.json"});
+  EXPECT_EQ(checked.status, 0) << checked.err;
+  EXPECT_EQ(checked.out, "4\n");  // the two faults and the two registry keys
+}
+
+// Python's xml.etree: one test case a rule, one failure an error, the
+// warnings as the case's output.
+TEST_F(CheckReports, JunitIsReadAsTestCases) {
+  Result run = Check({"--format", "junit"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  WriteFile(work_ / "report.xml", run.out);
+  const char* script = R"(
+import sys, xml.etree.ElementTree as tree
+suites = tree.parse(sys.argv[1]).getroot()
+assert suites.tag == "testsuites"
+cases = {c.get("name"): c for c in suites.iter("testcase")}
+failures = cases["ICE03"].findall("failure")
+assert len(failures) == 1 and "HCentering" in failures[0].get("message"), failures
+assert "Registry" in cases["ICE03"].find("system-out").text
+assert cases["directory-tree"].findall("failure") == []
+assert suites.get("failures") == "1", suites.attrib
+)";
+  Result checked = RunProgram({"python3", "-c", script, work_ / "report.xml"});
+  EXPECT_EQ(checked.status, 0) << checked.err << run.out;
+}
+
+}  // namespace
