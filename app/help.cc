@@ -39,8 +39,9 @@ std::string KalvenstokeUsage() {
 
 std::string PackUsage() {
   return "usage: kalvenstoke-pack [-v] [--strict] [--no-check] document.xml\n"
-         "       kalvenstoke-pack [--strict] --check-package package.msi\n"
+         "       kalvenstoke-pack [--strict] [CHECK OPTIONS] --check-package package.msi\n"
          "       kalvenstoke-pack --check document.xml\n"
+         "       kalvenstoke-pack --list-rules\n"
          "       kalvenstoke-pack --help | --version\n"
          "\n"
          "Makes a package in one command: the build pass (kalvenstoke /XML), the\n"
@@ -54,6 +55,14 @@ std::string PackUsage() {
          "  --no-check        leave the package check out\n"
          "  --check-package   check a finished package, build nothing\n"
          "  --check           check the document against its schema, build nothing\n"
+         "  --list-rules      print the package check's rules\n"
+         "\n"
+         "Check options (the package check, in the pipeline too):\n"
+         "  --ice RULES       run only these rules (ICE03,ICE21)\n"
+         "  --skip RULES      leave these rules out\n"
+         "  --suppress FILE   excuse rows: lines of \"ICE38 Component/Settings  # why\"\n"
+         "  --format FORMAT   text (lines on standard error, the default), sarif or\n"
+         "                    junit (a report on standard output)\n"
          "\n"
          "On a terminal, a progress line follows staging and compression.\n";
 }

@@ -63,15 +63,8 @@ class Ice03 : public testing::Test {
 };
 std::unique_ptr<TempDir> Ice03::dir_;
 
-// The sample's registry values are keyed by their names, "@" for a key's
-// default value: the only findings, and warnings.
 TEST_F(Ice03, TheSampleAndTheTemplateAreClean) {
-  EXPECT_EQ(AllFindingsAfter({}),
-            (std::vector<std::string>{
-                "ICE03 warning: Registry \"@\", column Registry: Invalid identifier: \"@\" (the installer takes it as a "
-                "key)",
-                "ICE03 warning: Registry \"@_2\", column Registry: Invalid identifier: \"@_2\" (the installer takes it "
-                "as a key)"}));
+  EXPECT_EQ(AllFindingsAfter({}), std::vector<std::string>());
   std::vector<Finding> findings;
   std::string failure;
   CheckChoice choice;

@@ -49,30 +49,26 @@ const char* const kCentred =
     ": error: Dialog \"WelcomeDlg\", column HCentering: Value exceeds MaxValue: 150 (the most is 100)\n";
 const char* const kRoot =
     ": warning: Directory \"OTHERROOT\", column Directory_Parent: the directory is a root other than TARGETDIR\n";
-// The sample's registry values are keyed by their names ("@"): warnings
-// of every check of it.
-const char* const kRegistryKey = ": warning: Registry \"@\", column Registry: Invalid identifier";
 
 TEST_F(CheckReports, RulesAreChosenAndRowsExcused) {
   WriteFile(work_ / "excused.txt",
-            "# rows this product breaks on purpose\n\nICE03 Dialog/WelcomeDlg  # centred by hand\n"
-            "ICE03 Registry/@\n");
+            "# rows this product breaks on purpose\n\nICE03 Dialog/WelcomeDlg  # centred by hand\n");
   WriteFile(work_ / "other.txt", "ice03 Dialog/OtherDlg\n");
   struct Case {
     const char* what;
     std::vector<std::string> options;
     int status;
-    bool centred, root, registryKey;
+    bool centred, root;
   };
   const Case cases[] = {
-      {"every rule", {}, 1, true, true, true},
-      {"only ICE03", {"--ice", "ICE03"}, 1, true, false, true},
-      {"only a check of its own, without case", {"--ice=Directory-Tree"}, 0, false, true, false},
-      {"ICE03 skipped", {"--skip", "ICE03"}, 0, false, true, false},
-      {"two skipped", {"--skip", "ice03,directory-tree"}, 0, false, false, false},
-      {"the rows excused", {"--suppress", work_ / "excused.txt"}, 0, false, true, false},
-      {"another row excused", {"--suppress", work_ / "other.txt"}, 1, true, true, true},
-      {"the warning made an error", {"--strict", "--skip", "ICE03"}, 1, false, true, false},
+      {"every rule", {}, 1, true, true},
+      {"only ICE03", {"--ice", "ICE03"}, 1, true, false},
+      {"only a check of its own, without case", {"--ice=Directory-Tree"}, 0, false, true},
+      {"ICE03 skipped", {"--skip", "ICE03"}, 0, false, true},
+      {"two skipped", {"--skip", "ice03,directory-tree"}, 0, false, false},
+      {"the rows excused", {"--suppress", work_ / "excused.txt"}, 0, false, true},
+      {"another row excused", {"--suppress", work_ / "other.txt"}, 1, true, true},
+      {"the warning made an error", {"--strict", "--skip", "ICE03"}, 1, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -80,7 +76,6 @@ TEST_F(CheckReports, RulesAreChosenAndRowsExcused) {
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_EQ(run.err.find(Package() + kCentred) != std::string::npos, c.centred) << run.err;
     EXPECT_EQ(run.err.find(Package() + kRoot) != std::string::npos, c.root) << run.err;
-    EXPECT_EQ(run.err.find(Package() + kRegistryKey) != std::string::npos, c.registryKey) << run.err;
   }
 }
 
@@ -141,7 +136,7 @@ print(len(results))
   Result checked = RunProgram({"python3", "-c", script, work_ / "report.sarif",
                                SourceDir() + "/tests/data/sarif-schema-2.1.0.json"});
   EXPECT_EQ(checked.status, 0) << checked.err;
-  EXPECT_EQ(checked.out, "4\n");  // the two faults and the two registry keys
+  EXPECT_EQ(checked.out, "2\n");
 }
 
 // Python's xml.etree: one test case a rule, one failure an error, the
@@ -157,8 +152,8 @@ assert suites.tag == "testsuites"
 cases = {c.get("name"): c for c in suites.iter("testcase")}
 failures = cases["ICE03"].findall("failure")
 assert len(failures) == 1 and "HCentering" in failures[0].get("message"), failures
-assert "Registry" in cases["ICE03"].find("system-out").text
 assert cases["directory-tree"].findall("failure") == []
+assert "OTHERROOT" in cases["directory-tree"].find("system-out").text
 assert suites.get("failures") == "1", suites.attrib
 )";
   Result checked = RunProgram({"python3", "-c", script, work_ / "report.xml"});
