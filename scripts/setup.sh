@@ -15,7 +15,7 @@ build_packages=(g++ cmake make pkg-config libmsi-dev libgcab-dev libxml2-dev lib
 test_packages=()
 tests=AUTO
 if [[ "${1:-}" == "--for-tests" ]]; then
-  test_packages=(libgtest-dev libxml2-utils clang cabextract gcab wine wine64 xvfb xdotool x11-utils imagemagick fonts-wine python3-jsonschema)
+  test_packages=(libgtest-dev libxml2-utils clang cabextract gcab wine wine64 xvfb xdotool x11-utils imagemagick fonts-wine python3-jsonschema wixl)
   tests=ON
 elif [[ "${1:-}" == "--for-bench" ]]; then
   # bench/run.sh: its references (gcab, a WiX-based package builder, GNU

@@ -161,3 +161,49 @@ assert suites.get("failures") == "1", suites.attrib
 }
 
 }  // namespace
+
+// A package another tool made, without a _Validation table: the built-in
+// schema judges its standard tables, the check gives no error, and the
+// package keeps its bytes.
+TEST(ForeignPackage, WixlPackageIsCheckedAndLeftAsItWas) {
+  if (RunProgram({"wixl", "--version"}).status != 0) GTEST_SKIP() << "wixl missing";
+  TempDir dir;
+  WriteFile(dir / "readme.txt", "hello\n");
+  WriteFile(dir / "tiny.wxs", R"(<?xml version="1.0" encoding="utf-8"?>
+<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">
+  <Product Id="*" Name="Tiny" Language="1033" Version="1.0.0" Manufacturer="Someone"
+           UpgradeCode="{0C9F5C0A-3B9F-4B0B-9A0D-6F7D1E2C3B4A}">
+    <Package InstallerVersion="200" Compressed="yes" />
+    <Media Id="1" Cabinet="tiny.cab" EmbedCab="yes" />
+    <Directory Id="TARGETDIR" Name="SourceDir">
+      <Directory Id="ProgramFilesFolder">
+        <Directory Id="INSTALLDIR" Name="Tiny">
+          <Component Id="Main" Guid="{5A1B7C2D-8E9F-4A0B-B1C2-D3E4F5A6B7C8}">
+            <File Id="readme" Source="readme.txt" KeyPath="yes" />
+            <RegistryValue Root="HKCU" Key="Software\Tiny" Name="Installed" Type="integer" Value="1" />
+          </Component>
+        </Directory>
+      </Directory>
+    </Directory>
+    <Feature Id="Complete" Level="1"><ComponentRef Id="Main" /></Feature>
+  </Product>
+</Wix>
+)");
+  Result made = RunProgramIn(dir.path(), {"wixl", "-o", dir / "tiny.msi", dir / "tiny.wxs"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::string before = ReadFile(dir / "tiny.msi");
+  Result checked = RunProgram({BuildDir() + "/kalvenstoke-pack", "--check-package", dir / "tiny.msi"});
+  EXPECT_EQ(checked.status, 0) << checked.err;
+  EXPECT_EQ(checked.err.find(": error: "), std::string::npos) << checked.err;
+  EXPECT_TRUE(ReadFile(dir / "tiny.msi") == before);
+
+  // A fault the built-in schema knows is found in it too.
+  Result broken = RunProgram(
+      {"msibuild", dir / "tiny.msi", "-q", "UPDATE `Component` SET `Directory_` = 'NOWHERE' WHERE `Component` = 'Main'"});
+  ASSERT_EQ(broken.status, 0) << broken.err;
+  checked = RunProgram({BuildDir() + "/kalvenstoke-pack", "--ice", "ICE03", "--check-package", dir / "tiny.msi"});
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_NE(checked.err.find("error: Component \"Main\", column Directory_: \"NOWHERE\" names no Directory row"),
+            std::string::npos)
+      << checked.err;
+}
