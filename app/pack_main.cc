@@ -287,8 +287,7 @@ int CheckAndReport(const std::string& packagePath, const CheckOptions& check, co
     if (auto found = sources.find(LowerCase(finding.name)); found != sources.end()) finding.source = found->second;
   }
   if (check.format == "sarif")
-    std::fputs(SarifReport(packagePath, findings, RulesRun(check.choice), "kalvenstoke-pack", ToolVersion())
-                   .c_str(),
+    std::fputs(SarifReport(packagePath, findings, RulesRun(check.choice), "kalvenstoke-pack", ToolVersion()).c_str(),
                stdout);
   else if (check.format == "junit")
     std::fputs(JunitReport(packagePath, findings, RulesRun(check.choice)).c_str(), stdout);
@@ -357,15 +356,12 @@ void ListRules() {
 // A list of rules, "ICE30,ICE57": each must be one of the rules, or a name
 // of the check's own.
 bool ReadRuleList(const char* option, const std::string& text, std::vector<std::string>* rules) {
-  static const char* const kOwnNames[] = {"reference", "key-path",       "cabinet", "feature-tree",
-                                          "directory-tree", "codes", "dialog"};
   for (std::size_t at = 0; at <= text.size();) {
     std::size_t comma = std::min(text.find(',', at), text.size());
     std::string rule(Trim(std::string_view(text).substr(at, comma - at)));
     bool known = std::any_of(IceRules().begin(), IceRules().end(),
                              [&](const IceRule& r) { return r.check && EqualsCaseBlind(r.id, rule); }) ||
-                 std::any_of(std::begin(kOwnNames), std::end(kOwnNames),
-                             [&](const char* name) { return EqualsCaseBlind(name, rule); });
+                 IsOwnCheckName(rule);
     if (!known) {
       std::fprintf(stderr, "kalvenstoke-pack: %s %s: %s is no rule (--list-rules lists them)\n", option, text.c_str(),
                    Quote(rule).c_str());

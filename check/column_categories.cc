@@ -17,7 +17,8 @@ bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0;
 
 bool IsIdentifier(std::string_view text) {
   if (text.empty() || !(IsLetter(text[0]) || text[0] == '_')) return false;
-  return std::all_of(text.begin(), text.end(), [](char c) { return IsLetter(c) || IsDigit(c) || c == '_' || c == '.'; });
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return IsLetter(c) || IsDigit(c) || c == '_' || c == '.'; });
 }
 
 // A number from 0 to `limit`, digits only.
@@ -61,13 +62,15 @@ bool IsConditionText(std::string_view text) {
   if (quoted || depth != 0) return false;
   std::string_view rest = Trim(text);
   if (rest.empty()) return false;
-  static const char* const kTrailing[] = {"=", "<", ">", "~", "><", "<<", ">>", "AND", "OR", "NOT", "XOR", "EQV", "IMP"};
+  static const char* const kTrailing[] = {"=",   "<",  ">",   "~",   "><",  "<<", ">>",
+                                          "AND", "OR", "NOT", "XOR", "EQV", "IMP"};
   for (std::string_view op : kTrailing) {
     if (rest.size() < op.size() || !EqualsCaseBlind(rest.substr(rest.size() - op.size()), op)) continue;
     bool word = IsLetter(op[0]);
     if (!word) return false;
-    if (rest.size() == op.size() || !(IsLetter(rest[rest.size() - op.size() - 1]) ||
-                                      IsDigit(rest[rest.size() - op.size() - 1]) || rest[rest.size() - op.size() - 1] == '_'))
+    if (rest.size() == op.size() ||
+        !(IsLetter(rest[rest.size() - op.size() - 1]) || IsDigit(rest[rest.size() - op.size() - 1]) ||
+          rest[rest.size() - op.size() - 1] == '_'))
       return false;
   }
   return true;
@@ -159,8 +162,7 @@ const std::map<std::string_view, Test, std::less<>>& Tests() {
       {"FormattedSDDLText", [](std::string_view v) { return Fault(IsFormattedText(v), "Invalid format string"); }},
       {"Template", [](std::string_view v) { return Fault(IsFormattedText(v), "Invalid template string"); }},
       {"Condition", [](std::string_view v) { return Fault(IsConditionText(v), "Invalid conditional string"); }},
-      {"Guid",
-       [](std::string_view v) { return Fault(GuidFormOf(v) == GuidForm::kUpperCase, "Invalid GUID string"); }},
+      {"Guid", [](std::string_view v) { return Fault(GuidFormOf(v) == GuidForm::kUpperCase, "Invalid GUID string"); }},
       {"Version", [](std::string_view v) { return Fault(IsVersionText(v), "Invalid version string"); }},
       {"Language", [](std::string_view v) { return Fault(IsLanguageList(v), "Invalid language id"); }},
       {"UpperCase",
@@ -178,8 +180,7 @@ const std::map<std::string_view, Test, std::less<>>& Tests() {
        [](std::string_view v) { return Fault(IsFilename(v, true), "Invalid filename/usage of wildcards"); }},
       {"DefaultDir", [](std::string_view v) { return Fault(IsDefaultDir(v), "Invalid DefaultDir string"); }},
       {"Path", [](std::string_view v) { return Fault(IsPath(v), "Invalid full path"); }},
-      {"AnyPath",
-       [](std::string_view v) { return Fault(IsPath(v) || IsFilename(v, false), "Invalid full path"); }},
+      {"AnyPath", [](std::string_view v) { return Fault(IsPath(v) || IsFilename(v, false), "Invalid full path"); }},
       {"Paths",
        [](std::string_view v) {
          std::size_t at = 0;

@@ -31,10 +31,18 @@ std::string Xml(std::string_view text) {
   for (char c : text) {
     auto byte = static_cast<unsigned char>(c);
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
       default:
         // XML 1.0 has no way to write other control characters.
         if (byte < 0x20 && c != '\t' && c != '\n' && c != '\r')
@@ -82,8 +90,9 @@ std::string SarifReport(const std::string& packagePath, const std::vector<Findin
   for (std::size_t i = 0; i < rules.size(); ++i) {
     ruleIndex[rules[i].id] = i;
     out += i == 0 ? "\n" : ",\n";
-    out += "            {\"id\": " + Json(rules[i].id) + ", \"shortDescription\": {\"text\": " +
-           Json(rules[i].summary) + "}, \"defaultConfiguration\": {\"level\": \"" + Level(rules[i].severity) + "\"}}";
+    out += "            {\"id\": " + Json(rules[i].id) +
+           ", \"shortDescription\": {\"text\": " + Json(rules[i].summary) +
+           "}, \"defaultConfiguration\": {\"level\": \"" + Level(rules[i].severity) + "\"}}";
   }
   out += rules.empty() ? "]\n" : "\n          ]\n";
   out += "        }\n      },\n";
@@ -95,9 +104,10 @@ std::string SarifReport(const std::string& packagePath, const std::vector<Findin
     out += "        {\"ruleId\": " + Json(f.rule);
     if (auto found = ruleIndex.find(f.rule); found != ruleIndex.end())
       out += ", \"ruleIndex\": " + std::to_string(found->second);
-    out += ", \"level\": \"" + std::string(Level(f.severity)) + "\", \"message\": {\"text\": " +
-           Json(FormatFinding(f)) + "}, \"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": " +
-           Json(UriOf(packagePath)) + ", \"index\": 0}}, \"logicalLocations\": [{\"name\": " + Json(Row(f)) +
+    out += ", \"level\": \"" + std::string(Level(f.severity)) +
+           "\", \"message\": {\"text\": " + Json(FormatFinding(f)) +
+           "}, \"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": " + Json(UriOf(packagePath)) +
+           ", \"index\": 0}}, \"logicalLocations\": [{\"name\": " + Json(Row(f)) +
            ", \"fullyQualifiedName\": " + Json(f.column.empty() ? Row(f) : Row(f) + "/" + f.column) +
            ", \"kind\": \"element\"}]}]}";
   }
@@ -119,8 +129,8 @@ std::string JunitReport(const std::string& packagePath, const std::vector<Findin
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += "<testsuites name=\"package check\" tests=\"" + std::to_string(cases.size()) + "\" failures=\"" +
          std::to_string(failures) + "\">\n";
-  out += "  <testsuite name=\"" + Xml(packagePath) + "\" tests=\"" + std::to_string(cases.size()) +
-         "\" failures=\"" + std::to_string(failures) + "\" errors=\"0\" skipped=\"0\">\n";
+  out += "  <testsuite name=\"" + Xml(packagePath) + "\" tests=\"" + std::to_string(cases.size()) + "\" failures=\"" +
+         std::to_string(failures) + "\" errors=\"0\" skipped=\"0\">\n";
   for (const ReportedRule& rule : cases) {
     out += "    <testcase name=\"" + Xml(rule.id) + "\" classname=\"" + Xml(packagePath) + "\"";
     std::string body, warnings;

@@ -44,11 +44,14 @@ class ColumnCheck {
     const PackageTable& validation = t_["_Validation"];
     for (const ColumnRule& rule : schema.rules()) {
       if (!rule.category.empty() && !IsKnownCategory(rule.category))
-        Report(validation, rule.key(), "Category", "_Validation table: Invalid category string " + Quote(rule.category));
+        Report(validation, rule.key(), "Category",
+               "_Validation table: Invalid category string " + Quote(rule.category));
       if (rule.minValue && rule.maxValue && *rule.maxValue < *rule.minValue)
-        Report(validation, rule.key(), "MaxValue", "_Validation table: value in MaxValue column < that in MinValue column");
+        Report(validation, rule.key(), "MaxValue",
+               "_Validation table: value in MaxValue column < that in MinValue column");
       if (rule.keyColumn < 0 || rule.keyColumn > 32)
-        Report(validation, rule.key(), "KeyColumn", "_Validation table: invalid KeyColumn " + std::to_string(rule.keyColumn));
+        Report(validation, rule.key(), "KeyColumn",
+               "_Validation table: invalid KeyColumn " + std::to_string(rule.keyColumn));
     }
   }
 
@@ -58,7 +61,8 @@ class ColumnCheck {
       if (!rule) {
         // Only a package that carries its schema can be held to it.
         if (ownSchema)
-          Report(table, "", table.columns[c], "Missing data in _Validation table or old Database: no row for the column");
+          Report(table, "", table.columns[c],
+                 "Missing data in _Validation table or old Database: no row for the column");
         continue;
       }
       Column(table, c, *rule);
@@ -115,7 +119,7 @@ class ColumnCheck {
                  "String overflow (greater than length permitted in column): " + std::to_string(CharacterCount(value)) +
                      " characters, the column holds " + std::to_string(width));
         bool named = foreignKey && std::any_of(targets.begin(), targets.end(),
-                                              [&](const auto* values) { return values->count(value) > 0; });
+                                               [&](const auto* values) { return values->count(value) > 0; });
         // A version column may name the file it is a companion of instead.
         bool companion = rule.category == "Version" && named;
         if (std::string fault = CategoryFault(rule.category, value); !fault.empty() && !companion) {
@@ -134,8 +138,8 @@ class ColumnCheck {
       }
       if (!set.empty() && !set.count(value))
         Report(table, table.KeyOf(row), column, "Value not a member of the set: " + Quote(value));
-      if (integer && foreignKey && std::none_of(targets.begin(), targets.end(),
-                                                [&](const auto* values) { return values->count(value) > 0; }))
+      if (integer && foreignKey &&
+          std::none_of(targets.begin(), targets.end(), [&](const auto* values) { return values->count(value) > 0; }))
         Report(table, table.KeyOf(row), column,
                "Not a valid foreign key: " + value + " names no row of " + JoinKeyTables(rule));
     }
@@ -156,8 +160,7 @@ class ColumnCheck {
 void CheckIce03(const PackageTables& tables, std::vector<Finding>& findings) {
   ColumnCheck check(tables, findings);
   const PackageTable& validation = tables["_Validation"];
-  const ValidationSchema own =
-      validation.present ? ValidationSchema::FromTable(validation) : ValidationSchema();
+  const ValidationSchema own = validation.present ? ValidationSchema::FromTable(validation) : ValidationSchema();
   if (validation.present) check.SchemaRows(own);
   const ValidationSchema& standard = ValidationSchema::Standard();
   for (const auto& [name, table] : tables.tables()) {

@@ -7,8 +7,7 @@ namespace {
 const IceRule kRules[] = {
     // Each rule's entry: {"ICEnn", severity, summary, CheckIcenn}, by number.
     {"ICE03", Finding::Severity::Error,
-     "every column's values: nullability, range, set, width, category and the row a foreign key names",
-     CheckIce03},
+     "every column's values: nullability, range, set, width, category and the row a foreign key names", CheckIce03},
 };
 
 }  // namespace

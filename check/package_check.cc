@@ -739,6 +739,12 @@ bool CheckChoice::Runs(std::string_view rule) const {
   return (only.empty() || named(only)) && !named(skipped);
 }
 
+bool IsOwnCheckName(std::string_view name) {
+  static const char* const kNames[] = {"reference",      "key-path", "cabinet", "feature-tree",
+                                       "directory-tree", "codes",    "dialog"};
+  return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* n) { return EqualsCaseBlind(n, name); });
+}
+
 bool CheckPackage(const std::string& path, std::vector<Finding>* findings, std::string* failure,
                   const CheckChoice& choice) {
   findings->clear();

@@ -35,6 +35,10 @@ struct CheckChoice {
   bool Runs(std::string_view rule) const;
 };
 
+// Whether `name` is one of the names the check gives the findings that no
+// consistency rule covers ("cabinet", "codes", ...), compared without case.
+bool IsOwnCheckName(std::string_view name);
+
 // Checks the package at `path`, read only. Answers false with the reason
 // when the package cannot be opened or its tables read; otherwise true,
 // with the findings in `findings`, each with its rule.

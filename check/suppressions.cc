@@ -35,8 +35,7 @@ bool ReadSuppressions(const std::string& path, std::vector<Suppression>* suppres
 void Suppress(const std::vector<Suppression>& suppressions, std::vector<Finding>* findings) {
   std::erase_if(*findings, [&](const Finding& finding) {
     const std::string row = finding.table + "/" + finding.key;
-    return std::any_of(suppressions.begin(), suppressions.end(), [&](const Suppression& s) {
-      return EqualsCaseBlind(s.rule, finding.rule) && s.row == row;
-    });
+    return std::any_of(suppressions.begin(), suppressions.end(),
+                       [&](const Suppression& s) { return EqualsCaseBlind(s.rule, finding.rule) && s.row == row; });
   });
 }

@@ -21,7 +21,7 @@ struct ColumnRule {
   std::vector<std::string> keyTables;  // KeyTable, split at ";"
   int keyColumn = 0;                   // 1-based; 0 when the column is no key
   std::string category;
-  std::vector<std::string> set;        // Set, split at ";"
+  std::vector<std::string> set;                             // Set, split at ";"
   std::string key() const { return table + "/" + column; }  // the _Validation row's key
 };
 

@@ -86,12 +86,14 @@ TEST_F(CheckReports, RefusesWhatItCannotCarryOut) {
     std::string message;
   };
   const Case cases[] = {
-      {{"--ice", "ICE03,ICE999"}, "kalvenstoke-pack: --ice ICE03,ICE999: \"ICE999\" is no rule (--list-rules lists them)\n"},
+      {{"--ice", "ICE03,ICE999"},
+       "kalvenstoke-pack: --ice ICE03,ICE999: \"ICE999\" is no rule (--list-rules lists them)\n"},
       {{"--skip", ""}, "kalvenstoke-pack: --skip : \"\" is no rule (--list-rules lists them)\n"},
       {{"--format", "html"}, "kalvenstoke-pack: --format html: the format is text, sarif or junit\n"},
       {{"--suppress", work_ / "malformed.txt"},
        "kalvenstoke-pack: " + work_ / "malformed.txt" +
-           ":3: \"ICE03 WelcomeDlg\" is no suppression (a rule, a blank and Table/Key, as in ICE38 Component/Settings)\n"},
+           ":3: \"ICE03 WelcomeDlg\" is no suppression (a rule, a blank and Table/Key, as in ICE38 "
+           "Component/Settings)\n"},
       {{"--suppress", work_ / "none.txt"},
        "kalvenstoke-pack: " + work_ / "none.txt" + ": the suppression file cannot be read\n"},
   };
@@ -133,8 +135,8 @@ rules = [r["id"] for r in report["runs"][0]["tool"]["driver"]["rules"]]
 assert "ICE03" in rules, rules
 print(len(results))
 )";
-  Result checked = RunProgram({"python3", "-c", script, work_ / "report.sarif",
-                               SourceDir() + "/tests/data/sarif-schema-2.1.0.json"});
+  Result checked = RunProgram(
+      {"python3", "-c", script, work_ / "report.sarif", SourceDir() + "/tests/data/sarif-schema-2.1.0.json"});
   EXPECT_EQ(checked.status, 0) << checked.err;
   EXPECT_EQ(checked.out, "2\n");
 }
@@ -198,8 +200,8 @@ TEST(ForeignPackage, WixlPackageIsCheckedAndLeftAsItWas) {
   EXPECT_TRUE(ReadFile(dir / "tiny.msi") == before);
 
   // A fault the built-in schema knows is found in it too.
-  Result broken = RunProgram(
-      {"msibuild", dir / "tiny.msi", "-q", "UPDATE `Component` SET `Directory_` = 'NOWHERE' WHERE `Component` = 'Main'"});
+  Result broken = RunProgram({"msibuild", dir / "tiny.msi", "-q",
+                              "UPDATE `Component` SET `Directory_` = 'NOWHERE' WHERE `Component` = 'Main'"});
   ASSERT_EQ(broken.status, 0) << broken.err;
   checked = RunProgram({BuildDir() + "/kalvenstoke-pack", "--ice", "ICE03", "--check-package", dir / "tiny.msi"});
   EXPECT_EQ(checked.status, 1);
