@@ -8,7 +8,39 @@
 
 namespace {
 
-std::string Json(std::string_view text) {
+// The length of the UTF-8 sequence at the start of `text`, or 0 when it
+// is none (a package's text may be in any code page, or damaged).
+std::size_t Utf8Length(std::string_view text) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  std::size_t length = byte(0) < 0x80                      ? 1
+                       : byte(0) >= 0xC2 && byte(0) < 0xE0 ? 2
+                       : byte(0) >= 0xE0 && byte(0) < 0xF0 ? 3
+                       : byte(0) >= 0xF0 && byte(0) < 0xF5 ? 4
+                                                           : 0;
+  if (length == 0 || length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i)
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+  // Overlong forms, surrogates and code points past U+10FFFF.
+  if ((byte(0) == 0xE0 && byte(1) < 0xA0) || (byte(0) == 0xED && byte(1) >= 0xA0) ||
+      (byte(0) == 0xF0 && byte(1) < 0x90) || (byte(0) == 0xF4 && byte(1) >= 0x90))
+    return 0;
+  return length;
+}
+
+// Text as JSON and XML can carry it: valid UTF-8, each byte of anything
+// else replaced by U+FFFD.
+std::string ValidUtf8(std::string_view text) {
+  std::string out;
+  while (!text.empty()) {
+    std::size_t length = Utf8Length(text);
+    out += length == 0 ? std::string_view("\xEF\xBF\xBD") : text.substr(0, length);
+    text.remove_prefix(length == 0 ? 1 : length);
+  }
+  return out;
+}
+
+std::string Json(std::string_view raw) {
+  const std::string text = ValidUtf8(raw);
   std::string out = "\"";
   for (char c : text) {
     auto byte = static_cast<unsigned char>(c);
@@ -26,7 +58,8 @@ std::string Json(std::string_view text) {
   return out + "\"";
 }
 
-std::string Xml(std::string_view text) {
+std::string Xml(std::string_view raw) {
+  const std::string text = ValidUtf8(raw);
   std::string out;
   for (char c : text) {
     auto byte = static_cast<unsigned char>(c);

@@ -218,3 +218,30 @@ TEST(ColumnCategories, JudgeTextByItsKind) {
 }
 
 }  // namespace
+
+namespace {
+
+// The template's _Validation table as libmsi stored it, read back by
+// msiinfo: every row of the table file, none changed or lost.
+TEST(TemplateSchema, TheTemplateHoldsTheValidationTableWhole) {
+  auto sortedLines = [](const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : text) {
+      if (c == '\n') {
+        lines.push_back(line);
+        line.clear();
+      } else if (c != '\r') {
+        line += c;
+      }
+    }
+    if (!line.empty()) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  Result exported = RunProgram({"msiinfo", "export", BuildDir() + "/Base.msi", "_Validation"});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  EXPECT_EQ(sortedLines(exported.out), sortedLines(ReadFile(SourceDir() + "/template/_Validation.idt")));
+}
+
+}  // namespace
