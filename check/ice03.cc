@@ -83,7 +83,8 @@ class ColumnCheck {
   }
 
   void Column(const PackageTable& table, std::size_t c, const ColumnRule& rule) {
-    const std::string& type = table.types[c];
+    static const std::string kNoType;
+    const std::string& type = c < table.types.size() ? table.types[c] : kNoType;
     const char kind = type.empty() ? 'i' : static_cast<char>(type[0] | 0x20);
     if (kind == 'v') return;  // a stream: read as nothing here
     const bool integer = kind == 'i' || kind == 'j';
