@@ -29,6 +29,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -47,7 +48,10 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "cabinet/directive_reader.h"
+#include "check/finding_report.h"
+#include "check/ice_rule.h"
 #include "check/package_check.h"
+#include "check/suppressions.h"
 #include "document/schema_check.h"
 #include "sign/pipeline_signing.h"
 #include "sign/signature_report.h"
@@ -258,33 +262,76 @@ int RunSteps(const std::string& programs, const std::string& documentPath, const
   return 0;
 }
 
-// Prints the package's findings, one line each; answers 1 when they fail
+// The version of VersionLine's line, without the name.
+std::string ToolVersion() {
+  std::string line = VersionLine("kalvenstoke-pack");
+  line = line.substr(line.find(' ') + 1);
+  return line.substr(0, line.find('\n'));
+}
+
+// How the package check runs and reports.
+struct CheckOptions {
+  bool strict = false;
+  CheckChoice choice;
+  std::string suppressionPath;
+  std::string format = "text";  // text, sarif or junit
+};
+
+// The rules the check runs, for the reports' rule lists.
+std::vector<ReportedRule> RulesRun(const CheckChoice& choice) {
+  std::vector<ReportedRule> rules;
+  for (const IceRule& rule : IceRules())
+    if (rule.check && choice.Runs(rule.id))
+      rules.push_back({std::string(rule.id), rule.severity, std::string(rule.summary)});
+  return rules;
+}
+
+// Prints the package's findings: one line each on standard error, or the
+// report of the chosen format on standard output. Answers 1 when they fail
 // the check (errors, or with `strict` any finding), 0 otherwise. With the
 // document that made the package, a file is named with its element's line.
-int CheckAndReport(const std::string& packagePath, bool strict, const std::string& documentPath = "",
+int CheckAndReport(const std::string& packagePath, const CheckOptions& check, const std::string& documentPath = "",
                    const SignatureCheckOptions* signatures = nullptr) {
+  std::vector<Suppression> suppressions;
   std::vector<Finding> findings;
   std::string failure;
-  if (!CheckPackage(packagePath, &findings, &failure)) {
+  if (!check.suppressionPath.empty() && !ReadSuppressions(check.suppressionPath, &suppressions, &failure)) {
+    std::fprintf(stderr, "kalvenstoke-pack: %s\n", failure.c_str());
+    return 1;
+  }
+  if (!CheckPackage(packagePath, &findings, &failure, check.choice)) {
     std::fprintf(stderr, "kalvenstoke-pack: %s: %s\n", packagePath.c_str(), failure.c_str());
     return 1;
   }
   SignatureReport signing;
   if (signatures) {
     signing = CheckSignatures(packagePath, *signatures);
-    if (!signing.summary.empty()) std::printf("%s: %s\n", packagePath.c_str(), signing.summary.c_str());
+    // A report of another format owns standard output.
+    if (!signing.summary.empty())
+      std::fprintf(check.format == "text" ? stdout : stderr, "%s: %s\n", packagePath.c_str(), signing.summary.c_str());
     findings.insert(findings.end(), signing.findings.begin(), signing.findings.end());
   }
+  Suppress(suppressions, &findings);
   std::map<std::string, std::string> sources;
   for (Finding& finding : findings) {
     if (finding.name.empty() || documentPath.empty()) continue;
     if (sources.empty()) sources = FileSourcesOfDocument(documentPath);
     if (auto found = sources.find(LowerCase(finding.name)); found != sources.end()) finding.source = found->second;
   }
-  for (const std::vector<Finding>* list : {&findings, &signing.unsignedPackage})
-    for (const Finding& finding : *list)
+  const std::vector<Finding>& unsignedPackage = signing.unsignedPackage;
+  if (check.format == "sarif")
+    std::fputs(SarifReport(packagePath, findings, RulesRun(check.choice), "kalvenstoke-pack", ToolVersion()).c_str(),
+               stdout);
+  else if (check.format == "junit")
+    std::fputs(JunitReport(packagePath, findings, RulesRun(check.choice)).c_str(), stdout);
+  else
+    for (const Finding& finding : findings)
       std::fprintf(stderr, "kalvenstoke-pack: %s: %s\n", packagePath.c_str(), FormatFinding(finding).c_str());
-  return FindingsFail(findings, strict) || FindingsFail(signing.unsignedPackage, false) ? 1 : 0;
+  // Whether the package is signed at all goes to standard error in every
+  // format: it is no finding of the package's tables.
+  for (const Finding& finding : unsignedPackage)
+    std::fprintf(stderr, "kalvenstoke-pack: %s: %s\n", packagePath.c_str(), FormatFinding(finding).c_str());
+  return FindingsFail(findings, check.strict) || FindingsFail(unsignedPackage, false) ? 1 : 0;
 }
 
 // The package the run replaces, held by a second name (a hard link) until
@@ -335,7 +382,38 @@ int CheckDocument(const std::string& documentPath, const std::string& programs) 
   return problems.empty() ? 0 : 1;
 }
 
+// Every rule: its number, severity and what it checks, one line each.
+void ListRules() {
+  for (const IceRule& rule : IceRules())
+    if (rule.check)
+      std::printf("%s  %-7s  %s\n", std::string(rule.id).c_str(),
+                  rule.severity == Finding::Severity::Error ? "error" : "warning", std::string(rule.summary).c_str());
+}
+
+// A list of rules, "ICE30,ICE57": each must be one of the rules, or a name
+// of the check's own.
+bool ReadRuleList(const char* option, const std::string& text, std::vector<std::string>* rules) {
+  for (std::size_t at = 0; at <= text.size();) {
+    std::size_t comma = std::min(text.find(',', at), text.size());
+    std::string rule(Trim(std::string_view(text).substr(at, comma - at)));
+    bool known = std::any_of(IceRules().begin(), IceRules().end(),
+                             [&](const IceRule& r) { return r.check && EqualsCaseBlind(r.id, rule); }) ||
+                 IsOwnCheckName(rule);
+    if (!known) {
+      std::fprintf(stderr, "kalvenstoke-pack: %s %s: %s is no rule (--list-rules lists them)\n", option, text.c_str(),
+                   Quote(rule).c_str());
+      return false;
+    }
+    rules->push_back(rule);
+    at = comma + 1;
+  }
+  return true;
+}
+
 struct Options {
+  bool failed = false;  // an option was refused; its message is printed
+  bool listRules = false;
+  CheckOptions checking;
   bool strict = false;
   bool check = true;
   bool checkOnly = false;
@@ -366,7 +444,43 @@ Options ReadOptions(int argc, char** argv) {
   int first = 1;
   for (; first < argc; ++first) {
     std::string option = argv[first];
-    if (option == "--strict")
+    // The options that take a value, as "--ice ICE03" or "--ice=ICE03".
+    std::string value;
+    bool hasValue = false;
+    for (const char* name : {"--ice", "--skip", "--suppress", "--format"}) {
+      std::string prefix = std::string(name) + "=";
+      if (option == name && first + 1 < argc) {
+        value = argv[++first];
+        hasValue = true;
+      } else if (option.rfind(prefix, 0) == 0) {
+        value = option.substr(prefix.size());
+        hasValue = true;
+      } else {
+        continue;
+      }
+      option = name;
+      break;
+    }
+    if (option == "--ice" || option == "--skip" || option == "--suppress" || option == "--format") {
+      if (!hasValue) {
+        std::fprintf(stderr, "kalvenstoke-pack: %s needs a value\n", option.c_str());
+        options.failed = true;
+      } else if (option == "--ice") {
+        options.failed |= !ReadRuleList("--ice", value, &options.checking.choice.only);
+      } else if (option == "--skip") {
+        options.failed |= !ReadRuleList("--skip", value, &options.checking.choice.skipped);
+      } else if (option == "--suppress") {
+        options.checking.suppressionPath = value;
+      } else if (value == "text" || value == "sarif" || value == "junit") {
+        options.checking.format = value;
+      } else {
+        std::fprintf(stderr, "kalvenstoke-pack: --format %s: the format is text, sarif or junit\n", value.c_str());
+        options.failed = true;
+      }
+      if (options.failed) return options;
+    } else if (option == "--list-rules")
+      options.listRules = true;
+    else if (option == "--strict")
       options.strict = true;
     else if (option == "--no-check")
       options.check = false;
@@ -396,6 +510,7 @@ Options ReadOptions(int argc, char** argv) {
     }
   }
   options.path = JoinArguments(argc - first + 1, argv + first - 1);
+  options.checking.strict = options.strict;
   return options;
 }
 
@@ -413,18 +528,24 @@ int main(int argc, char** argv) {
       break;
   }
   const Options options = ReadOptions(argc, argv);
+  if (options.failed) return 1;
   if (!options.failure.empty()) {
     std::fprintf(stderr, "kalvenstoke-pack: %s\n", options.failure.c_str());
     return 1;
   }
+  if (options.listRules) {
+    ListRules();
+    return 0;
+  }
   if (options.path.empty()) {
     std::fprintf(stderr,
                  "usage: kalvenstoke-pack [-v] [--strict] [--no-check] document.xml\n"
-                 "       kalvenstoke-pack [--strict] --check-package package.msi\n"
-                 "       kalvenstoke-pack --check document.xml\n");
+                 "       kalvenstoke-pack [--strict] [CHECK OPTIONS] --check-package package.msi\n"
+                 "       kalvenstoke-pack --check document.xml\n"
+                 "       kalvenstoke-pack --list-rules\n");
     return 1;
   }
-  if (options.checkOnly) return CheckAndReport(options.path, options.strict, "", &options.signatures);
+  if (options.checkOnly) return CheckAndReport(options.path, options.checking, "", &options.signatures);
   if (options.documentCheckOnly) return CheckDocument(options.path, ExecutableFolder());
 
   const std::string documentPath = options.path;
@@ -461,7 +582,7 @@ int main(int argc, char** argv) {
   progress.Clear();
   if (status == 0 && options.check) {
     const auto started = std::chrono::steady_clock::now();
-    const int checked = CheckAndReport(paths.packagePath, options.strict, documentPath);
+    const int checked = CheckAndReport(paths.packagePath, options.checking, documentPath);
     if (verbose) {
       const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
       std::fprintf(stderr, "kalvenstoke-pack: checked %s: %s, %.2f s\n", paths.packagePath.c_str(),

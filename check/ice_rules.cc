@@ -1,11 +1,13 @@
 // The list of the consistency rules, ordered by number.
+#include "check/ice03.h"
 #include "check/ice_rule.h"
 
 namespace {
 
 const IceRule kRules[] = {
     // Each rule's entry: {"ICEnn", severity, summary, CheckIcenn}, by number.
-    {"ICE00", Finding::Severity::Warning, "placeholder, replaced by the first rule", nullptr},
+    {"ICE03", Finding::Severity::Error,
+     "every column's values: nullability, range, set, width, category and the row a foreign key names", CheckIce03},
 };
 
 }  // namespace

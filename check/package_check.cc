@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "base/cabinet_names.h"
 #include "base/glib_owner.h"
@@ -17,6 +18,7 @@
 #include "base/text.h"
 #include "check/cabinet_data.h"
 #include "check/embedded_cabinet.h"
+#include "check/ice_rule.h"
 #include "check/package_tables.h"
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
@@ -47,11 +49,11 @@ class Checker {
 
   void Report(Severity severity, const PackageTable& table, const Row& row, const std::string& column,
               const std::string& text) {
-    findings_->push_back(Finding{severity, table.name, table.KeyOf(row), column, text, "", "", ""});
+    findings_->push_back(Finding{severity, table.name, table.KeyOf(row), column, text, "", "", rule_});
   }
   void Report(Severity severity, const std::string& table, const std::string& key, const std::string& column,
               const std::string& text) {
-    findings_->push_back(Finding{severity, table, key, column, text, "", "", ""});
+    findings_->push_back(Finding{severity, table, key, column, text, "", "", rule_});
   }
 
   // Each row of `table` whose `column` is not empty must name a row of
@@ -68,6 +70,10 @@ class Checker {
       Report(Severity::Error, from, row, column, Quote(value) + " names no " + target + " row");
     }
   }
+
+  // The rule the findings that follow break: a consistency rule's number,
+  // or the check's own name for what no such rule covers.
+  void Rule(const char* rule) { rule_ = rule; }
 
   void References();
   void KeyPaths();
@@ -94,6 +100,7 @@ class Checker {
 
   const PackageTables& t_;
   std::vector<Finding>* findings_;
+  std::string rule_;
 };
 
 bool Checker::PropertySet(const std::string& property) const {
@@ -134,6 +141,7 @@ void Checker::References() {
       {"Control", "Dialog_", "Dialog", "Dialog"},
       {"ControlEvent", "Dialog_", "Dialog", "Dialog"},
   };
+  Rule("ICE03");
   for (const auto& reference : kReferences)
     ForeignKey(reference.table, reference.column, reference.target, reference.targetColumn);
 
@@ -152,6 +160,7 @@ void Checker::References() {
   // The folder the installer removes files from is a property's value; a
   // property that nothing sets leaves the row without a folder, and the
   // removal is skipped.
+  Rule("reference");
   const PackageTable& removals = t_["RemoveFile"];
   int dirProperty = removals.Column("DirProperty");
   for (const Row& row : removals.rows) {
@@ -197,6 +206,7 @@ void Checker::KeyPaths() {
     const auto& owner = registry ? registryComponent : fileComponent;
     const char* table = registry ? "Registry" : "File";
     auto found = owner.find(path);
+    Rule(found == owner.end() ? "ICE03" : "key-path");
     if (found == owner.end())
       Report(Severity::Error, components, row, "KeyPath",
              Quote(path) + " names no " + table + " row" +
@@ -213,6 +223,7 @@ void Checker::KeyPaths() {
 // it is a warning. Each cabinet is read through to its last data block, so
 // that damage the installer would stop at is seen here.
 void Checker::Files(MSIHANDLE database, const std::string& packageFolder) {
+  Rule("cabinet");
   const PackageTable& media = t_["Media"];
   int lastSequence = media.Column("LastSequence"), cabinetColumn = media.Column("Cabinet");
   std::vector<const Row*> disks;
@@ -355,6 +366,7 @@ void Checker::Files(MSIHANDLE database, const std::string& packageFolder) {
 void Checker::Trees() {
   const PackageTable& components = t_["Component"];
   const PackageTable& links = t_["FeatureComponents"];
+  Rule("ICE21");
   for (const Row& row : components.rows) {
     // Nothing installs a component that no feature holds: its files,
     // values and shortcuts are lost. One with nothing in it loses nothing
@@ -369,6 +381,7 @@ void Checker::Trees() {
       Report(Severity::Error, components, row, "", "no feature holds the component (no FeatureComponents row)");
   }
   const PackageTable& features = t_["Feature"];
+  Rule("feature-tree");
   for (const Row& row : features.rows) {
     // A feature that only groups others holds no component of its own.
     const std::string& feature = Text(row, features.Column("Feature"));
@@ -377,6 +390,7 @@ void Checker::Trees() {
   }
 
   const PackageTable& directories = t_["Directory"];
+  Rule("directory-tree");
   int keyColumn = directories.Column("Directory"), parentColumn = directories.Column("Directory_Parent");
   std::map<std::string, std::string> parentOf;
   for (const Row& row : directories.rows) parentOf[Text(row, keyColumn)] = Text(row, parentColumn);
@@ -451,6 +465,7 @@ void Checker::Identifiers() {
   // apart: no property, formatted text or event names them, so any text
   // serves (registry values are keyed by their names, "@" for a key's
   // default value) and they are left out.
+  Rule("ICE03");
   for (const auto& key : kKeys) {
     const PackageTable& table = t_[key.table];
     int c = table.Column(key.column);
@@ -521,6 +536,7 @@ void Checker::Codes(MSIHANDLE database) {
     *found = false;
     return std::string();
   };
+  Rule("codes");
   bool found = false;
   std::string productCode = property("ProductCode", &found);
   if (!found || productCode.empty())
@@ -546,13 +562,16 @@ void Checker::Codes(MSIHANDLE database) {
   for (const Row& row : components.rows) {
     const std::string& code = Text(row, id);
     if (code.empty()) continue;
+    Rule("ICE03");
     CheckGuid(*this, "Component", components.KeyOf(row), "ComponentId", code);
+    Rule("ICE08");
     auto [first, isNew] = componentOfCode.try_emplace(UpperCaseGuid(code), components.KeyOf(row));
     if (!isNew)
       Report(Severity::Error, components, row, "ComponentId",
              Quote(code) + " is the ComponentId of Component " + Quote(first->second) + " too");
   }
 
+  Rule("codes");
   std::string packageCode;
   MsiHandle summary;
   if (MsiGetSummaryInformationA(database, nullptr, 0, summary.out()) == ERROR_SUCCESS) {
@@ -589,6 +608,7 @@ void Checker::Dialogs() {
     return controlsOf.count({dialog, control}) > 0;
   };
 
+  Rule("ICE03");
   int dialogName = dialogs.Column("Dialog");
   for (const Row& row : dialogs.rows) {
     for (const char* column : {"Control_First", "Control_Default", "Control_Cancel"}) {
@@ -602,6 +622,7 @@ void Checker::Dialogs() {
   for (const Row& row : controls.rows) {
     const std::string& dialog = Text(row, controlDialog);
     const std::string& following = Text(row, next);
+    Rule("ICE03");
     if (!following.empty() && !hasControl(dialog, following))
       Report(Severity::Error, controls, row, "Control_Next", Quote(following) + " names no control of the dialog");
 
@@ -610,6 +631,7 @@ void Checker::Dialogs() {
                  ((kind == "PushButton" || kind == "CheckBox" || kind == "RadioButtonGroup") &&
                   (Integer(row, attributes) & kImageAttributes));
     std::string binary = Text(row, text);
+    Rule("dialog");
     // The text may be a property's name in brackets holding the key.
     if (binary.size() > 2 && binary.front() == '[' && binary.back() == ']') {
       std::string name = binary.substr(1, binary.size() - 2);
@@ -645,9 +667,11 @@ void Checker::Dialogs() {
       "MigrateFeatureStates", "ExecuteAction"};
   for (const Row& row : events.rows) {
     const std::string& dialog = Text(row, eventDialog);
+    Rule("ICE03");
     if (t_["Dialog"].Holds("Dialog", dialog) && !hasControl(dialog, Text(row, eventControl)))
       Report(Severity::Error, events, row, "Control_",
              Quote(Text(row, eventControl)) + " names no control of the dialog");
+    Rule("dialog");
     const std::string& event = Text(row, eventName);
     const std::string& value = Text(row, argument);
     if (value.empty() || value.find('[') != std::string::npos) continue;  // formatted: known only at install time
@@ -705,6 +729,24 @@ std::map<std::string, std::string> InstalledFileNames(const PackageTables& t) {
 }  // namespace
 
 bool CheckPackage(const std::string& path, std::vector<Finding>* findings, std::string* failure) {
+  return CheckPackage(path, findings, failure, CheckChoice());
+}
+
+bool CheckChoice::Runs(std::string_view rule) const {
+  auto named = [&](const std::vector<std::string>& rules) {
+    return std::any_of(rules.begin(), rules.end(), [&](const std::string& r) { return EqualsCaseBlind(r, rule); });
+  };
+  return (only.empty() || named(only)) && !named(skipped);
+}
+
+bool IsOwnCheckName(std::string_view name) {
+  static const char* const kNames[] = {"reference",      "key-path", "cabinet", "feature-tree",
+                                       "directory-tree", "codes",    "dialog"};
+  return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* n) { return EqualsCaseBlind(n, name); });
+}
+
+bool CheckPackage(const std::string& path, std::vector<Finding>* findings, std::string* failure,
+                  const CheckChoice& choice) {
   findings->clear();
   MsiHandle database;
   if (MsiOpenDatabaseA(path.c_str(), MSIDBOPEN_READONLY, database.out()) != ERROR_SUCCESS) {
@@ -721,6 +763,19 @@ bool CheckPackage(const std::string& path, std::vector<Finding>* findings, std::
   checker.Identifiers();
   checker.Codes(database.get());
   checker.Dialogs();
+  for (const IceRule& rule : IceRules()) {
+    if (!rule.check || !choice.Runs(rule.id)) continue;
+    std::size_t first = findings->size();
+    rule.check(tables, *findings);
+    for (std::size_t i = first; i < findings->size(); ++i)
+      if ((*findings)[i].rule.empty()) (*findings)[i].rule = rule.id;
+  }
+  // A rule's finding at a place where a finding of the same rule was made
+  // already (the check's own, more particular one) says nothing new.
+  std::set<std::tuple<std::string, std::string, std::string, std::string>> places;
+  std::erase_if(*findings, [&](const Finding& f) {
+    return !choice.Runs(f.rule) || !places.emplace(f.rule, f.table, f.key, f.column).second;
+  });
   std::map<std::string, std::string> fileNames;
   for (Finding& finding : *findings) {
     if (finding.table != "File") continue;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct Finding {
@@ -26,10 +27,24 @@ struct Finding {
   std::string rule;
 };
 
+// Which rules a check runs, by number or name, compared without case: all
+// but the skipped ones, or only those named in `only`.
+struct CheckChoice {
+  std::vector<std::string> only;
+  std::vector<std::string> skipped;
+  bool Runs(std::string_view rule) const;
+};
+
+// Whether `name` is one of the names the check gives the findings that no
+// consistency rule covers ("cabinet", "codes", ...), compared without case.
+bool IsOwnCheckName(std::string_view name);
+
 // Checks the package at `path`, read only. Answers false with the reason
 // when the package cannot be opened or its tables read; otherwise true,
-// with the findings in `findings`.
+// with the findings in `findings`, each with its rule.
 bool CheckPackage(const std::string& path, std::vector<Finding>* findings, std::string* failure);
+bool CheckPackage(const std::string& path, std::vector<Finding>* findings, std::string* failure,
+                  const CheckChoice& choice);
 
 // One line: `error: Component "Main", column Directory_: ...`; a File row
 // by its name and key, `error: File "Tool 1.0\tool.exe" (_0000001.___,

@@ -1,10 +1,13 @@
-// Fuzz target: the package check, over a package file written into the
-// fuzzer's private folder.
+// Fuzz target: the package check with every rule, over a package file
+// written into the fuzzer's private folder, and its findings written in
+// every report format.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "check/finding_report.h"
+#include "check/ice_rule.h"
 #include "check/package_check.h"
 #include "fuzz/fuzz_helpers.h"
 
@@ -13,7 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!WriteBytes(package, data, size)) return 0;
   std::vector<Finding> findings;
   std::string failure;
-  if (CheckPackage(package, &findings, &failure))
-    for (const Finding& finding : findings) FormatFinding(finding);
+  if (!CheckPackage(package, &findings, &failure)) return 0;
+  std::vector<ReportedRule> rules;
+  for (const IceRule& rule : IceRules())
+    if (rule.check) rules.push_back({std::string(rule.id), rule.severity, std::string(rule.summary)});
+  for (const Finding& finding : findings) FormatFinding(finding);
+  SarifReport(package, findings, rules, "fuzz", "0");
+  JunitReport(package, findings, rules);
   return 0;
 }

@@ -68,10 +68,11 @@ std::string CPackageBuilder::ImportRegistrationScript(const FileKeyTable& fileKe
       if (!value.keptAsBinary.empty())
         ShowMessage(scriptPath + ": the value " + DisplayName(value.name) + " of " + value.keyPath + " has the type " +
                     value.keptAsBinary + ", which the installer cannot write; it is stored as binary");
-      // The default value has no name, and a name of blanks has nothing left
-      // without them: both are keyed by the editor's "@".
-      std::string key = StripSpaces(value.name);
-      if (key.empty()) key.push_back('@');  // not `= "@"`, which GCC 12 misreads as an overlap (-Wrestrict)
+      // Keyed as the deletions are, by the identifier characters of the
+      // value's name ("Default" for the default value, which has none): the
+      // validation rules take a Registry key for an identifier, and a
+      // component's key path names it as one.
+      std::string key = RemoveRegistryKeyFor(value.keyPath, value.name == kWholeKey ? "" : value.name);
       if (!InsertRegistryRow(valueView.get(), valueKeys.Take(key), value.root, value.keyPath, value.name,
                              ExpandFileReferences(value.value, fileKeys), component))
         ReportFailure(paths_.packagePath + ": cannot write the Registry row of the value " + DisplayName(value.name) +

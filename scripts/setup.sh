@@ -18,7 +18,7 @@ test_packages=()
 tests=AUTO
 if [[ "${1:-}" == "--for-tests" ]]; then
   test_packages=(libgtest-dev libxml2-utils clang cabextract gcab wine wine64 xvfb xdotool x11-utils imagemagick fonts-wine
-    osslsigncode openssl softhsm2 libengine-pkcs11-openssl)
+    osslsigncode openssl softhsm2 libengine-pkcs11-openssl python3-jsonschema wixl)
   tests=ON
 elif [[ "${1:-}" == "--for-bench" ]]; then
   # bench/run.sh: its references (gcab, a WiX-based package builder, GNU

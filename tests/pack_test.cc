@@ -201,8 +201,9 @@ TEST(Pack, CommandLine) {
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.err,
             "usage: kalvenstoke-pack [-v] [--strict] [--no-check] document.xml\n"
-            "       kalvenstoke-pack [--strict] --check-package package.msi\n"
-            "       kalvenstoke-pack --check document.xml\n");
+            "       kalvenstoke-pack [--strict] [CHECK OPTIONS] --check-package package.msi\n"
+            "       kalvenstoke-pack --check document.xml\n"
+            "       kalvenstoke-pack --list-rules\n");
   // The program's own command line would cut this path at "/cab ".
   Result option = RunProgram({BuildDir() + "/kalvenstoke-pack", "/srv/cab files/app.xml"});
   EXPECT_EQ(option.status, 1);

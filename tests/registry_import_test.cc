@@ -115,7 +115,7 @@ TEST(RegistryImport, ScriptsArriveInInstallerNotation) {
 "Version"="2"
 )"),
        {
-           {"@", "2", tool, "", "Acme Tool", "KalvenstokeRegistry"},
+           {"Default", "2", tool, "", "Acme Tool", "KalvenstokeRegistry"},
            {"InstallDir", "2", tool, "InstallDir", R"(C:\Program Files\Acme\Tool\)", "KalvenstokeRegistry"},
            {"Greeting", "2", tool, "Greeting", "say \"gr\xC3\xBC\xC3\x9F dich\"", "KalvenstokeRegistry"},
            {"Tag", "2", tool, "Tag", "##1 choice", "KalvenstokeRegistry"},
@@ -123,7 +123,7 @@ TEST(RegistryImport, ScriptsArriveInInstallerNotation) {
            {"Blob", "2", tool, "Blob", "#x01020aff", "KalvenstokeRegistry"},
            {"DataPath", "2", tool, "DataPath", R"(#%%PROGRAMFILES%\Acme)", "KalvenstokeRegistry"},
            {"Servers", "2", tool, "Servers", "alpha[~]beta", "KalvenstokeRegistry"},
-           {"@_2", "1", settings, "", "defaults", "KalvenstokeRegistry"},
+           {"Default_2", "1", settings, "", "defaults", "KalvenstokeRegistry"},
            {"ToolPath", "1", settings, "Tool Path", "[INSTALLDIR]tool.exe", "KalvenstokeRegistry"},
            {"Version", "1", settings, "Version", "1.0", "KalvenstokeRegistry"},
            {"Version_2", "0", ".acme", "Version", "2", "KalvenstokeRegistry"},
@@ -171,7 +171,7 @@ TEST(RegistryImport, EveryEditorExportIsImportedAnythingElseIsRefused) {
   };
   const Row first = {"Version", "1", R"(Software\Acme)", "Version", "1", "Prefs"};
   const Row second = {"Version_2", "2", R"(Software\Acme)", "Version", "2", "Machine"};
-  const Row secondDefault = {"@", "2", R"(Software\Acme)", "", "x", "Machine"};
+  const Row secondDefault = {"Default", "2", R"(Software\Acme)", "", "x", "Machine"};
   const struct {
     std::vector<Regfile> regfiles;
     int status;
@@ -411,9 +411,9 @@ TEST(RegistryImport, ThousandsOfDefaultValuesAllArrive) {
               "\"\n\"Version\"=\"" + std::to_string(i) + "\"\n";
   auto rows = ImportScript(dir, script);
   EXPECT_EQ(rows.size(), 2u * keys);
-  EXPECT_EQ(FindRow(rows, "@"), (Row{"@", "1", R"(Software\Acme\K1)", "", "v1", "KalvenstokeRegistry"}));
-  EXPECT_EQ(FindRow(rows, "@_3000"),
-            (Row{"@_3000", "1", R"(Software\Acme\K3000)", "", "v3000", "KalvenstokeRegistry"}));
+  EXPECT_EQ(FindRow(rows, "Default"), (Row{"Default", "1", R"(Software\Acme\K1)", "", "v1", "KalvenstokeRegistry"}));
+  EXPECT_EQ(FindRow(rows, "Default_3000"),
+            (Row{"Default_3000", "1", R"(Software\Acme\K3000)", "", "v3000", "KalvenstokeRegistry"}));
   EXPECT_EQ(FindRow(rows, "Version_1500"),
             (Row{"Version_1500", "1", R"(Software\Acme\K1500)", "Version", "1500", "KalvenstokeRegistry"}));
 }
