@@ -20,9 +20,8 @@ namespace {
 // install would not see what the user entered.
 void AddSecureCustomProperty(CPackageBuilder& builder, const std::string& property) {
   std::string list;
-  FindOrAdd(
-      builder.database(), "select * from `Property` where `Property` = ?", {"SecureCustomProperties"},
-      [&](MSIHANDLE, MSIHANDLE record) { list = GetRecordString(record, 2); }, nullptr);
+  FindByKey(builder.database(), "select * from `Property` where `Property` = ?", {"SecureCustomProperties"},
+            [&](MSIHANDLE, MSIHANDLE record) { list = GetRecordString(record, 2); });
   if ((";" + list + ";").find(";" + property + ";") != std::string::npos) return;
   builder.SetProperty("SecureCustomProperties", list.empty() ? property : list + ";" + property);
 }
@@ -31,7 +30,7 @@ void AddSecureCustomProperty(CPackageBuilder& builder, const std::string& proper
 
 void CPackageBuilder::AddCustomDialogs(const std::string& path) {
   MsiHandle view = OpenTableView(database(), "Dialog");
-  if (!view) return;
+  if (!view) return ReportFailure(paths_.packagePath + ": cannot open the Dialog table for the custom dialogs");
   // The dialogs' values are the only Registry rows written here.
   ProductValueKeys values(*this);
   // Each dialog, with all its pages and controls, is complete before the
@@ -98,7 +97,7 @@ void CPackageBuilder::AddDialogControls(const std::string& dialogPath) {
                              more, ")"}));
   }
   MsiHandle view = OpenTableView(database(), "Control");
-  if (!view) return;
+  if (!view) return ReportFailure(paths_.packagePath + ": cannot open the Control table for the controls of " + dialogPath);
   std::vector<std::vector<std::string>> tabStops(pages.size());
   bool keepsValues = false;
   for (const PlacedControl& control : layout.controls) {
@@ -152,7 +151,7 @@ std::string CPackageBuilder::DialogValuesFeature() {
 void CPackageBuilder::AddComboBoxItems(const std::string& controlPath) {
   std::string property = ControlProperty(Text(controlPath + "/NAME"));
   MsiHandle view = OpenTableView(database(), "ComboBox");
-  if (!view) return;
+  if (!view) return ReportFailure(paths_.packagePath + ": cannot open the ComboBox table for the items of " + controlPath);
   int k = 0;
   ForEachElement(controlPath + "/LISTITEM", [&](const std::string& itemPath) {
     ++k;
@@ -165,7 +164,7 @@ void CPackageBuilder::AddComboBoxItems(const std::string& controlPath) {
 void CPackageBuilder::AddRadioButtonItems(const PlacedControl& control) {
   std::string property = ControlProperty(control.spec.name);
   MsiHandle view = OpenTableView(database(), "RadioButton");
-  if (!view) return;
+  if (!view) return ReportFailure(paths_.packagePath + ": cannot open the RadioButton table for the options of " + control.spec.name);
   // Each button as high as its text, a small gap apart, inside the group.
   int y = 0;
   int k = 0;

@@ -53,11 +53,10 @@ void CPackageBuilder::ShowFirstPartDescription() {
   });
   std::string description = FirstPart(parts);
   if (description.empty()) return;
-  FindOrAdd(
-      database(), "select * from `Control` where `Dialog_` = ? and `Control` = ?", {"CustomizeDlg", "ItemDescription"},
-      [&](MSIHANDLE view, MSIHANDLE record) {
-        MsiRecordSetStringA(record, 10, FormattedLiterally(description).c_str());
-        MsiViewModify(view, MSIMODIFY_UPDATE, record);
-      },
-      [](MSIHANDLE) {});
+  FindByKey(database(), "select * from `Control` where `Dialog_` = ? and `Control` = ?",
+            {"CustomizeDlg", "ItemDescription"}, [&](MSIHANDLE view, MSIHANDLE record) {
+              MsiRecordSetStringA(record, 10, FormattedLiterally(description).c_str());
+              if (MsiViewModify(view, MSIMODIFY_UPDATE, record) != ERROR_SUCCESS)
+                ReportFailure(paths_.packagePath + ": cannot write the custom setup page's first description");
+            });
 }
