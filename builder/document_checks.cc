@@ -13,6 +13,7 @@
 #include "builder/package_builder.h"
 #include "builder/upgrades.h"
 #include "document/schema_check.h"
+#include "installer/installer_rules.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ void CPackageBuilder::CheckNeededValues(const std::string& headerPath, const std
   const std::string versionPath = headerPath + "/VERSION";
   // An installer that cannot read the version compares the product with no
   // other: it would install beside every older one.
-  if (std::string version = Text(versionPath); !version.empty() && !IsInstallerVersion(version))
+  if (std::string version = Text(versionPath); !version.empty() && !CheckInstallerVersion(version).ok())
     ReportElementFailure(DescribeElement(versionPath), version,
                          "is no version the installer accepts (one to four fields of digits, up to "
                          "255.255.65535.65535)");

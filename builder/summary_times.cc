@@ -3,22 +3,15 @@
 // the same SOURCE_DATE_EPOCH gives the same bytes.
 #include "base/build_time.h"
 #include "builder/package_builder.h"
+#include "installer/installer_rules.h"
 #include "installer/msi_handle.h"
-
-namespace {
-
-constexpr UINT kLastPrintedProperty = 11;
-constexpr UINT kCreatedProperty = 12;
-constexpr UINT kLastSavedProperty = 13;
-
-}  // namespace
 
 void CPackageBuilder::SetSummaryTimes() {
   MsiHandle summary;
   if (MsiGetSummaryInformationA(database(), paths_.packagePath.c_str(), 10, summary.out()) != ERROR_SUCCESS) return;
   const std::uint64_t now = BuildFileTime();
   FILETIME time{static_cast<DWORD>(now), static_cast<DWORD>(now >> 32)};
-  for (UINT id : {kLastPrintedProperty, kCreatedProperty, kLastSavedProperty})
+  for (UINT id : {kSummaryLastPrinted, kSummaryCreated, kSummaryLastSaved})
     MsiSummaryInfoSetPropertyA(summary.get(), id, VT_FILETIME, 0, &time, nullptr);
   MsiSummaryInfoPersist(summary.get());
 }

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/build_time.h"
+#include "base/file_beside.h"
 #include "base/file_descriptor.h"
 #include "base/readable_file.h"
 #include "base/stop_point.h"
@@ -29,27 +31,12 @@ namespace {
 void CabinetFileTime(CabinetWriteOptions* options) {
   constexpr long long kEarliest = 315532800;  // 1980-01-01 00:00:00 UTC
   constexpr long long kLatest = 4354819199;   // 2107-12-31 23:59:59 UTC
-  long long seconds = kEarliest;
-  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
-    char* end = nullptr;
-    long long value = std::strtoll(epoch, &end, 10);
-    if (*end == '\0') seconds = std::clamp(value, kEarliest, kLatest);
-  }
+  const long long seconds = std::clamp<long long>(FixedBuildTime().value_or(kEarliest), kEarliest, kLatest);
   std::time_t time = static_cast<std::time_t>(seconds);
   std::tm utc{};
   gmtime_r(&time, &utc);
   options->dosDate = static_cast<std::uint16_t>((utc.tm_year - 80) << 9 | (utc.tm_mon + 1) << 5 | utc.tm_mday);
   options->dosTime = static_cast<std::uint16_t>(utc.tm_hour << 11 | utc.tm_min << 5 | utc.tm_sec / 2);
-}
-
-// Creates a fresh file beside `target`, never through one that is there;
-// answers its descriptor, or -1 with errno set.
-int CreateBeside(const std::string& target, std::string* temporary) {
-  for (int attempt = 0;; ++attempt) {
-    *temporary = target + ".partial-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-    int fd = open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST || attempt == 100) return fd;
-  }
 }
 
 // Removes what a failed run finds at its target when it is a cabinet, from
@@ -130,23 +117,21 @@ bool MakeCabinet(const CabinetDirectives& directives, DirectiveError* error) {
   options.threads = directives.threads > 0 ? directives.threads : std::max(1u, std::thread::hardware_concurrency());
   CabinetFileTime(&options);
   for (CabinetOutput& cabinet : cabinets) {
-    FileDescriptor out(CreateBeside(cabinet.target, &cabinet.temporary));
-    if (out.get() < 0) {
-      std::string reason = std::strerror(errno);
-      cabinet.temporary.clear();
-      return fail(0, "cannot write the cabinet " + Quote(cabinet.target) + ": " + reason);
-    }
+    Result<FileBeside> out = CreateFileBeside(cabinet.target);
+    if (!out) return fail(0, "cannot write the cabinet " + Quote(cabinet.target) + ": " + out.error());
+    cabinet.temporary = out->path;
     DirectiveError written;
-    if (!WriteCabinet(cabinet.entries, cabinet.sources, options, out.get(), &written)) {
+    if (!WriteCabinet(cabinet.entries, cabinet.sources, options, out->file.get(), &written)) {
       if (written.line > 0) return fail(written.line, written.reason);
       return fail(0, "cannot write the cabinet " + Quote(cabinet.target) + ": " + written.reason);
     }
-    if (!out.Close()) return fail(0, "cannot write the cabinet " + Quote(cabinet.target) + ": " + std::strerror(errno));
+    if (Status flushed = FlushAndClose(out->file); !flushed)
+      return fail(0, "cannot write the cabinet " + Quote(cabinet.target) + ": " + flushed.error());
     cabinet.sources.clear();  // packed: their descriptors go back
   }
   for (CabinetOutput& cabinet : cabinets) {
-    if (std::rename(cabinet.temporary.c_str(), cabinet.target.c_str()) != 0)
-      return fail(0, "cannot write the cabinet " + Quote(cabinet.target) + ": " + std::strerror(errno));
+    if (Status moved = RenameIntoPlace(cabinet.temporary, cabinet.target); !moved)
+      return fail(0, "cannot write the cabinet " + Quote(cabinet.target) + ": " + moved.error());
     cabinet.temporary.clear();
   }
   return true;

@@ -160,9 +160,9 @@ class CabinetWriter {
     // with the cabinet's size and the folders' offsets; its size is fixed.
     std::string head = Head();
     written_ = flushed_ = head.size();
-    if (!WriteAll(head.data(), head.size(), 0) || !WriteBlocks()) return false;
+    if (!WriteAt(head.data(), head.size(), 0) || !WriteBlocks()) return false;
     head = Head();
-    return WriteAll(head.data(), head.size(), 0);
+    return WriteAt(head.data(), head.size(), 0);
   }
 
  private:
@@ -245,17 +245,9 @@ class CabinetWriter {
     return head + files;
   }
 
-  bool WriteAll(const void* data, std::size_t size, unsigned long long at) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-      ssize_t n = pwrite(fd_, p, size, static_cast<off_t>(at));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return Fail(0, std::strerror(n < 0 ? errno : EIO));
-      p += n;
-      size -= static_cast<std::size_t>(n);
-      at += static_cast<unsigned long long>(n);
-    }
-    return true;
+  bool WriteAt(const void* data, std::size_t size, unsigned long long at) {
+    Status written = WriteAll(fd_, data, size, at);
+    return written ? true : Fail(0, written.error());
   }
 
   // A source whose descriptor was not held, opened again under the same

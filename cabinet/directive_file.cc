@@ -34,6 +34,7 @@
 #include <cstring>
 
 #include "base/cabinet_limits.h"
+#include "base/file_beside.h"
 #include "base/paths.h"
 #include "base/text.h"
 #include "builder/package_builder.h"
@@ -42,33 +43,22 @@ namespace {
 
 constexpr const char* kLineEnd = "\r\n";
 
-// Writes all of `text` at the descriptor. Answers the failure's reason, or
-// empty.
-std::string WriteAll(int fd, const std::string& text) {
-  for (std::size_t done = 0; done < text.size();) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return std::strerror(n < 0 ? errno : EIO);
-    done += static_cast<std::size_t>(n);
-  }
-  return {};
-}
-
 // A header or line that is lost would leave files out of the cabinet while
 // the package still lists them. The first loss is reported, so the run
 // exits 1 before a cabinet is made from an incomplete list; later losses
 // follow from it.
-void ReportDirectiveFailure(CPackageBuilder& builder, const std::string& reason) {
-  if (reason.empty() || builder.state().directiveFileFailed) return;
+void ReportDirectiveFailure(CPackageBuilder& builder, const Status& written) {
+  if (written || builder.state().directiveFileFailed) return;
   builder.state().directiveFileFailed = true;
-  builder.ReportFailure("cannot write the cabinet directive file " + builder.paths().directiveFilePath + ": " + reason);
+  builder.ReportFailure("cannot write the cabinet directive file " + builder.paths().directiveFilePath + ": " +
+                        written.error());
 }
 
 // A folder at the path would stop the final rename: said at the start, so
 // the pass fails before it commits its package.
-std::string WhyPathCannotBeReplaced(const std::string& path) {
+Status CheckPathReplaceable(const std::string& path) {
   struct stat info;
-  if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
+  if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Failure{std::strerror(EISDIR)};
   return {};
 }
 
@@ -99,7 +89,7 @@ void CPackageBuilder::WriteDirectiveHeader() {
   // break or a quote would say something else, so no file is written.
   for (const std::string& value : {AfterLastSeparator(paths_.cabinetPath), paths_.documentFolder}) {
     if (std::string unlistable = UnlistablePathReason(value); !unlistable.empty())
-      return ReportDirectiveFailure(*this, QuoteOnOneLine(value) + " " + unlistable);
+      return ReportDirectiveFailure(*this, Failure{QuoteOnOneLine(value) + " " + unlistable});
   }
   std::string header;
   for (const std::string& line : lines) header += line + kLineEnd;
@@ -108,16 +98,16 @@ void CPackageBuilder::WriteDirectiveHeader() {
   // next pass) still names every copy it staged.
   directiveFile_.reset();
   directiveWork_.reset();
-  if (std::string reason = WhyPathCannotBeReplaced(paths_.directiveFilePath); !reason.empty())
-    return ReportDirectiveFailure(*this, reason);
+  if (Status replaceable = CheckPathReplaceable(paths_.directiveFilePath); !replaceable)
+    return ReportDirectiveFailure(*this, replaceable);
   auto work = std::make_unique<WorkFolder>();
   std::string reason;
-  if (!work->Create(paths_.directiveFilePath, &reason)) return ReportDirectiveFailure(*this, reason);
+  if (!work->Create(paths_.directiveFilePath, &reason)) return ReportDirectiveFailure(*this, Failure{reason});
   directiveWork_ = std::move(work);
   directiveFile_.reset(
       open(DirectiveFileInProgress().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0666));
-  if (directiveFile_.get() < 0) return ReportDirectiveFailure(*this, std::strerror(errno));
-  ReportDirectiveFailure(*this, WriteAll(directiveFile_.get(), header));
+  if (directiveFile_.get() < 0) return ReportDirectiveFailure(*this, Failure{std::strerror(errno)});
+  ReportDirectiveFailure(*this, WriteAll(directiveFile_.get(), header.data(), header.size()));
 }
 
 void CPackageBuilder::AppendDirectiveLine(const std::string& path) {
@@ -136,8 +126,9 @@ void CPackageBuilder::AppendDirectiveCommand(const std::string& line) { WriteDir
 
 void CPackageBuilder::WriteDirectiveLine(const std::string& line) {
   // Lines never start a file: a headerless list would be no directive file.
-  if (directiveFile_.get() < 0) return ReportDirectiveFailure(*this, "its header was never written");
-  ReportDirectiveFailure(*this, WriteAll(directiveFile_.get(), line + kLineEnd));
+  if (directiveFile_.get() < 0) return ReportDirectiveFailure(*this, Failure{"its header was never written"});
+  const std::string ended = line + kLineEnd;
+  ReportDirectiveFailure(*this, WriteAll(directiveFile_.get(), ended.data(), ended.size()));
 }
 
 std::string CPackageBuilder::DirectiveFileInProgress() const {
@@ -149,8 +140,6 @@ void CPackageBuilder::FinishDirectiveFile() {
   if (!directiveWork_) return;
   const std::unique_ptr<WorkFolder> work = std::move(directiveWork_);  // removed with what is left in it
   const std::string written = work->path() + "/" + AfterLastSeparator(paths_.directiveFilePath);
-  if (!directiveFile_.Close()) ReportDirectiveFailure(*this, std::strerror(errno));
-  if (failed_) return;
-  if (std::rename(written.c_str(), paths_.directiveFilePath.c_str()) != 0)
-    ReportDirectiveFailure(*this, std::strerror(errno));
+  if (failed_) return directiveFile_.reset();
+  ReportDirectiveFailure(*this, MoveIntoPlace(directiveFile_, written, paths_.directiveFilePath));
 }

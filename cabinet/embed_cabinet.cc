@@ -27,6 +27,7 @@
 #include "base/text.h"
 #include "builder/package_builder.h"
 #include "cabinet/cabinet_rows.h"
+#include "installer/installer_rules.h"
 #include "installer/record_helpers.h"
 
 namespace {
@@ -41,6 +42,8 @@ struct Disk {
   std::set<std::string> names;  // the files it holds
 };
 
+std::pair<int, int> MediaOrderOf(const Disk& disk) { return {disk.lastSequence, disk.diskId}; }
+
 // The Media rows that name a cabinet, in the order of their files.
 std::vector<Disk> CabinetDisks(MSIHANDLE database) {
   std::vector<Disk> disks;
@@ -51,9 +54,7 @@ std::vector<Disk> CabinetDisks(MSIHANDLE database) {
       disks.push_back({MsiRecordGetInteger(record, 1), MsiRecordGetInteger(record, 2), cabinet, {}, 0, {}});
     return false;
   });
-  std::stable_sort(disks.begin(), disks.end(), [](const Disk& a, const Disk& b) {
-    return a.lastSequence != b.lastSequence ? a.lastSequence < b.lastSequence : a.diskId < b.diskId;
-  });
+  SortInMediaOrder(disks, MediaOrderOf);
   return disks;
 }
 
@@ -116,14 +117,13 @@ void CPackageBuilder::EmbedCabinet(const std::string& cabinetPath) {
     if (stat(disk.file.c_str(), &status) == 0) disk.bytes = static_cast<unsigned long long>(status.st_size);
   }
 
-  // Every file in the cabinet of its disk: the first disk whose
-  // LastSequence reaches the file's sequence number.
+  // Every file in the cabinet of its disk.
   std::map<std::string, std::size_t> missing;  // by cabinet file, the count
   std::map<std::string, std::string> firstMissing;
   std::map<std::string, std::size_t> onDisk;
   ScanTable(database(), "File", [&](MSIHANDLE record) {
     const int sequence = MsiRecordGetInteger(record, 8);
-    auto disk = std::find_if(disks.begin(), disks.end(), [&](const Disk& d) { return d.lastSequence >= sequence; });
+    auto disk = DiskOfFile(disks, sequence, MediaOrderOf);
     if (disk == disks.end()) disk = disks.end() - 1;  // the package check names a file past every disk
     ++onDisk[disk->file];
     std::string key = GetRecordString(record, 1);

@@ -13,11 +13,13 @@
 #include "base/cabinet_names.h"
 #include "base/glib_owner.h"
 #include "base/guid_form.h"
+#include "base/identifier.h"
 #include "base/paths.h"
 #include "base/text.h"
 #include "check/cabinet_data.h"
 #include "check/embedded_cabinet.h"
 #include "check/package_tables.h"
+#include "installer/installer_rules.h"
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
 
@@ -26,15 +28,6 @@ namespace {
 using Row = PackageTable::Row;
 using Severity = Finding::Severity;
 
-// Summary information property of the package code.
-constexpr UINT kPidRevisionNumber = 9;
-
-// Component attributes: the key path is a Registry row (else a File row);
-// ODBC data source key paths are not looked up.
-constexpr int kRegistryKeyPath = 0x4;
-constexpr int kOdbcKeyPath = 0x20;
-// File attribute: the file is not in a cabinet.
-constexpr int kNoncompressed = 0x2000;
 // Control attributes: a push button, check box or option shows an icon or
 // a bitmap, and its text is then the key of a Binary row.
 constexpr int kImageAttributes = 0x40000 | 0x80000;
@@ -423,12 +416,6 @@ void Checker::Trees() {
   }
 }
 
-bool IsIdentifier(const std::string& text) {
-  if (text.empty() || !(std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_')) return false;
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; });
-}
-
 // Characters, not bytes, count against a column's width.
 std::size_t CharacterCount(const std::string& text) {
   return static_cast<std::size_t>(
@@ -488,27 +475,6 @@ void CheckGuid(Checker& checker, const std::string& table, const std::string& ke
     checker.Report(Severity::Warning, table, key, column, Quote(value) + " has lower-case letters");
 }
 
-// major.minor.build with major and minor up to 255, build up to 65535; a
-// fourth field is allowed and ignored by the installer.
-std::string VersionFault(const std::string& version) {
-  static const long kLimits[] = {255, 255, 65535, 65535};
-  std::size_t field = 0, at = 0;
-  while (true) {
-    std::size_t end = version.find('.', at);
-    std::string part = version.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (field == 4) return "it has more than four fields";
-    if (part.empty() || part.size() > 5 ||
-        !std::all_of(part.begin(), part.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-      return "its fields are not all numbers";
-    if (std::stol(part) > kLimits[field])
-      return "field " + std::to_string(field + 1) + " is above " + std::to_string(kLimits[field]);
-    ++field;
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  return {};
-}
-
 void Checker::Codes(MSIHANDLE database) {
   const PackageTable& properties = t_["Property"];
   auto property = [&](const std::string& name, bool* found) {
@@ -532,9 +498,9 @@ void Checker::Codes(MSIHANDLE database) {
   std::string version = property("ProductVersion", &found);
   if (!found || version.empty()) {
     Report(Severity::Error, "Property", "ProductVersion", "Value", "the package has no ProductVersion");
-  } else if (std::string fault = VersionFault(version); !fault.empty()) {
+  } else if (Status accepted = CheckInstallerVersion(version); !accepted) {
     Report(Severity::Error, "Property", "ProductVersion", "Value",
-           Quote(version) + " is no version the installer accepts (major.minor.build): " + fault);
+           Quote(version) + " is no version the installer accepts (major.minor.build): " + accepted.error());
   }
 
   const PackageTable& components = t_["Component"];
@@ -559,12 +525,12 @@ void Checker::Codes(MSIHANDLE database) {
     UINT type = 0;
     DWORD length = 0;
     char none[1] = {0};
-    if (MsiSummaryInfoGetPropertyA(summary.get(), kPidRevisionNumber, &type, nullptr, nullptr, none, &length) ==
+    if (MsiSummaryInfoGetPropertyA(summary.get(), kSummaryRevisionNumber, &type, nullptr, nullptr, none, &length) ==
             ERROR_MORE_DATA &&
         type == VT_LPSTR) {
       packageCode.resize(length + 1);
       DWORD capacity = length + 1;
-      MsiSummaryInfoGetPropertyA(summary.get(), kPidRevisionNumber, &type, nullptr, nullptr, packageCode.data(),
+      MsiSummaryInfoGetPropertyA(summary.get(), kSummaryRevisionNumber, &type, nullptr, nullptr, packageCode.data(),
                                  &capacity);
       packageCode.resize(length);
     }

@@ -68,8 +68,8 @@ std::string FillStagedCopy(const std::string& sourcePath, FileDescriptor& source
   struct stat before;
   if (fstat(source.get(), &before) != 0) return "cannot stage " + sourcePath + ": " + std::strerror(errno);
   StopForTest("copying");
-  if (!CopyFileData(source.get(), copy.get(), &reason))
-    return "cannot stage " + sourcePath + " as " + path + ": " + reason;
+  if (Status copied = CopyFileData(source.get(), copy.get()); !copied)
+    return "cannot stage " + sourcePath + " as " + path + ": " + copied.error();
   struct stat after, copied;
   if (fstat(source.get(), &after) != 0 || fstat(copy.get(), &copied) != 0)
     return "cannot stage " + sourcePath + ": " + std::strerror(errno);

@@ -185,7 +185,7 @@ TEST(MsiView, StreamRowsCarryTheFileBytes) {
   }
   package.Commit();
   EXPECT_EQ(FindRow(ExportTable(package.path, "Icon"), "SetupIcon.ico").size(), 2u);
-  Result extracted = RunProgram({"msiinfo", "extract", package.path, "Icon.SetupIcon.ico"});
+  scenario::Result extracted = RunProgram({"msiinfo", "extract", package.path, "Icon.SetupIcon.ico"});
   EXPECT_EQ(extracted.out, bytes);
 }
 
@@ -213,10 +213,10 @@ TEST(MsiView, StreamTableRowsArriveWholeFromTheirFiles) {
     EXPECT_NE(MsiViewModify(view.get(), MSIMODIFY_INSERT, again.get()), ERROR_SUCCESS);
   }
   package.Commit();
-  Result streams = RunProgram({"msiinfo", "streams", package.path});
+  scenario::Result streams = RunProgram({"msiinfo", "streams", package.path});
   EXPECT_NE(streams.out.find("Binary.dlgbmp"), std::string::npos) << streams.out;
   for (const Case& c : cases) {
-    Result extracted = RunProgram({"msiinfo", "extract", package.path, c.name});
+    scenario::Result extracted = RunProgram({"msiinfo", "extract", package.path, c.name});
     EXPECT_EQ(extracted.out, ReadFile(package.dir / c.name)) << c.name;
   }
 }
@@ -232,7 +232,7 @@ TEST(MsiSummaryInfo, TextPropertiesPersistOnCommit) {
     EXPECT_EQ(MsiSummaryInfoPersist(summary.get()), ERROR_SUCCESS);
   }
   package.Commit();
-  Result summary = RunProgram({"msiinfo", "suminfo", package.path});
+  scenario::Result summary = RunProgram({"msiinfo", "suminfo", package.path});
   EXPECT_NE(summary.out.find("Title: A title"), std::string::npos) << summary.out;
   EXPECT_EQ(summary.out.find("Keywords: Installer"), std::string::npos) << summary.out;
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_beside.h"
 #include "base/file_copy.h"
 #include "base/file_descriptor.h"
 #include "base/paths.h"
@@ -129,21 +130,17 @@ std::string CommitToPersistPath(DatabaseObject& object) {
     package.reset(open(persistPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (package.get() < 0 || !IsCompoundFile(package.get())) return "the package could not be written in full";
   }
-  if (fsync(package.get()) != 0 || fchmod(package.get(), DefaultFileMode()) != 0) return std::strerror(errno);
+  if (fchmod(package.get(), DefaultFileMode()) != 0) return std::strerror(errno);
+  if (Status flushed = FlushAndClose(package); !flushed) return flushed.error();
   return {};
 }
 
-// Renames the committed package over the output and flushes the folder,
-// where the rename is recorded. Answers the failure's reason, or empty.
+// Renames the committed package over the output. Answers the failure's
+// reason, or empty.
 std::string MoveIntoPlace(const DatabaseObject& object) {
   StopForTest("commit");
-  if (std::rename(object.persistPath.c_str(), object.outputPath.c_str()) != 0) return std::strerror(errno);
-  FileDescriptor folder(open(FolderOf(object.outputPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  // Some file systems cannot flush a folder (EINVAL); the rename then lasts
-  // as they make it last. A failed flush is reported although the package is
-  // in place by then: it may not outlast a crash.
-  if (folder.get() < 0 || (fsync(folder.get()) != 0 && errno != EINVAL)) return std::strerror(errno);
-  return {};
+  Status moved = RenameIntoPlace(object.persistPath, object.outputPath);
+  return moved ? std::string() : moved.error();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <variant>
 
+#include "base/identifier.h"
 #include "base/text.h"
 #include "registry/script_text.h"
 
@@ -307,17 +308,6 @@ std::optional<std::string> HexValue(std::string_view text, ScriptStrings strings
   }
   if (keptAsBinary) *keptAsBinary = std::string(typeNotation);
   return BinaryValue(*bytes);
-}
-
-bool IsIdentifierStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-
-bool IsIdentifier(std::string_view text, std::string_view alsoAllowed = "") {
-  if (text.empty() || !IsIdentifierStart(text[0])) return false;
-  for (char c : text)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.' &&
-        alsoAllowed.find(c) == std::string_view::npos)
-      return false;
-  return true;
 }
 
 // Whether the text between a "[" and the next "]" (holding no "[") is one
