@@ -84,15 +84,16 @@ bool CPackageBuilder::Open(const std::string& documentPath, bool createPackage) 
   const std::string& packagePath = paths_.packagePath;
   std::string source = createPackage ? JoinPath(ExecutableFolder(), "Base.msi") : packagePath;
   const char* persist = createPackage ? packagePath.c_str() : MSIDBOPEN_TRANSACT;
-  if (MsiOpenDatabaseA(source.c_str(), persist, database_.out()) != ERROR_SUCCESS) {
-    database_.reset();
+  Result<MsiHandle> opened = OpenDatabase(source, persist);
+  if (!opened) {
     std::string detail = packagePath;
-    if (std::string failure = OpenFailure(); !failure.empty()) detail += ": " + failure;
+    if (!opened.error().empty()) detail += ": " + opened.error();
     if (!CheckReadableFile(source, &size, &reason))
       detail = createPackage ? source + ": the template cannot be read: " + reason : source + ": " + reason;
     ShowMessage("An error has occurred opening MSI file", detail);
     return false;
   }
+  database_ = std::move(*opened);
   StopForTest("open");
   return true;
 }

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include "base/file_copy.h"
+#include "installer/commit_failure.h"
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
 #include "tests/scenario.h"
@@ -105,6 +107,46 @@ TEST(MsiDatabase, OpenFailsForMissingOrForeignFiles) {
   EXPECT_NE(MsiOpenDatabaseA(dir.path().c_str(), MSIDBOPEN_TRANSACT, database.out()), ERROR_SUCCESS);
   EXPECT_FALSE(database);
   EXPECT_FALSE(Exists(dir / "absent.msi"));
+}
+
+// Each failed open answers its own reason; a later open, failed or not,
+// does not change the reason an earlier one gave.
+TEST(OpenDatabase, AnswersWhyEachOpenFailed) {
+  TempDir dir;
+  WriteFile(dir / "not.msi", "plain text");
+  const std::string good = dir / "good.msi";
+  ASSERT_TRUE(CopyFileReplacing(BuildDir() + "/Base.msi", good));
+  std::filesystem::create_directory(dir / "folder.msi");
+  ::Result<MsiHandle> absent = OpenDatabase(dir / "absent.msi", MSIDBOPEN_READONLY);
+  ::Result<MsiHandle> folder = OpenDatabase(good, (dir / "folder.msi").c_str());
+  ::Result<MsiHandle> opened = OpenDatabase(good, MSIDBOPEN_READONLY);
+  ASSERT_FALSE(absent);
+  EXPECT_NE(absent.error().find("No such file or directory"), std::string::npos) << absent.error();
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error(), "it is not a regular file");
+  ASSERT_TRUE(opened) << opened.error();
+  EXPECT_TRUE(opened->get());
+}
+
+// Threads that make, fill, read and close handles at the same time each
+// get back what they wrote: the table of handles is shared by the process.
+TEST(MsiHandle, ThreadsUseHandlesAtTheSameTime) {
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 2000;
+  std::vector<int> wrong(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t, &wrong] {
+      for (int i = 0; i < kRounds; ++i) {
+        const std::string text = std::to_string(t) + "-" + std::to_string(i);
+        MsiHandle record(MsiCreateRecord(2));
+        MsiRecordSetStringA(record.get(), 1, text.c_str());
+        MsiRecordSetInteger(record.get(), 2, i);
+        if (GetRecordString(record.get(), 1) != text || MsiRecordGetInteger(record.get(), 2) != i) ++wrong[t];
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
 }
 
 TEST(MsiView, RowsAreInsertedUpdatedAndDeletedByKey) {

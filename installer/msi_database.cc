@@ -54,9 +54,6 @@ bool OutputReplaceable(const std::string& output, std::string* reason) {
   return true;
 }
 
-// Why the last open failed, for the message that names it.
-std::string lastOpenFailure;
-
 // The files in the work folder before a commit: the scratch file that the
 // commit will write into. They are held open for WhyWritesFail.
 std::list<FileDescriptor> HoldScratchFiles(const std::string& folder) {
@@ -143,15 +140,13 @@ std::string MoveIntoPlace(const DatabaseObject& object) {
   return moved ? std::string() : moved.error();
 }
 
-}  // namespace
-
-UINT MsiOpenDatabaseA(const char* path, const char* persist, MSIHANDLE* database) {
+// MsiOpenDatabaseA, with the reason of a failure found before libmsi was
+// asked (empty when it was libmsi that failed).
+UINT OpenDatabaseObject(const char* path, const char* persist, MSIHANDLE* database, std::string& reason) {
   QuietLibraryLogging();
   if (!path || !database) return ERROR_INVALID_PARAMETER;
   *database = 0;
-  lastOpenFailure.clear();
   unsigned long long size = 0;
-  std::string& reason = lastOpenFailure;
   if (!CheckReadableFile(path, &size, &reason)) return ERROR_OPEN_FAILED;
   if (!StorageStreamsReadable(path, &reason)) return ERROR_OPEN_FAILED;
 
@@ -178,6 +173,20 @@ UINT MsiOpenDatabaseA(const char* path, const char* persist, MSIHANDLE* database
   ReadDatabaseCodePage(*object);
   *database = AddObject(std::move(object));
   return *database ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;
+}
+
+}  // namespace
+
+UINT MsiOpenDatabaseA(const char* path, const char* persist, MSIHANDLE* database) {
+  std::string reason;
+  return OpenDatabaseObject(path, persist, database, reason);
+}
+
+Result<MsiHandle> OpenDatabase(const std::string& path, const char* persist) {
+  std::string reason;
+  MsiHandle database;
+  if (OpenDatabaseObject(path.c_str(), persist, database.out(), reason) != ERROR_SUCCESS) return Failure{reason};
+  return database;
 }
 
 UINT MsiDatabaseCommit(MSIHANDLE database) {
@@ -219,8 +228,6 @@ std::string UnstorableText(MSIHANDLE database) {
   auto* object = Find<DatabaseObject>(database);
   return object ? object->state->unstorableText : std::string();
 }
-
-std::string OpenFailure() { return lastOpenFailure; }
 
 std::string CommitFailure(MSIHANDLE database) {
   auto* object = Find<DatabaseObject>(database);
