@@ -106,13 +106,12 @@ void CPackageBuilder::EmbedCabinet(const std::string& cabinetPath) {
     Disk& disk = disks[i];
     const std::string fileName = CabinetNameInSet(name, static_cast<int>(i + 1));
     disk.file = JoinPath(folder, fileName);
-    std::vector<std::string> names;
-    std::string reason;
-    if (!ReadCabinetFileNames(disk.file, &names, &reason)) return ReportFailure(disk.file + ": " + reason);
+    Result<std::vector<std::string>> names = ReadCabinetFileNames(disk.file);
+    if (!names) return ReportFailure(disk.file + ": " + names.error());
     if (!EqualsCaseBlind(disk.cabinet, StripSpaces(fileName)))
       return ReportFailure(disk.file + ": the cabinet is named \"" + StripSpaces(fileName) +
                            "\", but the package's Media row names \"#" + disk.cabinet + "\"");
-    disk.names.insert(names.begin(), names.end());
+    disk.names.insert(names->begin(), names->end());
     struct stat status;
     if (stat(disk.file.c_str(), &status) == 0) disk.bytes = static_cast<unsigned long long>(status.st_size);
   }

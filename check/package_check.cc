@@ -17,7 +17,7 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "check/cabinet_data.h"
-#include "check/embedded_cabinet.h"
+#include "check/media_cabinet.h"
 #include "check/package_tables.h"
 #include "installer/installer_rules.h"
 #include "installer/msi_handle.h"
@@ -85,8 +85,13 @@ class Checker {
     return column < 0 ? empty : row[static_cast<std::size_t>(column)];
   }
 
+  void ReportDamage(const Row& disk, const MediaCabinet& cabinet);
+  // The long name of the File row keyed `file`, or empty.
+  std::string LongFileName(const std::string& file);
+
   const PackageTables& t_;
   std::vector<Finding>* findings_;
+  std::map<std::string, std::string> longNames_;  // of File keys
 };
 
 bool Checker::PropertySet(const std::string& property) const {
@@ -207,117 +212,37 @@ void Checker::KeyPaths() {
 // that damage the installer would stop at is seen here.
 void Checker::Files(MSIHANDLE database, const std::string& packageFolder) {
   const PackageTable& media = t_["Media"];
-  int lastSequence = media.Column("LastSequence"), cabinetColumn = media.Column("Cabinet");
+  const int lastSequence = media.Column("LastSequence"), diskId = media.Column("DiskId"),
+            cabinetColumn = media.Column("Cabinet");
+  auto order = [&](const Row* disk) { return std::pair{Integer(*disk, lastSequence), Integer(*disk, diskId)}; };
   std::vector<const Row*> disks;
   for (const Row& row : media.rows) disks.push_back(&row);
-  std::sort(disks.begin(), disks.end(),
-            [&](const Row* a, const Row* b) { return Integer(*a, lastSequence) < Integer(*b, lastSequence); });
+  SortInMediaOrder(disks, order);
 
-  struct Cabinet {
-    bool listed = false;
-    std::set<std::string> names;
-    std::set<std::string> named;  // entries a File row names
-  };
-  std::map<const Row*, Cabinet> cabinets;
-  // A damaged block stops the install at the first file whose bytes lie in
-  // it: the finding names those files by key and, where the File table has
-  // one, long name.
-  const PackageTable& files = t_["File"];
-  std::map<std::string, std::string> longNames;  // of File keys, read when a cabinet is damaged
-  auto longFileName = [&](const std::string& file) {
-    if (longNames.empty()) {
-      int k = files.Column("File"), n = files.Column("FileName");
-      for (const Row& row : files.rows) {
-        const std::string& name = Text(row, n);
-        longNames[Text(row, k)] = name.substr(name.find('|') + 1);
-      }
-    }
-    auto found = longNames.find(file);
-    return found == longNames.end() ? std::string() : found->second;
-  };
-  auto reportDamage = [&](const Row& disk, const std::string& cabinet, const std::vector<CabinetDamage>& damage) {
-    for (const CabinetDamage& fault : damage) {
-      std::string spoiled;
-      for (std::size_t i = 0; i < fault.files.size(); ++i) {
-        spoiled += i == 0 ? "" : i + 1 == fault.files.size() ? " and " : ", ";
-        spoiled += Quote(fault.files[i]);
-        if (std::string name = longFileName(fault.files[i]); !name.empty()) spoiled += " (" + name + ")";
-      }
-      if (!spoiled.empty())
-        spoiled =
-            fault.files.size() == 1 ? ", which spoils the file " + spoiled : ", which spoils the files " + spoiled;
-      Report(Severity::Error, media, disk, "Cabinet", cabinet + fault.text + spoiled);
-    }
-  };
-  // `needed`: a file lies on the disk, so a missing stream is an error.
-  auto cabinetOf = [&](const Row* disk, bool needed) -> Cabinet* {
+  // Each disk's cabinet, listed once: when a file lies on the disk first
+  // (`needed`: then a missing cabinet is an error), else at the end.
+  std::map<const Row*, MediaCabinet> cabinets;
+  auto cabinetOf = [&](const Row* disk, bool needed) -> MediaCabinet* {
     const std::string& name = Text(*disk, cabinetColumn);
     if (name.empty() || name == "#") return nullptr;  // no cabinet: the files lie on the source media as they are
-    auto [at, fresh] = cabinets.try_emplace(disk);
-    if (!fresh) return at->second.listed ? &at->second : nullptr;
-    std::vector<std::string> names;
-    std::string reason;
-    if (name[0] != '#') {
-      // Beside the package, where the installer looks for it.
-      const std::string file = packageFolder.empty() ? name : packageFolder + "/" + name;
-      if (!ReadCabinetFileNames(file, &names, &reason)) {
-        if (needed)
-          Report(Severity::Error, media, *disk, "Cabinet",
-                 Quote(name) + " names a cabinet beside the package that cannot be read: " + reason);
-        else
-          cabinets.erase(disk);
-        return nullptr;
-      }
-      GRef<GFile> source(g_file_new_for_path(file.c_str()));
-      GRef<GFileInputStream> bytes(g_file_read(source.get(), nullptr, nullptr));
-      if (bytes)
-        reportDamage(*disk, "the cabinet " + Quote(name) + " beside the package is damaged: ",
-                     FindCabinetDamage(G_INPUT_STREAM(bytes.get())));
-    } else {
-      const std::string stream = name.substr(1);
-      bool found = false;
-      MsiHandle view;
-      MsiHandle key(MsiCreateRecord(1));
-      MsiRecordSetStringA(key.get(), 1, stream.c_str());
-      bool listed = false;
-      if (MsiDatabaseOpenViewA(database, "SELECT `Name`, `Data` FROM `_Streams` WHERE `Name` = ?", view.out()) ==
-              ERROR_SUCCESS &&
-          MsiViewExecute(view.get(), key.get()) == ERROR_SUCCESS) {
-        MsiHandle row;
-        if (MsiViewFetch(view.get(), row.out()) == ERROR_SUCCESS) {
-          // The listing reads the headers only; the blocks are then read
-          // through a fixed buffer, however large the cabinet is.
-          GRef<GInputStream> bytes = OpenRecordStream(row.get(), 2);
-          found = bytes.get() != nullptr;
-          if (found) listed = ListCabinetStream(bytes.get(), &names, &reason);
-          if (listed)
-            reportDamage(*disk, "the stream " + Quote(stream) + " is damaged: ", FindCabinetDamage(bytes.get()));
-        }
-        row.reset();
-        MsiViewClose(view.get());
-      }
-      if (!found) {
-        if (needed)
-          Report(Severity::Error, media, *disk, "Cabinet", Quote(name) + " names a stream the package lacks");
-        else
-          cabinets.erase(disk);
-        return nullptr;
-      }
-      if (!listed) {
-        Report(Severity::Error, media, *disk, "Cabinet", "the stream " + Quote(stream) + " is no cabinet: " + reason);
-        return nullptr;
-      }
-    }
-    at->second.listed = true;
-    at->second.names.insert(names.begin(), names.end());
-    return &at->second;
+    if (auto known = cabinets.find(disk); known != cabinets.end())
+      return known->second.found == MediaCabinet::Found::kListed ? &known->second : nullptr;
+    MediaCabinet cabinet = ListMediaCabinet(database, packageFolder, name);
+    if (cabinet.found == MediaCabinet::Found::kAbsent && !needed) return nullptr;
+    if (cabinet.found != MediaCabinet::Found::kListed)
+      Report(Severity::Error, media, *disk, "Cabinet", cabinet.problem);
+    ReportDamage(*disk, cabinet);
+    MediaCabinet& kept = cabinets[disk] = std::move(cabinet);
+    return kept.found == MediaCabinet::Found::kListed ? &kept : nullptr;
   };
 
-  int sequence = files.Column("Sequence"), fileAttributes = files.Column("Attributes"), key = files.Column("File");
+  const PackageTable& files = t_["File"];
+  const int sequence = files.Column("Sequence"), fileAttributes = files.Column("Attributes"),
+            key = files.Column("File");
+  std::map<const Row*, std::set<std::string>> named;  // of each disk, the entries a File row names
   for (const Row& row : files.rows) {
-    int number = Integer(row, sequence);
-    auto disk =
-        std::find_if(disks.begin(), disks.end(), [&](const Row* d) { return Integer(*d, lastSequence) >= number; });
+    const int number = Integer(row, sequence);
+    auto disk = DiskOfFile(disks, number, order);
     if (disk == disks.end()) {
       Report(Severity::Error, files, row, "Sequence",
              std::to_string(number) + " lies above every Media row's LastSequence" +
@@ -326,21 +251,52 @@ void Checker::Files(MSIHANDLE database, const std::string& packageFolder) {
       continue;
     }
     if (Integer(row, fileAttributes) & kNoncompressed) continue;
-    Cabinet* cabinet = cabinetOf(*disk, true);
+    const MediaCabinet* cabinet = cabinetOf(*disk, true);
     if (!cabinet) continue;
     if (cabinet->names.count(Text(row, key)))
-      cabinet->named.insert(Text(row, key));
+      named[*disk].insert(Text(row, key));
     else
       Report(Severity::Error, files, row, "", "the file is missing from the cabinet " + Text(**disk, cabinetColumn));
   }
   // Cabinets no file lies in are listed too, so that their entries count.
   for (const Row* disk : disks) cabinetOf(disk, false);
-  for (const auto& [disk, cabinet] : cabinets) {
+  for (const auto& [disk, cabinet] : cabinets)
     for (const std::string& name : cabinet.names)
-      if (!cabinet.named.count(name))
+      if (!named[disk].count(name))
         Report(Severity::Warning, media, *disk, "Cabinet",
                "the cabinet's entry " + Quote(name) + " is named by no File row");
+}
+
+// A damaged block stops the install at the first file whose bytes lie in
+// it: the finding names those files by key and, where the File table has
+// one, long name.
+void Checker::ReportDamage(const Row& disk, const MediaCabinet& cabinet) {
+  const PackageTable& media = t_["Media"];
+  for (const CabinetDamage& fault : cabinet.damage) {
+    std::string spoiled;
+    for (std::size_t i = 0; i < fault.files.size(); ++i) {
+      spoiled += i == 0 ? "" : i + 1 == fault.files.size() ? " and " : ", ";
+      spoiled += Quote(fault.files[i]);
+      if (std::string name = LongFileName(fault.files[i]); !name.empty()) spoiled += " (" + name + ")";
+    }
+    if (!spoiled.empty())
+      spoiled = fault.files.size() == 1 ? ", which spoils the file " + spoiled : ", which spoils the files " + spoiled;
+    Report(Severity::Error, media, disk, "Cabinet", cabinet.damageLead + fault.text + spoiled);
   }
+}
+
+// Read when a cabinet is first found damaged.
+std::string Checker::LongFileName(const std::string& file) {
+  if (longNames_.empty()) {
+    const PackageTable& files = t_["File"];
+    int k = files.Column("File"), n = files.Column("FileName");
+    for (const Row& row : files.rows) {
+      const std::string& name = Text(row, n);
+      longNames_[Text(row, k)] = name.substr(name.find('|') + 1);
+    }
+  }
+  auto found = longNames_.find(file);
+  return found == longNames_.end() ? std::string() : found->second;
 }
 
 // The feature tree holds every component, and every directory's chain of
