@@ -67,11 +67,12 @@ bool CPackageBuilder::Open(const std::string& documentPath, bool createPackage) 
       }
     }
   }
-  document_ = XmlDocument::Load(documentPath, &reason);
-  if (!document_) {
-    ShowMessage("An error has occurred loading XML document", reason);
+  Result<DocumentRef> loaded = XmlDocument::Load(documentPath);
+  if (!loaded) {
+    ShowMessage("An error has occurred loading XML document", loaded.error());
     return false;
   }
+  document_ = std::move(*loaded);
 
   // Every mistake of the document is named before the package is made or a
   // file staged.
@@ -148,16 +149,17 @@ void CPackageBuilder::ReportElementFailure(const std::string& elementPath, const
   ReportFailure(paths_.documentPath + ": " + elementPath + " " + Quote(shown) + ": " + reason);
 }
 
+// An absent element reads as the empty text, and a list that cannot be
+// counted as one of no members: the document's check has named every
+// mistake of the document by then.
 std::string CPackageBuilder::Text(const std::string& path) const {
-  std::string text;
-  GetNodeText(document_, path, text);
-  return text;
+  Result<std::string> text = GetNodeText(document_, path);
+  return text ? std::move(*text) : std::string();
 }
 
 int CPackageBuilder::Count(const std::string& path) const {
-  int count = 0;
-  CountNodes(document_, path, count);
-  return count;
+  Result<int> count = CountNodes(document_, path);
+  return count ? *count : 0;
 }
 
 std::string CPackageBuilder::DescribeElement(const std::string& path) const {

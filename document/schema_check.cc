@@ -247,15 +247,14 @@ bool Validate(const DocumentRef& document, const std::string& documentPath, cons
 
 bool CheckDocumentAgainstSchema(const std::string& documentPath, const std::string& schemaPath,
                                 std::vector<std::string>* problems, std::string* failure) {
-  std::string reason;
-  DocumentRef document = XmlDocument::Load(documentPath, &reason);
+  Result<DocumentRef> document = XmlDocument::Load(documentPath);
   if (!document) {
     // A document that does not parse is a problem of the document, with
     // its line, not a failure of the check.
-    problems->assign(1, reason);
+    problems->assign(1, document.error());
     return true;
   }
-  return Validate(document, documentPath, schemaPath, /*placementOnly=*/false, problems, failure);
+  return Validate(*document, documentPath, schemaPath, /*placementOnly=*/false, problems, failure);
 }
 
 bool CheckElementPlacement(const DocumentRef& document, const std::string& documentPath, const std::string& schemaPath,
