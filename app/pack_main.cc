@@ -263,12 +263,12 @@ int RunSteps(const StepOptions& options, const std::string& stagingFolder, const
 // the check (errors, or with `strict` any finding), 0 otherwise. With the
 // document that made the package, a file is named with its element's line.
 int CheckAndReport(const std::string& packagePath, bool strict, const std::string& documentPath = "") {
-  std::vector<Finding> findings;
-  std::string failure;
-  if (!CheckPackage(packagePath, &findings, &failure)) {
-    std::fprintf(stderr, "kalvenstoke-pack: %s: %s\n", packagePath.c_str(), failure.c_str());
+  Result<std::vector<Finding>> checked = CheckPackage(packagePath);
+  if (!checked) {
+    std::fprintf(stderr, "kalvenstoke-pack: %s: %s\n", packagePath.c_str(), checked.error().c_str());
     return 1;
   }
+  std::vector<Finding>& findings = *checked;
   std::map<std::string, std::string> sources;
   for (Finding& finding : findings) {
     if (finding.name.empty() || documentPath.empty()) continue;
@@ -318,14 +318,13 @@ class PreviousPackage {
 // Prints every problem of the document, one line each; answers 1 when there
 // is one.
 int CheckDocument(const std::string& documentPath, const std::string& programs) {
-  std::vector<std::string> problems;
-  std::string failure;
-  if (!CheckDocumentAgainstSchema(documentPath, SchemaPathFor(programs), &problems, &failure)) {
-    std::fprintf(stderr, "kalvenstoke-pack: %s\n", failure.c_str());
+  Result<std::vector<std::string>> problems = CheckDocumentAgainstSchema(documentPath, SchemaPathFor(programs));
+  if (!problems) {
+    std::fprintf(stderr, "kalvenstoke-pack: %s\n", problems.error().c_str());
     return 1;
   }
-  for (const std::string& problem : problems) std::fprintf(stderr, "kalvenstoke-pack: %s\n", problem.c_str());
-  return problems.empty() ? 0 : 1;
+  for (const std::string& problem : *problems) std::fprintf(stderr, "kalvenstoke-pack: %s\n", problem.c_str());
+  return problems->empty() ? 0 : 1;
 }
 
 struct Options {

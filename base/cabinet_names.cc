@@ -32,15 +32,14 @@ constexpr char kCabinetSignature[] = "MSCF";
 Result<std::vector<std::string>> ReadCabinetFileNames(const std::string& path) {
   // The signature is checked first, so that a file that is no cabinet at
   // all is named as such, not as a damaged one.
-  unsigned long long size = 0;
-  std::string openFailure;
-  FileDescriptor file(OpenReadableFile(path, &size, &openFailure));
-  if (file.get() < 0) return Failure{"the cabinet cannot be read: " + openFailure};
-  char signature[4] = {};
-  if (read(file.get(), signature, sizeof signature) != sizeof signature ||
-      std::memcmp(signature, kCabinetSignature, sizeof signature) != 0)
-    return Failure{"the file is no cabinet: it does not start with the cabinet signature \"MSCF\""};
-  file.Close();
+  {
+    Result<ReadableFile> file = OpenReadableFile(path);
+    if (!file) return Failure{"the cabinet cannot be read: " + file.error()};
+    char signature[4] = {};
+    if (read(file->file.get(), signature, sizeof signature) != sizeof signature ||
+        std::memcmp(signature, kCabinetSignature, sizeof signature) != 0)
+      return Failure{"the file is no cabinet: it does not start with the cabinet signature \"MSCF\""};
+  }
 
   GErrorHolder error;
   GRef<GFile> source(g_file_new_for_path(path.c_str()));

@@ -27,14 +27,14 @@ bool Strict() {
 }  // namespace
 
 bool CPackageBuilder::CheckDocumentBeforeBuild() {
-  std::vector<std::string> problems;
-  std::string failure;
-  if (!CheckElementPlacement(document_, paths_.documentPath, SchemaPathFor(ExecutableFolder()), &problems, &failure)) {
-    ReportFailure("the document cannot be checked: " + failure);
+  Result<std::vector<std::string>> problems =
+      CheckElementPlacement(document_, paths_.documentPath, SchemaPathFor(ExecutableFolder()));
+  if (!problems) {
+    ReportFailure("the document cannot be checked: " + problems.error());
     return false;
   }
   const bool strict = Strict();
-  for (const std::string& problem : problems) {
+  for (const std::string& problem : *problems) {
     if (strict)
       ReportFailure(problem);
     else

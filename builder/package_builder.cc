@@ -43,11 +43,10 @@ bool CPackageBuilder::Open(const std::string& documentPath, bool createPackage) 
   // path that names no readable file (a typo, arguments that ran into it, a
   // FIFO that would never end, a device, a folder) is refused at once.
   std::string reason;
-  unsigned long long size = 0;
   if (documentPath.empty()) {
     reason = "no document path was given";
-  } else if (!CheckReadableFile(documentPath, &size, &reason)) {
-    reason = documentPath + ": " + reason;
+  } else if (Result<unsigned long long> readable = CheckReadableFile(documentPath); !readable) {
+    reason = documentPath + ": " + readable.error();
   }
   if (!reason.empty()) {
     ShowMessage("An error has occurred loading XML document: " + reason);
@@ -89,8 +88,9 @@ bool CPackageBuilder::Open(const std::string& documentPath, bool createPackage) 
   if (!opened) {
     std::string detail = packagePath;
     if (!opened.error().empty()) detail += ": " + opened.error();
-    if (!CheckReadableFile(source, &size, &reason))
-      detail = createPackage ? source + ": the template cannot be read: " + reason : source + ": " + reason;
+    if (Result<unsigned long long> readable = CheckReadableFile(source); !readable)
+      detail = createPackage ? source + ": the template cannot be read: " + readable.error()
+                             : source + ": " + readable.error();
     ShowMessage("An error has occurred opening MSI file", detail);
     return false;
   }

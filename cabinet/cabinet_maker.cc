@@ -43,12 +43,10 @@ void CabinetFileTime(CabinetWriteOptions* options) {
 // an earlier run, that a later step must not take for this run's; a file
 // that is none (the directive file may name any file) is someone's own.
 void RemoveOldCabinet(const std::string& target) {
-  unsigned long long size = 0;
-  std::string reason;
-  FileDescriptor file(OpenReadableFile(target, &size, &reason));
-  if (file.get() < 0) return;
+  Result<ReadableFile> file = OpenReadableFile(target);
+  if (!file) return;
   char signature[4];
-  if (read(file.get(), signature, sizeof signature) == sizeof signature && std::memcmp(signature, "MSCF", 4) == 0)
+  if (read(file->file.get(), signature, sizeof signature) == sizeof signature && std::memcmp(signature, "MSCF", 4) == 0)
     unlink(target.c_str());
 }
 
@@ -137,15 +135,14 @@ bool MakeCabinet(const CabinetDirectives& directives, DirectiveError* error) {
   return true;
 }
 
-bool MakeCabinetFromDirectiveFile(const std::string& directiveFilePath, std::string* errorLine) {
+Status MakeCabinetFromDirectiveFile(const std::string& directiveFilePath) {
   CabinetDirectives directives;
   DirectiveError error;
   bool made = ReadDirectiveFile(directiveFilePath, &directives, &error) && MakeCabinet(directives, &error);
-  if (made) return true;
+  if (made) return {};
   // A directive file that could not be read may still name the cabinet of
   // an earlier run.
   for (std::size_t i = 0; i < std::max(directives.cabinetCount, directives.cabinetNames.size()); ++i)
     if (std::string stale = directives.CabinetPath(i); !stale.empty()) RemoveOldCabinet(stale);
-  *errorLine = FormatDirectiveError(directiveFilePath, error);
-  return false;
+  return Failure{FormatDirectiveError(directiveFilePath, error)};
 }

@@ -254,10 +254,14 @@ class CabinetWriter {
   // rule: only the file that was checked, unchanged, is packed.
   FileDescriptor OpenAgain(std::size_t i, std::string* reason) const {
     const CabinetSource& checked = sources_[i];
-    unsigned long long size = 0;
-    FileDescriptor file = OpenReadableFile(entries_[i].sourcePath, &size, reason);
+    Result<ReadableFile> opened = OpenReadableFile(entries_[i].sourcePath);
+    if (!opened) {
+      *reason = opened.error();
+      return {};
+    }
+    FileDescriptor file = std::move(opened->file);
+    const unsigned long long size = opened->size;
     struct stat info;
-    if (file.get() < 0) return file;
     if (fstat(file.get(), &info) != 0) {
       *reason = std::strerror(errno);
       return {};
@@ -508,7 +512,12 @@ bool WriteCabinet(const std::vector<CabinetEntry>& entries, const std::vector<Ca
 CabinetSource OpenCabinetSource(const CabinetEntry& entry, DirectiveError* error) {
   CabinetSource source;
   std::string reason;
-  source.file = OpenReadableFile(entry.sourcePath, &source.size, &reason);
+  if (Result<ReadableFile> opened = OpenReadableFile(entry.sourcePath)) {
+    source.file = std::move(opened->file);
+    source.size = opened->size;
+  } else {
+    reason = opened.error();
+  }
   struct stat info;
   if (source.file.get() >= 0 && fstat(source.file.get(), &info) != 0) {
     reason = std::strerror(errno);

@@ -68,12 +68,9 @@ void CPackageBuilder::WriteDirectiveHeader() {
   // The cabinet limit of the run: the installer's, or a smaller one from
   // KALVENSTOKE_MAX_CABINET_SIZE, for media of a given size and for trying
   // a split without gigabytes of files.
-  std::string failure;
-  state_.maxCabinetBytes = ByteLimitFromEnvironment("KALVENSTOKE_MAX_CABINET_SIZE", kMaxCabinetBytes, &failure);
-  if (state_.maxCabinetBytes == 0) {
-    ReportFailure(failure);
-    state_.maxCabinetBytes = kMaxCabinetBytes;
-  }
+  Result<unsigned long long> limit = ByteLimitFromEnvironment("KALVENSTOKE_MAX_CABINET_SIZE", kMaxCabinetBytes);
+  if (!limit) ReportFailure(limit.error());
+  state_.maxCabinetBytes = limit ? *limit : kMaxCabinetBytes;
   const std::string lines[] = {
       ".OPTION EXPLICIT",
       "",
@@ -101,8 +98,7 @@ void CPackageBuilder::WriteDirectiveHeader() {
   if (Status replaceable = CheckPathReplaceable(paths_.directiveFilePath); !replaceable)
     return ReportDirectiveFailure(*this, replaceable);
   auto work = std::make_unique<WorkFolder>();
-  std::string reason;
-  if (!work->Create(paths_.directiveFilePath, &reason)) return ReportDirectiveFailure(*this, Failure{reason});
+  if (Status created = work->Create(paths_.directiveFilePath); !created) return ReportDirectiveFailure(*this, created);
   directiveWork_ = std::move(work);
   directiveFile_.reset(
       open(DirectiveFileInProgress().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0666));

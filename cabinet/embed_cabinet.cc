@@ -141,16 +141,15 @@ void CPackageBuilder::EmbedCabinet(const std::string& cabinetPath) {
   for (const Disk& disk : disks) cabinetBytes += disk.bytes;
   // The installer's limit, or a smaller one from KALVENSTOKE_MAX_PACKAGE_SIZE,
   // to try cabinets beside the package without gigabytes of files.
-  std::string failure;
-  const unsigned long long packageLimit =
-      ByteLimitFromEnvironment("KALVENSTOKE_MAX_PACKAGE_SIZE", kMaxPackageBytes, &failure);
-  if (packageLimit == 0) return ReportFailure(failure);
-  const bool embedded = PackageBytesWith(paths().packagePath, cabinetBytes) <= packageLimit;
+  const Result<unsigned long long> packageLimit =
+      ByteLimitFromEnvironment("KALVENSTOKE_MAX_PACKAGE_SIZE", kMaxPackageBytes);
+  if (!packageLimit) return ReportFailure(packageLimit.error());
+  const bool embedded = PackageBytesWith(paths().packagePath, cabinetBytes) <= *packageLimit;
   if (!embedded) {
     const std::string packageFolder = FolderOf(paths().packagePath);
     if (!SameFolder(folder.empty() ? "." : folder, packageFolder.empty() ? "." : packageFolder))
       return ReportFailure(cabinetPath + ": the cabinets (" + std::to_string(cabinetBytes) +
-                           " bytes) would make the package pass the " + std::to_string(packageLimit) +
+                           " bytes) would make the package pass the " + std::to_string(*packageLimit) +
                            " bytes the installer opens; they must lie beside the package, in " +
                            (packageFolder.empty() ? "." : packageFolder));
   }

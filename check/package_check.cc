@@ -626,16 +626,14 @@ std::map<std::string, std::string> InstalledFileNames(const PackageTables& t) {
 
 }  // namespace
 
-bool CheckPackage(const std::string& path, std::vector<Finding>* findings, std::string* failure) {
-  findings->clear();
+Result<std::vector<Finding>> CheckPackage(const std::string& path) {
+  std::vector<Finding> findings;
   MsiHandle database;
-  if (MsiOpenDatabaseA(path.c_str(), MSIDBOPEN_READONLY, database.out()) != ERROR_SUCCESS) {
-    *failure = "the package cannot be opened";
-    return false;
-  }
+  if (MsiOpenDatabaseA(path.c_str(), MSIDBOPEN_READONLY, database.out()) != ERROR_SUCCESS)
+    return Failure{"the package cannot be opened"};
   PackageTables tables;
-  if (!tables.Load(database.get(), failure)) return false;
-  Checker checker(tables, findings);
+  if (Status loaded = tables.Load(database.get()); !loaded) return Failure{loaded.error()};
+  Checker checker(tables, &findings);
   checker.References();
   checker.KeyPaths();
   checker.Files(database.get(), FolderOf(path));
@@ -644,27 +642,27 @@ bool CheckPackage(const std::string& path, std::vector<Finding>* findings, std::
   checker.Codes(database.get());
   checker.Dialogs();
   std::map<std::string, std::string> fileNames;
-  for (Finding& finding : *findings) {
+  for (Finding& finding : findings) {
     if (finding.table != "File") continue;
     if (fileNames.empty()) fileNames = InstalledFileNames(tables);
     if (auto found = fileNames.find(finding.key); found != fileNames.end()) finding.name = found->second;
   }
   // Errors first, each group in the order of its tables.
-  std::stable_sort(findings->begin(), findings->end(),
+  std::stable_sort(findings.begin(), findings.end(),
                    [](const Finding& a, const Finding& b) { return a.severity < b.severity; });
-  return true;
+  return findings;
 }
 
 std::string FormatFinding(const Finding& finding) {
   std::string line = finding.severity == Severity::Error ? "error: " : "warning: ";
   line += finding.table;
   if (!finding.name.empty())
-    line +=
-        " " + Quote(finding.name) + " (" + finding.key + (finding.source.empty() ? "" : ", " + finding.source) + ")";
+    line += Concatenate(
+        {" ", Quote(finding.name), " (", finding.key, finding.source.empty() ? "" : ", ", finding.source, ")"});
   else if (!finding.key.empty())
-    line += " " + Quote(finding.key);
-  if (!finding.column.empty()) line += ", column " + finding.column;
-  return line + ": " + finding.text;
+    line += Concatenate({" ", Quote(finding.key)});
+  if (!finding.column.empty()) line += Concatenate({", column ", finding.column});
+  return Concatenate({line, ": ", finding.text});
 }
 
 bool FindingsFail(const std::vector<Finding>& findings, bool strict) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
 struct Finding {
   enum class Severity { Error, Warning };
   Severity severity = Severity::Error;
@@ -26,10 +28,9 @@ struct Finding {
   std::string rule;
 };
 
-// Checks the package at `path`, read only. Answers false with the reason
-// when the package cannot be opened or its tables read; otherwise true,
-// with the findings in `findings`.
-bool CheckPackage(const std::string& path, std::vector<Finding>* findings, std::string* failure);
+// Checks the package at `path`, read only: its findings, errors first.
+// Fails when the package cannot be opened or its tables read.
+Result<std::vector<Finding>> CheckPackage(const std::string& path);
 
 // One line: `error: Component "Main", column Directory_: ...`; a File row
 // by its name and key, `error: File "Tool 1.0\tool.exe" (_0000001.___,

@@ -65,17 +65,16 @@ class PackageCheck : public testing::Test {
 std::unique_ptr<TempDir> PackageCheck::dir_;
 
 TEST_F(PackageCheck, TheSampleAndTheTemplateHaveNoErrors) {
-  std::vector<Finding> findings;
-  std::string failure;
-  ASSERT_TRUE(CheckPackage(Good(), &findings, &failure)) << failure;
-  EXPECT_FALSE(FindingsFail(findings, false)) << testing::PrintToString(Lines(findings));
+  ::Result<std::vector<Finding>> sample = CheckPackage(Good());
+  ASSERT_TRUE(sample) << sample.error();
+  EXPECT_FALSE(FindingsFail(*sample, false)) << testing::PrintToString(Lines(*sample));
   // The template lacks only what every document gives: the product's code
   // and version.
-  ASSERT_TRUE(CheckPackage(BuildDir() + "/Base.msi", &findings, &failure)) << failure;
-  EXPECT_EQ(Lines(findings),
-            (std::vector<std::string>{
-                "error: Property \"ProductCode\", column Value: the package has no ProductCode",
-                "error: Property \"ProductVersion\", column Value: the package has no ProductVersion"}));
+  ::Result<std::vector<Finding>> base = CheckPackage(BuildDir() + "/Base.msi");
+  ASSERT_TRUE(base) << base.error();
+  EXPECT_EQ(Lines(*base), (std::vector<std::string>{
+                              "error: Property \"ProductCode\", column Value: the package has no ProductCode",
+                              "error: Property \"ProductVersion\", column Value: the package has no ProductVersion"}));
 }
 
 struct BrokenCase {
@@ -289,10 +288,9 @@ TEST_F(PackageCheck, EachBrokenPackageShowsItsFinding) {
   };
   for (const BrokenCase& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<Finding> findings;
-    std::string failure;
-    ASSERT_TRUE(CheckPackage(Broken(c.statements, c.packageCode), &findings, &failure)) << failure;
-    std::vector<std::string> lines = Lines(findings);
+    ::Result<std::vector<Finding>> findings = CheckPackage(Broken(c.statements, c.packageCode));
+    ASSERT_TRUE(findings) << findings.error();
+    std::vector<std::string> lines = Lines(*findings);
     EXPECT_NE(std::find(lines.begin(), lines.end(), c.expected), lines.end()) << testing::PrintToString(lines);
     if (!c.absent.empty()) {
       EXPECT_EQ(std::find(lines.begin(), lines.end(), c.absent), lines.end()) << testing::PrintToString(lines);

@@ -189,16 +189,17 @@ std::string CPackageBuilder::StageFile(MSIHANDLE fileView, const std::string& lo
   unsigned long long size = 0;
   FileDescriptor source;
   if (failure.empty()) {
-    std::string reason;
-    source = OpenReadableFile(sourcePath, &size, &reason);
-    if (source.get() < 0) {
-      failure = "cannot stage " + sourcePath + ": " + reason;
-      size = 0;
-    } else if (size > kLargestPackageFile) {
+    Result<ReadableFile> opened = OpenReadableFile(sourcePath);
+    if (!opened) {
+      failure = "cannot stage " + sourcePath + ": " + opened.error();
+    } else if (opened->size > kLargestPackageFile) {
       // CheckFileSizes refused it before the walk, unless it grew since.
-      failure = sourcePath + ": the file holds " + std::to_string(size) + " bytes; a package's file holds at most " +
-                std::to_string(kLargestPackageFile) + ", what one cabinet holds";
-      size = 0;
+      failure = sourcePath + ": the file holds " + std::to_string(opened->size) +
+                " bytes; a package's file holds at most " + std::to_string(kLargestPackageFile) +
+                ", what one cabinet holds";
+    } else {
+      source = std::move(opened->file);
+      size = opened->size;
     }
     if (!failure.empty()) {
       copy.Close();
@@ -285,10 +286,10 @@ void CPackageBuilder::CheckDirectoryFileSizes(const std::string& path, const std
 void CPackageBuilder::CheckFileSize(const std::string& sourcePath) {
   // The size of the file as opened, as its staging will read it. A file
   // that cannot be read is reported by its staging.
-  unsigned long long size = 0;
-  if (std::string reason; !CheckReadableFile(sourcePath, &size, &reason)) return;
-  if (size > kLargestPackageFile)
-    ReportFailure(sourcePath + ": the file holds " + std::to_string(size) + " bytes; a package's file holds at most " +
+  Result<unsigned long long> size = CheckReadableFile(sourcePath);
+  if (!size) return;
+  if (*size > kLargestPackageFile)
+    ReportFailure(sourcePath + ": the file holds " + std::to_string(*size) + " bytes; a package's file holds at most " +
                   std::to_string(kLargestPackageFile) + ", what one cabinet holds");
 }
 

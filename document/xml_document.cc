@@ -149,14 +149,11 @@ Result<std::shared_ptr<XmlDocument>> XmlDocument::Load(const std::string& path) 
   // The document itself is read from an open file: the entity loader, which
   // refuses everything, is never asked for it.
   // Only a regular file: a FIFO is not waited on, a device not read forever.
-  unsigned long long size = 0;
-  std::string openFailure;
-  FileDescriptor file = path.empty() ? FileDescriptor() : OpenReadableFile(path, &size, &openFailure);
-  int fd = file.get();
-  XmlDocument::Owned doc(fd < 0 ? nullptr : xmlCtxtReadFd(parser.get(), fd, path.c_str(), nullptr, options));
+  if (path.empty()) return Failure{"no document path was given"};
+  Result<ReadableFile> file = OpenReadableFile(path);
+  if (!file) return Failure{path + ": " + file.error()};
+  XmlDocument::Owned doc(xmlCtxtReadFd(parser.get(), file->file.get(), path.c_str(), nullptr, options));
   if (!doc || !parser->wellFormed || !state.refusal.empty()) {
-    if (path.empty()) return Failure{"no document path was given"};
-    if (fd < 0) return Failure{path + ": " + openFailure};
     if (!state.refusal.empty()) return Failure{state.refusal};
     // The first error is the cause; those after it follow from it.
     if (!state.firstError.empty()) return Failure{state.firstError};

@@ -11,9 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string package = PrivateFolder() + "/package.msi";
   if (!WriteBytes(package, data, size)) return 0;
-  std::vector<Finding> findings;
-  std::string failure;
-  if (CheckPackage(package, &findings, &failure))
-    for (const Finding& finding : findings) FormatFinding(finding);
+  if (Result<std::vector<Finding>> findings = CheckPackage(package))
+    for (const Finding& finding : *findings) FormatFinding(finding);
   return 0;
 }

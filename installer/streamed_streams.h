@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
 namespace installer {
 
 struct StreamFromFile {
@@ -25,9 +27,8 @@ struct StreamFromFile {
 std::string CompoundStreamName(const std::string& name);
 
 // Writes `output` as the compound file `input` with `streams` added to its
-// root storage. Answers the failure's reason, or empty; on failure nothing
-// is left at `output`.
-std::string AddStreamsToCompoundFile(const std::string& input, const std::vector<StreamFromFile>& streams,
-                                     const std::string& output);
+// root storage. On failure nothing is left at `output`.
+Status AddStreamsToCompoundFile(const std::string& input, const std::vector<StreamFromFile>& streams,
+                                const std::string& output);
 
 }  // namespace installer

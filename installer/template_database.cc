@@ -73,8 +73,8 @@ Status CompileTemplateDatabase(const std::string& tableFolder, const std::string
   // The database is made where nothing but this run can stand, a folder of
   // its own, so no link planted beside the output is written through.
   WorkFolder work;
-  if (std::string reason; !work.Create(outputPath, &reason))
-    return Failure{outputPath + ": no work folder can be made beside it: " + reason};
+  if (Status created = work.Create(outputPath); !created)
+    return Failure{outputPath + ": no work folder can be made beside it: " + created.error()};
   const std::string temporary = work.path() + "/" + fs::path(outputPath).filename().string();
   GErrorHolder error;
   GRef<LibmsiDatabase> db(

@@ -58,12 +58,12 @@ void CPackageBuilder::SetLicenseText(const std::string& path) {
   if (name.empty()) return;  // no license of the product's own: the template's text stays
 
   std::string licensePath = JoinPath(folder, name);
-  std::string bytes, reason;
-  if (!ReadWholeFile(licensePath, &bytes, &reason)) {
-    ReportFailure(licensePath + ": the license file cannot be read (" + reason + ")");
+  Result<std::string> bytes = ReadWholeFile(licensePath);
+  if (!bytes) {
+    ReportFailure(licensePath + ": the license file cannot be read (" + bytes.error() + ")");
     return;
   }
-  std::string text = LicenseControlText(bytes);
+  std::string text = LicenseControlText(*bytes);
 
   bool storableBefore = UnstorableReason(database()).empty();
   MsiHandle view = OpenTableView(database(), "Control");
