@@ -210,13 +210,13 @@ const char* OptionTextIn(const std::string& path) {
 }
 
 // The steps write the document's paths and the staging folder into the
-// cabinet directive file, a line each; see UnlistablePathReason.
+// cabinet directive file, a line each; see CheckListablePath.
 bool RefuseUnlistable(const char* label, const std::string& path) {
-  const std::string reason = UnlistablePathReason(path);
-  if (!reason.empty())
+  const Status listable = CheckListablePath(path);
+  if (!listable)
     std::fprintf(stderr, "kalvenstoke-pack: %s %s %s, which a line of the cabinet directive file cannot hold\n", label,
-                 QuoteOnOneLine(path).c_str(), reason.c_str());
-  return !reason.empty();
+                 QuoteOnOneLine(path).c_str(), listable.error().c_str());
+  return !listable;
 }
 
 bool RefuseOptionText(const std::string& path) {

@@ -59,8 +59,8 @@ bool CPackageBuilder::Open(const std::string& documentPath, bool createPackage) 
   if (createPackage) {
     for (const auto& [label, path] : {std::pair{"the document path", documentPath},
                                       std::pair{"the temporary folder (TMPDIR)", paths_.stagingFolder}}) {
-      if (std::string unlistable = UnlistablePathReason(path); !unlistable.empty()) {
-        ShowMessage(std::string(label) + " " + QuoteOnOneLine(path) + " " + unlistable +
+      if (Status listable = CheckListablePath(path); !listable) {
+        ShowMessage(std::string(label) + " " + QuoteOnOneLine(path) + " " + listable.error() +
                     ", which a line of the cabinet directive file cannot hold");
         return false;
       }

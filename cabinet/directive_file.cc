@@ -85,8 +85,8 @@ void CPackageBuilder::WriteDirectiveHeader() {
   // The cabinet's name and folder are lines' ends: one that holds a line
   // break or a quote would say something else, so no file is written.
   for (const std::string& value : {AfterLastSeparator(paths_.cabinetPath), paths_.documentFolder}) {
-    if (std::string unlistable = UnlistablePathReason(value); !unlistable.empty())
-      return ReportDirectiveFailure(*this, Failure{QuoteOnOneLine(value) + " " + unlistable});
+    if (Status listable = CheckListablePath(value); !listable)
+      return ReportDirectiveFailure(*this, Failure{QuoteOnOneLine(value) + " " + listable.error()});
   }
   std::string header;
   for (const std::string& line : lines) header += line + kLineEnd;

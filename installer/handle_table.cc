@@ -74,14 +74,14 @@ template ViewObject* Find<ViewObject>(MSIHANDLE);
 template RecordObject* Find<RecordObject>(MSIHANDLE);
 template SummaryObject* Find<SummaryObject>(MSIHANDLE);
 
-std::string WhyUnstorableInTable(const std::string& text, unsigned codePage) {
-  std::string converted;
-  if (!ToCodePage(codePage, text, &converted))
-    return "the package's code page (" + CodePageName(codePage) + ") cannot hold it";
-  if (converted.size() > kMaxTableStringBytes)
+Status CheckStorableInTable(const std::string& text, unsigned codePage) {
+  Result<std::string> converted = ToCodePage(codePage, text);
+  if (!converted) return Failure{converted.error()};
+  if (converted->size() > kMaxTableStringBytes)
     // A double-byte page takes two bytes for some characters.
-    return "it is " + std::to_string(converted.size()) + (codePage < 900 || codePage > 950 ? " characters" : " bytes") +
-           " long, more than the " + std::to_string(kMaxTableStringBytes) + " that a text of a package can hold";
+    return Failure{"it is " + std::to_string(converted->size()) +
+                   (codePage < 900 || codePage > 950 ? " characters" : " bytes") + " long, more than the " +
+                   std::to_string(kMaxTableStringBytes) + " that a text of a package can hold"};
   return {};
 }
 

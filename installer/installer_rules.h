@@ -13,21 +13,23 @@
 #include "base/result.h"
 
 // Summary information properties, by the installer's numbers.
-inline constexpr unsigned kSummaryCodePage = 1;
-inline constexpr unsigned kSummaryTitle = 2;
-inline constexpr unsigned kSummarySubject = 3;
-inline constexpr unsigned kSummaryAuthor = 4;
-inline constexpr unsigned kSummaryKeywords = 5;
-inline constexpr unsigned kSummaryComments = 6;
-inline constexpr unsigned kSummaryTemplate = 7;        // platform;languages
-inline constexpr unsigned kSummaryRevisionNumber = 9;  // the package code
-inline constexpr unsigned kSummaryLastPrinted = 11;
-inline constexpr unsigned kSummaryCreated = 12;
-inline constexpr unsigned kSummaryLastSaved = 13;
-inline constexpr unsigned kSummaryPageCount = 14;  // the installer version the package needs
-inline constexpr unsigned kSummaryWordCount = 15;  // how the files are stored
-inline constexpr unsigned kSummaryCharacterCount = 16;
-inline constexpr unsigned kSummarySecurity = 19;
+enum SummaryProperty : unsigned {
+  kSummaryCodePage = 1,
+  kSummaryTitle = 2,
+  kSummarySubject = 3,
+  kSummaryAuthor = 4,
+  kSummaryKeywords = 5,
+  kSummaryComments = 6,
+  kSummaryTemplate = 7,        // platform;languages
+  kSummaryRevisionNumber = 9,  // the package code
+  kSummaryLastPrinted = 11,
+  kSummaryCreated = 12,
+  kSummaryLastSaved = 13,
+  kSummaryPageCount = 14,  // the installer version the package needs
+  kSummaryWordCount = 15,  // how the files are stored
+  kSummaryCharacterCount = 16,
+  kSummarySecurity = 19,
+};
 
 // Component attributes: the key path is a Registry row (else a File row),
 // or an ODBC data source; the component is installed as 64-bit.

@@ -111,8 +111,8 @@ UINT Bind(LibmsiRecord* parameters, guint at, const Field& field, char kind, Dat
         if (end == field.text.c_str() || *end != '\0') return ERROR_DATATYPE_MISMATCH;
         libmsi_record_set_int(parameters, at, static_cast<int>(value));
       } else {
-        if (std::string why = WhyUnstorableInTable(field.text, state ? state->codePage : 1252); !why.empty()) {
-          RememberUnstorable(state, field.text, why);
+        if (Status storable = CheckStorableInTable(field.text, state ? state->codePage : 1252); !storable) {
+          RememberUnstorable(state, field.text, storable.error());
           return ERROR_INVALID_DATA;
         }
         libmsi_record_set_string(parameters, at, field.text.c_str());
