@@ -149,9 +149,9 @@ void CPackageBuilder::ReportElementFailure(const std::string& elementPath, const
   ReportFailure(paths_.documentPath + ": " + elementPath + " " + Quote(shown) + ": " + reason);
 }
 
-// An absent element reads as the empty text, and a list that cannot be
-// counted as one of no members: the document's check has named every
-// mistake of the document by then.
+// An absent element reads as the empty text, as the queries promise; the
+// paths are the steps' own, so one the engine rejected would read as a list
+// of no members.
 std::string CPackageBuilder::Text(const std::string& path) const {
   Result<std::string> text = GetNodeText(document_, path);
   return text ? std::move(*text) : std::string();
