@@ -10,18 +10,16 @@
 
 std::map<std::string, std::string> FileSourcesOfDocument(const std::string& documentPath) {
   std::map<std::string, std::string> sources;
-  std::string reason;
-  DocumentRef document = XmlDocument::Load(documentPath, &reason);
-  if (!document) return sources;
+  Result<DocumentRef> loaded = XmlDocument::Load(documentPath);
+  if (!loaded) return sources;
+  const DocumentRef& document = *loaded;
   auto text = [&](const std::string& path) {
-    std::string value;
-    GetNodeText(document, path, value);
-    return value;
+    Result<std::string> value = GetNodeText(document, path);
+    return value ? *value : std::string();
   };
   auto forEach = [&](const std::string& listPath, const std::function<void(const std::string&)>& visit) {
-    int count = 0;
-    CountNodes(document, listPath, count);
-    for (int i = 1; i <= count; ++i) visit(listPath + "[" + std::to_string(i) + "]");
+    Result<int> count = CountNodes(document, listPath);
+    for (int i = 1; count && i <= *count; ++i) visit(listPath + "[" + std::to_string(i) + "]");
   };
   auto note = [&](const std::string& installedPath, const std::string& elementPath) {
     sources.try_emplace(LowerCase(installedPath),

@@ -22,7 +22,7 @@ TEST(DocumentFiles, EveryFaultedFileOfTheSampleIsNamedWithItsElementsLine) {
   TempDir dir;
   WriteFile(dir / "staging/.keep", "");
   WriteFile(dir / "app.xml", ReadFile(SourceDir() + "/examples/sample/app.xml"));
-  Result run =
+  scenario::Result run =
       RunProgramIn(SourceDir(), {BuildDir() + "/kalvenstoke-pack", dir / "app.xml"}, {"TMPDIR=" + dir / "staging"});
   ASSERT_EQ(run.status, 0) << run.err;
   {
@@ -34,9 +34,9 @@ TEST(DocumentFiles, EveryFaultedFileOfTheSampleIsNamedWithItsElementsLine) {
     ASSERT_EQ(MsiViewExecute(view.get(), 0), ERROR_SUCCESS);
     ASSERT_EQ(MsiDatabaseCommit(database.get()), ERROR_SUCCESS);
   }
-  std::vector<Finding> findings;
-  std::string failure;
-  ASSERT_TRUE(CheckPackage(dir / "app.msi", &findings, &failure)) << failure;
+  ::Result<std::vector<Finding>> checked = CheckPackage(dir / "app.msi");
+  ASSERT_TRUE(checked) << checked.error();
+  const std::vector<Finding>& findings = *checked;
   EXPECT_TRUE(FileSourcesOfDocument(dir / "missing.xml").empty());
   const auto documentSources = FileSourcesOfDocument(dir / "app.xml");
   std::map<std::string, std::string> found;

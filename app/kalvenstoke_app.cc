@@ -3,6 +3,7 @@
 
 #include "app/arguments.h"
 #include "builder/package_builder.h"
+#include "installer/installer_rules.h"
 
 int CKalvenstokeApp::StartUp(const std::string& argumentText) {
   CPackageBuilder builder;
@@ -68,11 +69,11 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   builder.AddUpgrades("/KALVENSTOKE/HEADER");
   builder.AddProgramEntry("/KALVENSTOKE/HEADER");
   builder.KeepSystemFolders(platform);
-  builder.SetSummaryProperty(2, "/KALVENSTOKE/HEADER/TITLE");
-  builder.SetSummaryProperty(3, "/KALVENSTOKE/HEADER/DESCRIPTION");
-  builder.SetSummaryProperty(4, "/KALVENSTOKE/HEADER/MANUFACTURER");
-  builder.SetSummaryProperty(5, "/KALVENSTOKE/HEADER/KEYWORDS");
-  builder.SetSummaryProperty(6, "/KALVENSTOKE/HEADER/COMMENTS");
+  builder.SetSummaryProperty(kSummaryTitle, "/KALVENSTOKE/HEADER/TITLE");
+  builder.SetSummaryProperty(kSummarySubject, "/KALVENSTOKE/HEADER/DESCRIPTION");
+  builder.SetSummaryProperty(kSummaryAuthor, "/KALVENSTOKE/HEADER/MANUFACTURER");
+  builder.SetSummaryProperty(kSummaryKeywords, "/KALVENSTOKE/HEADER/KEYWORDS");
+  builder.SetSummaryProperty(kSummaryComments, "/KALVENSTOKE/HEADER/COMMENTS");
   builder.SetPackageCode("/KALVENSTOKE/HEADER/PACKAGECODE");
   builder.SetSummaryTimes();
   builder.AddCustomDialogs("/KALVENSTOKE/UI");

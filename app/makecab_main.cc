@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: makecab /F directive-file\n");
     return 1;
   }
-  std::string errorLine;
-  if (MakeCabinetFromDirectiveFile(argv[2], &errorLine)) return 0;
-  std::fprintf(stderr, "makecab: %s\n", errorLine.c_str());
+  Status made = MakeCabinetFromDirectiveFile(argv[2]);
+  if (made) return 0;
+  std::fprintf(stderr, "makecab: %s\n", made.error().c_str());
   return 1;
 }

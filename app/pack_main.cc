@@ -61,8 +61,28 @@ extern char** environ;
 
 namespace {
 
-// With -v, one line per step on standard error.
-bool verbose = false;
+// What every step of a run is given: the environment it runs in (this
+// program's, with the run's own TMPDIR and, with --strict, the build pass's
+// strictness) and, with -v, whether a line on standard error says what it
+// ran. This program's own environment stays as it was.
+struct StepOptions {
+  std::vector<std::string> environment;
+  bool verbose = false;
+};
+
+// This program's environment, each of `replaced` ("NAME=value") put in the
+// place of the variable of that name.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& replaced) {
+  std::vector<std::string> environment;
+  auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=') + 1); };
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string text = *entry;
+    if (std::none_of(replaced.begin(), replaced.end(), [&](const std::string& r) { return nameOf(r) == nameOf(text); }))
+      environment.push_back(text);
+  }
+  environment.insert(environment.end(), replaced.begin(), replaced.end());
+  return environment;
+}
 
 std::string CommandText(const std::vector<std::string>& argv) {
   std::string text;
@@ -77,14 +97,17 @@ std::string CommandText(const std::vector<std::string>& argv) {
 // status, 128 + the signal's number when a signal ended it. With a progress
 // line shown, `watch` starts its watch of the step's process and the line
 // is brought up to date while the step runs.
-int RunStep(const std::vector<std::string>& argv, ProgressLine* progress = nullptr,
+int RunStep(const StepOptions& options, const std::vector<std::string>& argv, ProgressLine* progress = nullptr,
             const std::function<void(pid_t)>& watch = {}) {
   std::vector<char*> arguments;
   for (const std::string& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
   arguments.push_back(nullptr);
+  std::vector<char*> environment;
+  for (const std::string& entry : options.environment) environment.push_back(const_cast<char*>(entry.c_str()));
+  environment.push_back(nullptr);
   const auto started = std::chrono::steady_clock::now();
   pid_t pid;
-  if (int failed = posix_spawn(&pid, arguments[0], nullptr, nullptr, arguments.data(), environ)) {
+  if (int failed = posix_spawn(&pid, arguments[0], nullptr, nullptr, arguments.data(), environment.data())) {
     std::fprintf(stderr, "kalvenstoke-pack: cannot start %s: %s\n", argv[0].c_str(), std::strerror(failed));
     return 1;
   }
@@ -108,7 +131,7 @@ int RunStep(const std::vector<std::string>& argv, ProgressLine* progress = nullp
     }
   }
   const int result = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;
-  if (verbose) {
+  if (options.verbose) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     std::fprintf(stderr, "kalvenstoke-pack: ran %s: exit status %d, %.2f s\n", CommandText(argv).c_str(), result,
                  took.count());
@@ -194,13 +217,13 @@ const char* OptionTextIn(const std::string& path) {
 }
 
 // The steps write the document's paths and the staging folder into the
-// cabinet directive file, a line each; see UnlistablePathReason.
+// cabinet directive file, a line each; see CheckListablePath.
 bool RefuseUnlistable(const char* label, const std::string& path) {
-  const std::string reason = UnlistablePathReason(path);
-  if (!reason.empty())
+  const Status listable = CheckListablePath(path);
+  if (!listable)
     std::fprintf(stderr, "kalvenstoke-pack: %s %s %s, which a line of the cabinet directive file cannot hold\n", label,
-                 QuoteOnOneLine(path).c_str(), reason.c_str());
-  return !reason.empty();
+                 QuoteOnOneLine(path).c_str(), listable.error().c_str());
+  return !listable;
 }
 
 bool RefuseOptionText(const std::string& path) {
@@ -212,11 +235,11 @@ bool RefuseOptionText(const std::string& path) {
 }
 
 // The three steps; answers the first failing step's status, or 0.
-int RunSteps(const std::string& programs, const std::string& documentPath, const DerivedPaths& paths,
-             ProgressLine& progress, const Signer* signer) {
+int RunSteps(const StepOptions& options, const std::string& stagingFolder, const std::string& programs,
+             const std::string& documentPath, const DerivedPaths& paths, ProgressLine& progress, const Signer* signer) {
   // 1. The build pass: the package, the staged copies, the directive file.
-  if (int status = RunStep({JoinPath(programs, "kalvenstoke"), "/XML", documentPath}, &progress,
-                           [&](pid_t) { progress.StartStaging(SystemTemporaryFolder()); }))  // the run's TMPDIR
+  if (int status = RunStep(options, {JoinPath(programs, "kalvenstoke"), "/XML", documentPath}, &progress,
+                           [&](pid_t) { progress.StartStaging(stagingFolder); }))
     return status;
 
   CabinetDirectives directives;
@@ -239,11 +262,11 @@ int RunSteps(const std::string& programs, const std::string& documentPath, const
       std::fprintf(stderr, "kalvenstoke-pack: %s\n", signedCount.error().c_str());
       return 1;
     }
-    if (verbose) std::fprintf(stderr, "kalvenstoke-pack: signed %d programs and libraries\n", *signedCount);
+    if (options.verbose) std::fprintf(stderr, "kalvenstoke-pack: signed %d programs and libraries\n", *signedCount);
   }
 
   // 2. The cabinet maker.
-  if (int status = RunStep({JoinPath(programs, "makecab"), "/F", paths.directiveFilePath}, &progress,
+  if (int status = RunStep(options, {JoinPath(programs, "makecab"), "/F", paths.directiveFilePath}, &progress,
                            [&](pid_t pid) { progress.StartCompression(stagedCopies, pid); }))
     return status;
   progress.Clear();
@@ -251,7 +274,7 @@ int RunSteps(const std::string& programs, const std::string& documentPath, const
   // 3. The cabinet pass, with the cabinet the directive file named.
   const std::string cabinetPath = directives.CabinetPath();
   if (RefuseOptionText(cabinetPath)) return 1;
-  if (int status = RunStep({JoinPath(programs, "kalvenstoke"), "/XML", documentPath, "/CAB", cabinetPath}))
+  if (int status = RunStep(options, {JoinPath(programs, "kalvenstoke"), "/XML", documentPath, "/CAB", cabinetPath}))
     return status;
   if (signer) {
     if (Status done = SignCabinetsBeside(*signer, paths.packagePath); !done) {
@@ -293,16 +316,17 @@ std::vector<ReportedRule> RulesRun(const CheckChoice& choice) {
 int CheckAndReport(const std::string& packagePath, const CheckOptions& check, const std::string& documentPath = "",
                    const SignatureCheckOptions* signatures = nullptr) {
   std::vector<Suppression> suppressions;
-  std::vector<Finding> findings;
   std::string failure;
   if (!check.suppressionPath.empty() && !ReadSuppressions(check.suppressionPath, &suppressions, &failure)) {
     std::fprintf(stderr, "kalvenstoke-pack: %s\n", failure.c_str());
     return 1;
   }
-  if (!CheckPackage(packagePath, &findings, &failure, check.choice)) {
-    std::fprintf(stderr, "kalvenstoke-pack: %s: %s\n", packagePath.c_str(), failure.c_str());
+  Result<std::vector<Finding>> checked = CheckPackage(packagePath, check.choice);
+  if (!checked) {
+    std::fprintf(stderr, "kalvenstoke-pack: %s: %s\n", packagePath.c_str(), checked.error().c_str());
     return 1;
   }
+  std::vector<Finding>& findings = *checked;
   SignatureReport signing;
   if (signatures) {
     signing = CheckSignatures(packagePath, *signatures);
@@ -372,14 +396,13 @@ class PreviousPackage {
 // Prints every problem of the document, one line each; answers 1 when there
 // is one.
 int CheckDocument(const std::string& documentPath, const std::string& programs) {
-  std::vector<std::string> problems;
-  std::string failure;
-  if (!CheckDocumentAgainstSchema(documentPath, SchemaPathFor(programs), &problems, &failure)) {
-    std::fprintf(stderr, "kalvenstoke-pack: %s\n", failure.c_str());
+  Result<std::vector<std::string>> problems = CheckDocumentAgainstSchema(documentPath, SchemaPathFor(programs));
+  if (!problems) {
+    std::fprintf(stderr, "kalvenstoke-pack: %s\n", problems.error().c_str());
     return 1;
   }
-  for (const std::string& problem : problems) std::fprintf(stderr, "kalvenstoke-pack: %s\n", problem.c_str());
-  return problems.empty() ? 0 : 1;
+  for (const std::string& problem : *problems) std::fprintf(stderr, "kalvenstoke-pack: %s\n", problem.c_str());
+  return problems->empty() ? 0 : 1;
 }
 
 // Every rule: its number, severity and what it checks, one line each.
@@ -414,6 +437,7 @@ struct Options {
   bool failed = false;  // an option was refused; its message is printed
   bool listRules = false;
   CheckOptions checking;
+  bool verbose = false;
   bool strict = false;
   bool check = true;
   bool checkOnly = false;
@@ -489,7 +513,7 @@ Options ReadOptions(int argc, char** argv) {
     else if (option == "--check")
       options.documentCheckOnly = true;
     else if (option == "-v" || option == "--verbose")
-      verbose = true;
+      options.verbose = true;
     else if (option == "--sign-payload")
       options.signing.payload = PayloadSigning::kUnsigned;
     else if (option == "--sign-payload=all")
@@ -572,18 +596,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kalvenstoke-pack: %s\n", staging.failure().c_str());
     return 1;
   }
-  setenv("TMPDIR", staging.path().c_str(), 1);
+  std::vector<std::string> replaced = {"TMPDIR=" + staging.path()};
   // The build pass's findings in the document fail it too.
-  if (options.strict) setenv("KALVENSTOKE_STRICT", "1", 1);
-  if (verbose) std::fprintf(stderr, "kalvenstoke-pack: staging in %s\n", staging.path().c_str());
+  if (options.strict) replaced.push_back("KALVENSTOKE_STRICT=1");
+  const StepOptions steps{EnvironmentWith(replaced), options.verbose};
+  if (options.verbose) std::fprintf(stderr, "kalvenstoke-pack: staging in %s\n", staging.path().c_str());
   PreviousPackage previous(paths.packagePath);
   ProgressLine progress(isatty(STDERR_FILENO) == 1);
-  int status = RunSteps(programs, documentPath, paths, progress, signer.get());
+  int status = RunSteps(steps, staging.path(), programs, documentPath, paths, progress, signer.get());
   progress.Clear();
   if (status == 0 && options.check) {
     const auto started = std::chrono::steady_clock::now();
     const int checked = CheckAndReport(paths.packagePath, options.checking, documentPath);
-    if (verbose) {
+    if (options.verbose) {
       const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
       std::fprintf(stderr, "kalvenstoke-pack: checked %s: %s, %.2f s\n", paths.packagePath.c_str(),
                    checked == 0 ? "passed" : "failed", took.count());

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <string>
 
+#include "base/result.h"
+
 // The largest cabinet file, and the largest package file, the installer opens.
 constexpr unsigned long long kMaxCabinetBytes = 0x7FFFFFFFull;
 constexpr unsigned long long kMaxPackageBytes = 0x7FFFFFFFull;
@@ -50,7 +52,6 @@ constexpr unsigned long long LargestFileInCabinet(std::size_t nameBytes) {
 
 // A limit in bytes from the environment variable `variable`: `most` when it
 // is unset or empty, the smaller of its value and `most` when it is a
-// number of bytes. Answers 0 with `failure` set to the line to report
-// ("VARIABLE=value: not a number of bytes from 1 to most") for any other
-// value.
-unsigned long long ByteLimitFromEnvironment(const char* variable, unsigned long long most, std::string* failure);
+// number of bytes. Any other value fails with the line to report
+// ("VARIABLE=value: not a number of bytes from 1 to most").
+Result<unsigned long long> ByteLimitFromEnvironment(const char* variable, unsigned long long most);

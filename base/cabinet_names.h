@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
-// Answers true with the names in the cabinet's order; or false with the
-// reason when the stream holds no cabinet that libgcab can read.
-bool ReadCabinetNames(GInputStream* cabinet, std::vector<std::string>* names, std::string* reason);
+#include "base/result.h"
 
-// The same for the cabinet file at `path`: false with the reason when the
-// file cannot be read, does not start with the signature "MSCF", or its
-// headers cannot be read as a cabinet's.
-bool ReadCabinetFileNames(const std::string& path, std::vector<std::string>* names, std::string* reason);
+// The names in the cabinet's order; fails when the stream holds no cabinet
+// that libgcab can read.
+Result<std::vector<std::string>> ReadCabinetNames(GInputStream* cabinet);
+
+// The same for the cabinet file at `path`: fails when the file cannot be
+// read, does not start with the signature "MSCF", or its headers cannot be
+// read as a cabinet's.
+Result<std::vector<std::string>> ReadCabinetFileNames(const std::string& path);

@@ -11,24 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/file_beside.h"
 #include "base/file_descriptor.h"
-
-namespace {
-
-bool WriteAll(int to, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t written = write(to, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-}  // namespace
 
 mode_t DefaultFileMode() {
   mode_t mask = umask(0);
@@ -36,51 +20,33 @@ mode_t DefaultFileMode() {
   return 0666 & ~mask;
 }
 
-bool CopyFileData(int from, int to, std::string* reason) {
+Status CopyFileData(int from, int to) {
   // The kernel's copy first; a file system that cannot do it falls back to
   // a fixed buffer.
   for (;;) {
     ssize_t copied = copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
-    if (copied == 0) return true;
+    if (copied == 0) return {};
     if (copied > 0) continue;
     if (errno == EINTR) continue;
     if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF) break;
-    if (reason) *reason = std::strerror(errno);
-    return false;
+    return Failure{std::strerror(errno)};
   }
   std::vector<char> buffer(1 << 16);
   for (;;) {
     ssize_t got = ReadSome(from, buffer.data(), buffer.size());
-    if (got == 0) return true;
-    if (got < 0) {
-      if (reason) *reason = std::strerror(errno);
-      return false;
-    }
-    if (!WriteAll(to, buffer.data(), static_cast<std::size_t>(got))) {
-      if (reason) *reason = std::strerror(errno);
-      return false;
-    }
+    if (got == 0) return {};
+    if (got < 0) return Failure{std::strerror(errno)};
+    if (Status written = WriteAll(to, buffer.data(), static_cast<std::size_t>(got)); !written) return written;
   }
 }
 
-bool CopyFileReplacing(const std::string& from, const std::string& to, std::string* reason) {
+Status CopyFileReplacing(const std::string& from, const std::string& to) {
   FileDescriptor source(open(from.c_str(), O_RDONLY | O_CLOEXEC));
-  if (source.get() < 0) {
-    if (reason) *reason = std::strerror(errno);
-    return false;
-  }
-  std::string temporary = to + ".partial-XXXXXX";
-  FileDescriptor target(mkstemp(temporary.data()));
-  if (target.get() < 0) {
-    if (reason) *reason = std::strerror(errno);
-    return false;
-  }
-  bool copied = CopyFileData(source.get(), target.get(), reason) && fchmod(target.get(), DefaultFileMode()) == 0;
-  if (copied && !target.Close()) copied = false;
-  if (copied && std::rename(temporary.c_str(), to.c_str()) != 0) {
-    if (reason) *reason = std::strerror(errno);
-    copied = false;
-  }
-  if (!copied) unlink(temporary.c_str());
+  if (source.get() < 0) return Failure{std::strerror(errno)};
+  Result<FileBeside> copy = CreateFileBeside(to);
+  if (!copy) return Failure{copy.error()};
+  Status copied = CopyFileData(source.get(), copy->file.get());
+  if (copied) copied = MoveIntoPlace(copy->file, copy->path, to);
+  if (!copied) unlink(copy->path.c_str());
   return copied;
 }

@@ -6,13 +6,15 @@
 
 #include <string>
 
-// Copies the bytes of the open file `from` to the open file `to`. Answers
-// false with `reason` set (from errno) when a read or write fails.
-bool CopyFileData(int from, int to, std::string* reason);
+#include "base/result.h"
+
+// Copies the bytes of the open file `from` to the open file `to`; the
+// failure is the reason of the read or write that failed.
+Status CopyFileData(int from, int to);
 
 // Replaces `to` with a copy of `from`: the copy is written beside `to` under
 // a fresh name and renamed over it, so `to` is never seen half-written.
-bool CopyFileReplacing(const std::string& from, const std::string& to, std::string* reason = nullptr);
+Status CopyFileReplacing(const std::string& from, const std::string& to);
 
 // The mode a new file gets from the user's umask: renamed outputs are
 // created under a private temporary name and then given this mode.

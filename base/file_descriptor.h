@@ -1,13 +1,17 @@
 // FileDescriptor: the owner of an open file descriptor, closed when its
 // owner goes out of scope, so every early return releases what it opened;
-// and the one read of a descriptor that a signal does not cut short.
+// and the one read and the one write of a descriptor that a signal does not
+// cut short.
 #pragma once
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
+#include <optional>
 #include <utility>
+
+#include "base/result.h"
 
 // read(2), begun again when a signal interrupts it before any byte arrives:
 // the bytes read (0 at the end of the file), or -1 with errno set.
@@ -17,6 +21,11 @@ inline ssize_t ReadSome(int fd, void* buffer, std::size_t size) {
     if (got >= 0 || errno != EINTR) return got;
   }
 }
+
+// Writes all `size` bytes at the descriptor's position, or from offset `at`
+// when one is given, going on after a signal or a short write. The failure
+// is the reason of the write that failed ("No space left on device").
+Status WriteAll(int fd, const void* data, std::size_t size, std::optional<unsigned long long> at = std::nullopt);
 
 class FileDescriptor {
  public:

@@ -38,9 +38,9 @@ std::string SystemTemporaryFolder() {
   return folder;
 }
 
-std::string UnlistablePathReason(const std::string& path) {
-  if (path.find_first_of("\r\n") != std::string::npos) return "holds a line break";
-  if (path.find('"') != std::string::npos) return "holds a double quote";
+Status CheckListablePath(const std::string& path) {
+  if (path.find_first_of("\r\n") != std::string::npos) return Failure{"holds a line break"};
+  if (path.find('"') != std::string::npos) return Failure{"holds a double quote"};
   return {};
 }
 

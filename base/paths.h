@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "base/result.h"
+
 // folder + "/" + name. An empty folder is the working folder, so the name
 // stands alone: a document that gives no LOCALPATH means files beside the
 // build, never files at the root of the file system.
@@ -27,12 +29,12 @@ std::string ExecutableFolder();
 // $TMPDIR when set and not empty, else /tmp; without a trailing slash.
 std::string SystemTemporaryFolder();
 
-// Why the path cannot stand in the cabinet directive file, or empty when it
-// can. Every path there is a line of its own, a file's in double quotes: a
+// Whether the path can stand in the cabinet directive file; the failure
+// says why not ("holds a line break"). Every path there is a line of its own, a file's in double quotes: a
 // line break would start lines of the path's own making (files to pack, and
 // for the pipeline files to delete), and a quote may end it early or be
 // taken away.
-std::string UnlistablePathReason(const std::string& path);
+Status CheckListablePath(const std::string& path);
 
 // The paths a run derives from its document path.
 struct DerivedPaths {

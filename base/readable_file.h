@@ -7,15 +7,21 @@
 #include <string>
 
 #include "base/file_descriptor.h"
+#include "base/result.h"
+
+// An input file open for reading, in blocking mode, with its size then.
+struct ReadableFile {
+  FileDescriptor file;
+  unsigned long long size = 0;
+};
 
 // Opens the file for reading when it is a regular file, without waiting on
-// a FIFO. Answers the open descriptor, in blocking mode again, with the
-// file's size; or no descriptor (get() < 0) with the reason.
-FileDescriptor OpenReadableFile(const std::string& path, unsigned long long* size, std::string* reason);
+// a FIFO; fails with the reason ("is a folder", "No such file or directory").
+Result<ReadableFile> OpenReadableFile(const std::string& path);
 
-// Answers true with the file's size, or false with the reason.
-bool CheckReadableFile(const std::string& path, unsigned long long* size, std::string* reason);
+// The file's size, when it can serve as input.
+Result<unsigned long long> CheckReadableFile(const std::string& path);
 
 // Reads a whole input file (a text to parse, not a file to copy) under the
-// same rule. Answers false with the reason.
-bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* reason);
+// same rule.
+Result<std::string> ReadWholeFile(const std::string& path);

@@ -101,10 +101,8 @@ int main(int argc, char** argv) {
   const std::string package = folder / "app.msi";
   if (chdir(folder.c_str()) == 0 && setenv("TMPDIR", (folder / "staging").c_str(), 1) == 0 &&
       Run({programs + "/kalvenstoke-pack", "--no-check", "app.xml"}) == 0) {
-    std::vector<Finding> findings;
-    std::string failure;
     auto start = std::chrono::steady_clock::now();
-    bool checked = CheckPackage(package, &findings, &failure);
+    Result<std::vector<Finding>> checked = CheckPackage(package);
     double check = Seconds(start);
 
     std::string tableList;
@@ -124,10 +122,10 @@ int main(int argc, char** argv) {
     double fileTable = Seconds(start);
 
     if (!checked)
-      std::fprintf(stderr, "the check failed: %s\n", failure.c_str());
-    else if (!findings.empty())
-      std::fprintf(stderr, "the package has %zu findings, the first: %s\n", findings.size(),
-                   FormatFinding(findings[0]).c_str());
+      std::fprintf(stderr, "the check failed: %s\n", checked.error().c_str());
+    else if (!checked->empty())
+      std::fprintf(stderr, "the package has %zu findings, the first: %s\n", checked->size(),
+                   FormatFinding((*checked)[0]).c_str());
     std::printf(
         "files %d: check %.3f s, msiinfo export of its %zu tables %.3f s, ratio %.2f (check / export); "
         "of the File table alone %.3f s, ratio %.2f\n",

@@ -16,13 +16,12 @@ namespace {
 
 double SecondsToReadAll(const DocumentRef& doc, int members, bool throughXPath) {
   auto start = std::chrono::steady_clock::now();
-  std::string text;
   std::size_t bytes = 0;
   for (int i = 1; i <= members; ++i) {
     for (const char* child : {"/NAME", "/DIRECTORY", "/GUID"}) {
       std::string path = "/KALVENSTOKE/INSTALL/COMPONENT[" + std::to_string(i) + "]" + child;
-      GetNodeText(doc, throughXPath ? "(" + path + ")" : path, text);
-      bytes += text.size();
+      Result<std::string> text = GetNodeText(doc, throughXPath ? "(" + path + ")" : path);
+      if (text) bytes += text->size();
     }
   }
   std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
@@ -43,13 +42,13 @@ int main(int argc, char** argv) {
           << "}</GUID></COMPONENT>\n";
     out << "</INSTALL></KALVENSTOKE>";
   }
-  std::string reason;
-  DocumentRef doc = XmlDocument::Load(path, &reason);
+  Result<DocumentRef> loaded = XmlDocument::Load(path);
   std::remove(path.c_str());
-  if (!doc) {
-    std::fprintf(stderr, "%s\n", reason.c_str());
+  if (!loaded) {
+    std::fprintf(stderr, "%s\n", loaded.error().c_str());
     return 1;
   }
+  const DocumentRef& doc = *loaded;
   double indexed = SecondsToReadAll(doc, members, false);
   double reference = SecondsToReadAll(doc, members, true);
   std::printf("members %d: child-path index %.3f s, XPath reference %.3f s, ratio %.1fx faster\n", members, indexed,

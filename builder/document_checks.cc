@@ -13,6 +13,7 @@
 #include "builder/package_builder.h"
 #include "builder/upgrades.h"
 #include "document/schema_check.h"
+#include "installer/installer_rules.h"
 
 namespace {
 
@@ -26,14 +27,14 @@ bool Strict() {
 }  // namespace
 
 bool CPackageBuilder::CheckDocumentBeforeBuild() {
-  std::vector<std::string> problems;
-  std::string failure;
-  if (!CheckElementPlacement(document_, paths_.documentPath, SchemaPathFor(ExecutableFolder()), &problems, &failure)) {
-    ReportFailure("the document cannot be checked: " + failure);
+  Result<std::vector<std::string>> problems =
+      CheckElementPlacement(document_, paths_.documentPath, SchemaPathFor(ExecutableFolder()));
+  if (!problems) {
+    ReportFailure("the document cannot be checked: " + problems.error());
     return false;
   }
   const bool strict = Strict();
-  for (const std::string& problem : problems) {
+  for (const std::string& problem : *problems) {
     if (strict)
       ReportFailure(problem);
     else
@@ -53,7 +54,7 @@ void CPackageBuilder::CheckNeededValues(const std::string& headerPath, const std
   const std::string versionPath = headerPath + "/VERSION";
   // An installer that cannot read the version compares the product with no
   // other: it would install beside every older one.
-  if (std::string version = Text(versionPath); !version.empty() && !IsInstallerVersion(version))
+  if (std::string version = Text(versionPath); !version.empty() && !CheckInstallerVersion(version).ok())
     ReportElementFailure(DescribeElement(versionPath), version,
                          "is no version the installer accepts (one to four fields of digits, up to "
                          "255.255.65535.65535)");

@@ -43,11 +43,10 @@ bool CPackageBuilder::Open(const std::string& documentPath, bool createPackage) 
   // path that names no readable file (a typo, arguments that ran into it, a
   // FIFO that would never end, a device, a folder) is refused at once.
   std::string reason;
-  unsigned long long size = 0;
   if (documentPath.empty()) {
     reason = "no document path was given";
-  } else if (!CheckReadableFile(documentPath, &size, &reason)) {
-    reason = documentPath + ": " + reason;
+  } else if (Result<unsigned long long> readable = CheckReadableFile(documentPath); !readable) {
+    reason = documentPath + ": " + readable.error();
   }
   if (!reason.empty()) {
     ShowMessage("An error has occurred loading XML document: " + reason);
@@ -60,18 +59,19 @@ bool CPackageBuilder::Open(const std::string& documentPath, bool createPackage) 
   if (createPackage) {
     for (const auto& [label, path] : {std::pair{"the document path", documentPath},
                                       std::pair{"the temporary folder (TMPDIR)", paths_.stagingFolder}}) {
-      if (std::string unlistable = UnlistablePathReason(path); !unlistable.empty()) {
-        ShowMessage(std::string(label) + " " + QuoteOnOneLine(path) + " " + unlistable +
+      if (Status listable = CheckListablePath(path); !listable) {
+        ShowMessage(std::string(label) + " " + QuoteOnOneLine(path) + " " + listable.error() +
                     ", which a line of the cabinet directive file cannot hold");
         return false;
       }
     }
   }
-  document_ = XmlDocument::Load(documentPath, &reason);
-  if (!document_) {
-    ShowMessage("An error has occurred loading XML document", reason);
+  Result<DocumentRef> loaded = XmlDocument::Load(documentPath);
+  if (!loaded) {
+    ShowMessage("An error has occurred loading XML document", loaded.error());
     return false;
   }
+  document_ = std::move(*loaded);
 
   // Every mistake of the document is named before the package is made or a
   // file staged.
@@ -84,15 +84,17 @@ bool CPackageBuilder::Open(const std::string& documentPath, bool createPackage) 
   const std::string& packagePath = paths_.packagePath;
   std::string source = createPackage ? JoinPath(ExecutableFolder(), "Base.msi") : packagePath;
   const char* persist = createPackage ? packagePath.c_str() : MSIDBOPEN_TRANSACT;
-  if (MsiOpenDatabaseA(source.c_str(), persist, database_.out()) != ERROR_SUCCESS) {
-    database_.reset();
+  Result<MsiHandle> opened = OpenDatabase(source, persist);
+  if (!opened) {
     std::string detail = packagePath;
-    if (std::string failure = OpenFailure(); !failure.empty()) detail += ": " + failure;
-    if (!CheckReadableFile(source, &size, &reason))
-      detail = createPackage ? source + ": the template cannot be read: " + reason : source + ": " + reason;
+    if (!opened.error().empty()) detail += ": " + opened.error();
+    if (Result<unsigned long long> readable = CheckReadableFile(source); !readable)
+      detail = createPackage ? source + ": the template cannot be read: " + readable.error()
+                             : source + ": " + readable.error();
     ShowMessage("An error has occurred opening MSI file", detail);
     return false;
   }
+  database_ = std::move(*opened);
   StopForTest("open");
   return true;
 }
@@ -151,16 +153,17 @@ std::string CPackageBuilder::ElementFailureLine(const std::string& elementPath, 
   return paths_.documentPath + ": " + elementPath + " " + Quote(shown) + ": " + reason;
 }
 
+// An absent element reads as the empty text, as the queries promise; the
+// paths are the steps' own, so one the engine rejected would read as a list
+// of no members.
 std::string CPackageBuilder::Text(const std::string& path) const {
-  std::string text;
-  GetNodeText(document_, path, text);
-  return text;
+  Result<std::string> text = GetNodeText(document_, path);
+  return text ? std::move(*text) : std::string();
 }
 
 int CPackageBuilder::Count(const std::string& path) const {
-  int count = 0;
-  CountNodes(document_, path, count);
-  return count;
+  Result<int> count = CountNodes(document_, path);
+  return count ? *count : 0;
 }
 
 std::string CPackageBuilder::DescribeElement(const std::string& path) const {

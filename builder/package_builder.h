@@ -20,6 +20,7 @@
 #include "base/cabinet_limits.h"
 #include "base/file_descriptor.h"
 #include "base/key_set.h"
+#include "base/result.h"
 #include "builder/lookup_cache.h"
 #include "builder/step_values.h"
 #include "builder/wizard_text.h"
@@ -466,7 +467,7 @@ class CPackageBuilder {
   void WriteDirectiveLine(const std::string& line);
   // cabinet/: the directive file's first failure, reported once: the lines
   // that fail after it are its consequence.
-  void ReportDirectiveFailure(const std::string& reason);
+  void ReportDirectiveFailure(const Status& written);
   // content/: the feature tree below one element, depth first; each row
   // takes the next Display number.
   void AddFeatureLevel(MSIHANDLE view, const std::string& path, const std::string& parent,

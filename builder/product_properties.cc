@@ -4,18 +4,14 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "base/build_time.h"
 #include "base/guid_form.h"
 #include "base/text.h"
 #include "builder/package_builder.h"
+#include "installer/installer_rules.h"
 #include "installer/msi_handle.h"
 #include "installer/name_based_guid.h"
 #include "installer/record_helpers.h"
-
-namespace {
-
-constexpr int kPackageCodeProperty = 9;  // the summary's Revision Number
-
-}  // namespace
 
 void CPackageBuilder::SetPropertyFromDocument(const std::string& name, const std::string& path) {
   std::string value = Text(path);
@@ -50,16 +46,15 @@ void CPackageBuilder::SetPackageCode(const std::string& path) {
     // what it is (the product, the version, every text of the document) and
     // after the build's time, which SOURCE_DATE_EPOCH fixes for a build
     // that must give the same bytes again.
-    std::string time;
-    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
-      time = epoch;
-    } else {
-      time = std::to_string(std::chrono::system_clock::now().time_since_epoch().count());
-    }
+    // Without it, the clock's finest count keeps apart two builds within
+    // one second.
+    const std::optional<std::int64_t> fixed = FixedBuildTime();
+    const std::string time =
+        std::to_string(fixed ? *fixed : std::chrono::system_clock::now().time_since_epoch().count());
     code = NameBasedGuid("PackageCode\n" + Text("/KALVENSTOKE/HEADER/PRODUCTCODE") + "\n" +
                          Text("/KALVENSTOKE/HEADER/VERSION") + "\n" + Text("/KALVENSTOKE") + "\n" + time);
   }
-  SetSummaryText(kPackageCodeProperty, code);
+  SetSummaryText(kSummaryRevisionNumber, code);
 }
 
 void CPackageBuilder::SetSummaryText(int id, const std::string& value) { SetSummaryValue(id, VT_LPSTR, 0, value); }

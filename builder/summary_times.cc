@@ -3,22 +3,15 @@
 // the same SOURCE_DATE_EPOCH gives the same bytes.
 #include "base/build_time.h"
 #include "builder/package_builder.h"
+#include "installer/installer_rules.h"
 #include "installer/msi_handle.h"
-
-namespace {
-
-constexpr UINT kLastPrintedProperty = 11;
-constexpr UINT kCreatedProperty = 12;
-constexpr UINT kLastSavedProperty = 13;
-
-}  // namespace
 
 void CPackageBuilder::SetSummaryTimes() {
   MsiHandle summary;
   bool written = MsiGetSummaryInformationA(database(), paths_.packagePath.c_str(), 10, summary.out()) == ERROR_SUCCESS;
   const std::uint64_t now = BuildFileTime();
   FILETIME time{static_cast<DWORD>(now), static_cast<DWORD>(now >> 32)};
-  for (UINT id : {kLastPrintedProperty, kCreatedProperty, kLastSavedProperty})
+  for (UINT id : {kSummaryLastPrinted, kSummaryCreated, kSummaryLastSaved})
     written = written && MsiSummaryInfoSetPropertyA(summary.get(), id, VT_FILETIME, 0, &time, nullptr) == ERROR_SUCCESS;
   if (!written || MsiSummaryInfoPersist(summary.get()) != ERROR_SUCCESS)
     ReportFailure(paths_.packagePath + ": cannot write the summary information's times");

@@ -12,11 +12,6 @@
 inline constexpr const char* kOlderVersionProperty = "OLDERVERSIONFOUND";
 inline constexpr const char* kNewerVersionProperty = "NEWERVERSIONFOUND";
 
-// Whether the text is a version the installer accepts: one to four fields of
-// decimal digits joined by dots, the first two at most 255, the others at
-// most 65535.
-bool IsInstallerVersion(const std::string& text);
-
 // One Upgrade row, without a language or a feature list to remove; an
 // empty bound is no bound. Answers whether the row was written.
 bool InsertUpgradeRow(MSIHANDLE view, const std::string& upgradeCode, const std::string& versionMin,

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/build_time.h"
+#include "base/file_beside.h"
 #include "base/file_descriptor.h"
 #include "base/readable_file.h"
 #include "base/stop_point.h"
@@ -29,12 +31,7 @@ namespace {
 void CabinetFileTime(CabinetWriteOptions* options) {
   constexpr long long kEarliest = 315532800;  // 1980-01-01 00:00:00 UTC
   constexpr long long kLatest = 4354819199;   // 2107-12-31 23:59:59 UTC
-  long long seconds = kEarliest;
-  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
-    char* end = nullptr;
-    long long value = std::strtoll(epoch, &end, 10);
-    if (*end == '\0') seconds = std::clamp(value, kEarliest, kLatest);
-  }
+  const long long seconds = std::clamp<long long>(FixedBuildTime().value_or(kEarliest), kEarliest, kLatest);
   std::time_t time = static_cast<std::time_t>(seconds);
   std::tm utc{};
   gmtime_r(&time, &utc);
@@ -42,26 +39,14 @@ void CabinetFileTime(CabinetWriteOptions* options) {
   options->dosTime = static_cast<std::uint16_t>(utc.tm_hour << 11 | utc.tm_min << 5 | utc.tm_sec / 2);
 }
 
-// Creates a fresh file beside `target`, never through one that is there;
-// answers its descriptor, or -1 with errno set.
-int CreateBeside(const std::string& target, std::string* temporary) {
-  for (int attempt = 0;; ++attempt) {
-    *temporary = target + ".partial-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-    int fd = open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST || attempt == 100) return fd;
-  }
-}
-
 // Removes what a failed run finds at its target when it is a cabinet, from
 // an earlier run, that a later step must not take for this run's; a file
 // that is none (the directive file may name any file) is someone's own.
 void RemoveOldCabinet(const std::string& target) {
-  unsigned long long size = 0;
-  std::string reason;
-  FileDescriptor file(OpenReadableFile(target, &size, &reason));
-  if (file.get() < 0) return;
+  Result<ReadableFile> file = OpenReadableFile(target);
+  if (!file) return;
   char signature[4];
-  if (read(file.get(), signature, sizeof signature) == sizeof signature && std::memcmp(signature, "MSCF", 4) == 0)
+  if (read(file->file.get(), signature, sizeof signature) == sizeof signature && std::memcmp(signature, "MSCF", 4) == 0)
     unlink(target.c_str());
 }
 
@@ -130,37 +115,34 @@ bool MakeCabinet(const CabinetDirectives& directives, DirectiveError* error) {
   options.threads = directives.threads > 0 ? directives.threads : std::max(1u, std::thread::hardware_concurrency());
   CabinetFileTime(&options);
   for (CabinetOutput& cabinet : cabinets) {
-    FileDescriptor out(CreateBeside(cabinet.target, &cabinet.temporary));
-    if (out.get() < 0) {
-      std::string reason = std::strerror(errno);
-      cabinet.temporary.clear();
-      return fail(0, "cannot write the cabinet " + Quote(cabinet.target) + ": " + reason);
-    }
+    Result<FileBeside> out = CreateFileBeside(cabinet.target);
+    if (!out) return fail(0, "cannot write the cabinet " + Quote(cabinet.target) + ": " + out.error());
+    cabinet.temporary = out->path;
     DirectiveError written;
-    if (!WriteCabinet(cabinet.entries, cabinet.sources, options, out.get(), &written)) {
+    if (!WriteCabinet(cabinet.entries, cabinet.sources, options, out->file.get(), &written)) {
       if (written.line > 0) return fail(written.line, written.reason);
       return fail(0, "cannot write the cabinet " + Quote(cabinet.target) + ": " + written.reason);
     }
-    if (!out.Close()) return fail(0, "cannot write the cabinet " + Quote(cabinet.target) + ": " + std::strerror(errno));
+    if (Status flushed = FlushAndClose(out->file); !flushed)
+      return fail(0, "cannot write the cabinet " + Quote(cabinet.target) + ": " + flushed.error());
     cabinet.sources.clear();  // packed: their descriptors go back
   }
   for (CabinetOutput& cabinet : cabinets) {
-    if (std::rename(cabinet.temporary.c_str(), cabinet.target.c_str()) != 0)
-      return fail(0, "cannot write the cabinet " + Quote(cabinet.target) + ": " + std::strerror(errno));
+    if (Status moved = RenameIntoPlace(cabinet.temporary, cabinet.target); !moved)
+      return fail(0, "cannot write the cabinet " + Quote(cabinet.target) + ": " + moved.error());
     cabinet.temporary.clear();
   }
   return true;
 }
 
-bool MakeCabinetFromDirectiveFile(const std::string& directiveFilePath, std::string* errorLine) {
+Status MakeCabinetFromDirectiveFile(const std::string& directiveFilePath) {
   CabinetDirectives directives;
   DirectiveError error;
   bool made = ReadDirectiveFile(directiveFilePath, &directives, &error) && MakeCabinet(directives, &error);
-  if (made) return true;
+  if (made) return {};
   // A directive file that could not be read may still name the cabinet of
   // an earlier run.
   for (std::size_t i = 0; i < std::max(directives.cabinetCount, directives.cabinetNames.size()); ++i)
     if (std::string stale = directives.CabinetPath(i); !stale.empty()) RemoveOldCabinet(stale);
-  *errorLine = FormatDirectiveError(directiveFilePath, error);
-  return false;
+  return Failure{FormatDirectiveError(directiveFilePath, error)};
 }

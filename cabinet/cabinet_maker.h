@@ -18,6 +18,7 @@
 
 #include <string>
 
+#include "base/result.h"
 #include "cabinet/directive_reader.h"
 
 // Writes each cabinet at directives.CabinetPath(n). Answers false with
@@ -27,6 +28,6 @@
 bool MakeCabinet(const CabinetDirectives& directives, DirectiveError* error);
 
 // The whole run of `makecab /F path`: reads the directive file and makes
-// its cabinets. On failure `errorLine` is the one line to show ("path:line:
-// reason") and no cabinet is left at the targets.
-bool MakeCabinetFromDirectiveFile(const std::string& directiveFilePath, std::string* errorLine);
+// its cabinets. The failure is the one line to show ("path:line: reason"),
+// and no cabinet is left at the targets.
+Status MakeCabinetFromDirectiveFile(const std::string& directiveFilePath);

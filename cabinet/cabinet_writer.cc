@@ -160,9 +160,9 @@ class CabinetWriter {
     // with the cabinet's size and the folders' offsets; its size is fixed.
     std::string head = Head();
     written_ = flushed_ = head.size();
-    if (!WriteAll(head.data(), head.size(), 0) || !WriteBlocks()) return false;
+    if (!WriteAt(head.data(), head.size(), 0) || !WriteBlocks()) return false;
     head = Head();
-    return WriteAll(head.data(), head.size(), 0);
+    return WriteAt(head.data(), head.size(), 0);
   }
 
  private:
@@ -245,27 +245,23 @@ class CabinetWriter {
     return head + files;
   }
 
-  bool WriteAll(const void* data, std::size_t size, unsigned long long at) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-      ssize_t n = pwrite(fd_, p, size, static_cast<off_t>(at));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return Fail(0, std::strerror(n < 0 ? errno : EIO));
-      p += n;
-      size -= static_cast<std::size_t>(n);
-      at += static_cast<unsigned long long>(n);
-    }
-    return true;
+  bool WriteAt(const void* data, std::size_t size, unsigned long long at) {
+    Status written = WriteAll(fd_, data, size, at);
+    return written ? true : Fail(0, written.error());
   }
 
   // A source whose descriptor was not held, opened again under the same
   // rule: only the file that was checked, unchanged, is packed.
   FileDescriptor OpenAgain(std::size_t i, std::string* reason) const {
     const CabinetSource& checked = sources_[i];
-    unsigned long long size = 0;
-    FileDescriptor file = OpenReadableFile(entries_[i].sourcePath, &size, reason);
+    Result<ReadableFile> opened = OpenReadableFile(entries_[i].sourcePath);
+    if (!opened) {
+      *reason = opened.error();
+      return {};
+    }
+    FileDescriptor file = std::move(opened->file);
+    const unsigned long long size = opened->size;
     struct stat info;
-    if (file.get() < 0) return file;
     if (fstat(file.get(), &info) != 0) {
       *reason = std::strerror(errno);
       return {};
@@ -516,7 +512,12 @@ bool WriteCabinet(const std::vector<CabinetEntry>& entries, const std::vector<Ca
 CabinetSource OpenCabinetSource(const CabinetEntry& entry, DirectiveError* error) {
   CabinetSource source;
   std::string reason;
-  source.file = OpenReadableFile(entry.sourcePath, &source.size, &reason);
+  if (Result<ReadableFile> opened = OpenReadableFile(entry.sourcePath)) {
+    source.file = std::move(opened->file);
+    source.size = opened->size;
+  } else {
+    reason = opened.error();
+  }
   struct stat info;
   if (source.file.get() >= 0 && fstat(source.file.get(), &info) != 0) {
     reason = std::strerror(errno);

@@ -38,6 +38,7 @@
 #include <cstring>
 
 #include "base/cabinet_limits.h"
+#include "base/file_beside.h"
 #include "base/paths.h"
 #include "base/text.h"
 #include "builder/package_builder.h"
@@ -46,23 +47,11 @@ namespace {
 
 constexpr const char* kLineEnd = "\r\n";
 
-// Writes all of `text` at the descriptor. Answers the failure's reason, or
-// empty.
-std::string WriteAll(int fd, const std::string& text) {
-  for (std::size_t done = 0; done < text.size();) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return std::strerror(n < 0 ? errno : EIO);
-    done += static_cast<std::size_t>(n);
-  }
-  return {};
-}
-
 // A folder at the path would stop the final rename: said at the start, so
 // the pass fails before it commits its package.
-std::string WhyPathCannotBeReplaced(const std::string& path) {
+Status CheckPathReplaceable(const std::string& path) {
   struct stat info;
-  if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
+  if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Failure{std::strerror(EISDIR)};
   return {};
 }
 
@@ -72,10 +61,10 @@ std::string WhyPathCannotBeReplaced(const std::string& path) {
 // the package still lists them. The first loss is reported, so the run
 // exits 1 before a cabinet is made from an incomplete list; later losses
 // follow from it.
-void CPackageBuilder::ReportDirectiveFailure(const std::string& reason) {
-  if (reason.empty() || directiveFileFailed_) return;
+void CPackageBuilder::ReportDirectiveFailure(const Status& written) {
+  if (written || directiveFileFailed_) return;
   directiveFileFailed_ = true;
-  ReportFailure("cannot write the cabinet directive file " + paths_.directiveFilePath + ": " + reason);
+  ReportFailure("cannot write the cabinet directive file " + paths_.directiveFilePath + ": " + written.error());
 }
 
 void CPackageBuilder::WriteDirectiveHeader() {
@@ -93,8 +82,8 @@ void CPackageBuilder::WriteDirectiveHeader() {
   // The cabinet's name and folder are lines' ends: one that holds a line
   // break or a quote would say something else, so no file is written.
   for (const std::string& value : {AfterLastSeparator(paths_.cabinetPath), paths_.documentFolder}) {
-    if (std::string unlistable = UnlistablePathReason(value); !unlistable.empty())
-      return ReportDirectiveFailure(QuoteOnOneLine(value) + " " + unlistable);
+    if (Status listable = CheckListablePath(value); !listable)
+      return ReportDirectiveFailure(Failure{QuoteOnOneLine(value) + " " + listable.error()});
   }
   std::string header;
   for (const std::string& line : lines) header += line + kLineEnd;
@@ -103,16 +92,15 @@ void CPackageBuilder::WriteDirectiveHeader() {
   // next pass) still names every copy it staged.
   directiveFile_.reset();
   directiveWork_.reset();
-  if (std::string reason = WhyPathCannotBeReplaced(paths_.directiveFilePath); !reason.empty())
-    return ReportDirectiveFailure(reason);
+  if (Status replaceable = CheckPathReplaceable(paths_.directiveFilePath); !replaceable)
+    return ReportDirectiveFailure(replaceable);
   auto work = std::make_unique<WorkFolder>();
-  std::string reason;
-  if (!work->Create(paths_.directiveFilePath, &reason)) return ReportDirectiveFailure(reason);
+  if (Status created = work->Create(paths_.directiveFilePath); !created) return ReportDirectiveFailure(created);
   directiveWork_ = std::move(work);
   directiveFile_.reset(
       open(DirectiveFileInProgress().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0666));
-  if (directiveFile_.get() < 0) return ReportDirectiveFailure(std::strerror(errno));
-  ReportDirectiveFailure(WriteAll(directiveFile_.get(), header));
+  if (directiveFile_.get() < 0) return ReportDirectiveFailure(Failure{std::strerror(errno)});
+  ReportDirectiveFailure(WriteAll(directiveFile_.get(), header.data(), header.size()));
 }
 
 void CPackageBuilder::AppendDirectiveLine(const std::string& path) {
@@ -131,8 +119,9 @@ void CPackageBuilder::AppendDirectiveCommand(const std::string& line) { WriteDir
 
 void CPackageBuilder::WriteDirectiveLine(const std::string& line) {
   // Lines never start a file: a headerless list would be no directive file.
-  if (directiveFile_.get() < 0) return ReportDirectiveFailure("its header was never written");
-  ReportDirectiveFailure(WriteAll(directiveFile_.get(), line + kLineEnd));
+  if (directiveFile_.get() < 0) return ReportDirectiveFailure(Failure{"its header was never written"});
+  const std::string ended = line + kLineEnd;
+  ReportDirectiveFailure(WriteAll(directiveFile_.get(), ended.data(), ended.size()));
 }
 
 std::string CPackageBuilder::DirectiveFileInProgress() const {
@@ -144,7 +133,6 @@ void CPackageBuilder::FinishDirectiveFile() {
   if (!directiveWork_) return;
   const std::unique_ptr<WorkFolder> work = std::move(directiveWork_);  // removed with what is left in it
   const std::string written = work->path() + "/" + AfterLastSeparator(paths_.directiveFilePath);
-  if (!directiveFile_.Close()) ReportDirectiveFailure(std::strerror(errno));
-  if (failed_) return;
-  if (std::rename(written.c_str(), paths_.directiveFilePath.c_str()) != 0) ReportDirectiveFailure(std::strerror(errno));
+  if (failed_) return directiveFile_.reset();
+  ReportDirectiveFailure(MoveIntoPlace(directiveFile_, written, paths_.directiveFilePath));
 }

@@ -281,9 +281,9 @@ bool ReadDirectiveFile(const std::string& path, CabinetDirectives* directives, D
     *error = {0, reason};
     return false;
   };
-  std::string text, reason;
-  if (!ReadWholeFile(path, &text, &reason)) return fail(reason);
-  return ReadDirectives(text, directives, error);
+  Result<std::string> text = ReadWholeFile(path);
+  if (!text) return fail(text.error());
+  return ReadDirectives(*text, directives, error);
 }
 
 std::string FormatDirectiveError(const std::string& path, const DirectiveError& error) {

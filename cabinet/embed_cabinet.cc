@@ -28,6 +28,7 @@
 #include "base/text.h"
 #include "builder/package_builder.h"
 #include "cabinet/cabinet_rows.h"
+#include "installer/installer_rules.h"
 #include "installer/record_helpers.h"
 
 namespace {
@@ -42,6 +43,8 @@ struct Disk {
   std::set<std::string> names;  // the files it holds
 };
 
+std::pair<int, int> MediaOrderOf(const Disk& disk) { return {disk.lastSequence, disk.diskId}; }
+
 // The Media rows that name a cabinet, in the order of their files.
 std::vector<Disk> CabinetDisks(MSIHANDLE database) {
   std::vector<Disk> disks;
@@ -52,9 +55,7 @@ std::vector<Disk> CabinetDisks(MSIHANDLE database) {
       disks.push_back({MsiRecordGetInteger(record, 1), MsiRecordGetInteger(record, 2), cabinet, {}, 0, {}});
     return false;
   });
-  std::stable_sort(disks.begin(), disks.end(), [](const Disk& a, const Disk& b) {
-    return a.lastSequence != b.lastSequence ? a.lastSequence < b.lastSequence : a.diskId < b.diskId;
-  });
+  SortInMediaOrder(disks, MediaOrderOf);
   return disks;
 }
 
@@ -100,13 +101,12 @@ Status FindCabinetFiles(const std::string& cabinetPath, std::vector<Disk>& disks
     Disk& disk = disks[i];
     const std::string fileName = CabinetNameInSet(name, static_cast<int>(i + 1));
     disk.file = JoinPath(folder, fileName);
-    std::vector<std::string> names;
-    std::string reason;
-    if (!ReadCabinetFileNames(disk.file, &names, &reason)) return Failure{disk.file + ": " + reason};
+    Result<std::vector<std::string>> names = ReadCabinetFileNames(disk.file);
+    if (!names) return Failure{disk.file + ": " + names.error()};
     if (!EqualsCaseBlind(disk.cabinet, StripSpaces(fileName)))
       return Failure{disk.file + ": the cabinet is named \"" + StripSpaces(fileName) +
                      "\", but the package's Media row names \"#" + disk.cabinet + "\""};
-    disk.names.insert(names.begin(), names.end());
+    disk.names.insert(names->begin(), names->end());
     struct stat status;
     if (stat(disk.file.c_str(), &status) == 0) disk.bytes = static_cast<unsigned long long>(status.st_size);
   }
@@ -121,7 +121,7 @@ Status CheckCabinetsHoldTheirFiles(MSIHANDLE database, const std::string& cabine
   std::map<std::string, std::size_t> onDisk;
   ScanTable(database, "File", [&](MSIHANDLE record) {
     const int sequence = MsiRecordGetInteger(record, 8);
-    auto disk = std::find_if(disks.begin(), disks.end(), [&](const Disk& d) { return d.lastSequence >= sequence; });
+    auto disk = DiskOfFile(disks, sequence, MediaOrderOf);
     if (disk == disks.end()) disk = disks.end() - 1;  // the package check names a file past every disk
     ++onDisk[disk->file];
     std::string key = GetRecordString(record, 1);
@@ -146,16 +146,15 @@ Result<bool> CabinetsGoInside(const std::string& packagePath, const std::string&
                               const std::vector<Disk>& disks) {
   unsigned long long cabinetBytes = 0;
   for (const Disk& disk : disks) cabinetBytes += disk.bytes;
-  std::string failure;
-  const unsigned long long packageLimit =
-      ByteLimitFromEnvironment("KALVENSTOKE_MAX_PACKAGE_SIZE", kMaxPackageBytes, &failure);
-  if (packageLimit == 0) return Failure{failure};
-  if (PackageBytesWith(packagePath, cabinetBytes) <= packageLimit) return true;
+  const Result<unsigned long long> packageLimit =
+      ByteLimitFromEnvironment("KALVENSTOKE_MAX_PACKAGE_SIZE", kMaxPackageBytes);
+  if (!packageLimit) return Failure{packageLimit.error()};
+  if (PackageBytesWith(packagePath, cabinetBytes) <= *packageLimit) return true;
   const std::string folder = FolderOf(cabinetPath);
   const std::string packageFolder = FolderOf(packagePath);
   if (!SameFolder(folder.empty() ? "." : folder, packageFolder.empty() ? "." : packageFolder))
     return Failure{cabinetPath + ": the cabinets (" + std::to_string(cabinetBytes) +
-                   " bytes) would make the package pass the " + std::to_string(packageLimit) +
+                   " bytes) would make the package pass the " + std::to_string(*packageLimit) +
                    " bytes the installer opens; they must lie beside the package, in " +
                    (packageFolder.empty() ? "." : packageFolder)};
   return false;

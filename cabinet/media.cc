@@ -47,12 +47,12 @@ std::string CabinetNameInSet(const std::string& firstName, int number) {
 
 CabinetPlan CPackageBuilder::PlanCabinets() {
   CabinetPlan plan;
-  std::string failure;
-  plan.maxCabinetBytes = ByteLimitFromEnvironment("KALVENSTOKE_MAX_CABINET_SIZE", kMaxCabinetBytes, &failure);
-  if (plan.maxCabinetBytes == 0) {
-    ReportFailure(failure);
-    plan.maxCabinetBytes = kMaxCabinetBytes;
-  }
+  // The installer's limit, or a smaller one from KALVENSTOKE_MAX_CABINET_SIZE,
+  // for media of a given size and for trying a split without gigabytes of
+  // files.
+  Result<unsigned long long> limit = ByteLimitFromEnvironment("KALVENSTOKE_MAX_CABINET_SIZE", kMaxCabinetBytes);
+  if (!limit) ReportFailure(limit.error());
+  plan.maxCabinetBytes = limit ? *limit : kMaxCabinetBytes;
   return plan;
 }
 

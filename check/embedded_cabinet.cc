@@ -6,22 +6,15 @@
 #include "base/cabinet_names.h"
 #include "base/glib_owner.h"
 
-bool ListCabinetStream(GInputStream* bytes, std::vector<std::string>* names, std::string* reason) {
-  names->clear();
+Result<std::vector<std::string>> ListCabinetStream(GInputStream* bytes) {
   char signature[4] = {};
   gsize got = 0;
   if (!g_input_stream_read_all(bytes, signature, sizeof signature, &got, nullptr, nullptr) || got != sizeof signature ||
-      std::memcmp(signature, "MSCF", 4) != 0) {
-    *reason = "it does not start with the cabinet signature \"MSCF\"";
-    return false;
-  }
-  if (!G_IS_SEEKABLE(bytes) || !g_seekable_seek(G_SEEKABLE(bytes), 0, G_SEEK_SET, nullptr, nullptr)) {
-    *reason = "its headers cannot be read: the stream cannot be read from its start again";
-    return false;
-  }
-  if (!ReadCabinetNames(bytes, names, reason)) {
-    *reason = "its headers cannot be read: " + *reason;
-    return false;
-  }
-  return true;
+      std::memcmp(signature, "MSCF", 4) != 0)
+    return Failure{"it does not start with the cabinet signature \"MSCF\""};
+  if (!G_IS_SEEKABLE(bytes) || !g_seekable_seek(G_SEEKABLE(bytes), 0, G_SEEK_SET, nullptr, nullptr))
+    return Failure{"its headers cannot be read: the stream cannot be read from its start again"};
+  Result<std::vector<std::string>> names = ReadCabinetNames(bytes);
+  if (!names) return Failure{"its headers cannot be read: " + names.error()};
+  return names;
 }

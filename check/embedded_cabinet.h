@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-// Answers true with the names of the cabinet's files; or false with the
-// reason when the bytes are no cabinet. The stream is read from its start
-// and only as far as the headers go.
-bool ListCabinetStream(GInputStream* bytes, std::vector<std::string>* names, std::string* reason);
+#include "base/result.h"
+
+// The names of the cabinet's files; fails when the bytes are no cabinet.
+// The stream is read from its start and only as far as the headers go.
+Result<std::vector<std::string>> ListCabinetStream(GInputStream* bytes);

@@ -51,12 +51,11 @@ class Ice03 : public testing::Test {
       Result run = RunProgram({"msibuild", path, "-q", sql});
       EXPECT_EQ(run.status, 0) << sql << ": " << run.err;
     }
-    std::vector<Finding> findings;
-    std::string failure;
     CheckChoice choice;
     choice.only = {"ICE03"};
-    EXPECT_TRUE(CheckPackage(path, &findings, &failure, choice)) << failure;
-    return Lines(findings);
+    ::Result<std::vector<Finding>> findings = CheckPackage(path, choice);
+    EXPECT_TRUE(findings) << findings.error();
+    return findings ? Lines(*findings) : std::vector<std::string>();
   }
 
   static std::unique_ptr<TempDir> dir_;
@@ -65,12 +64,11 @@ std::unique_ptr<TempDir> Ice03::dir_;
 
 TEST_F(Ice03, TheSampleAndTheTemplateAreClean) {
   EXPECT_EQ(AllFindingsAfter({}), std::vector<std::string>());
-  std::vector<Finding> findings;
-  std::string failure;
   CheckChoice choice;
   choice.only = {"ICE03"};
-  ASSERT_TRUE(CheckPackage(BuildDir() + "/Base.msi", &findings, &failure, choice)) << failure;
-  EXPECT_EQ(Lines(findings), std::vector<std::string>());
+  ::Result<std::vector<Finding>> findings = CheckPackage(BuildDir() + "/Base.msi", choice);
+  ASSERT_TRUE(findings) << findings.error();
+  EXPECT_EQ(Lines(*findings), std::vector<std::string>());
 }
 
 TEST_F(Ice03, EachBrokenColumnRuleGivesItsFinding) {

@@ -14,12 +14,14 @@
 #include "base/cabinet_names.h"
 #include "base/glib_owner.h"
 #include "base/guid_form.h"
+#include "base/identifier.h"
 #include "base/paths.h"
 #include "base/text.h"
 #include "check/cabinet_data.h"
-#include "check/embedded_cabinet.h"
 #include "check/ice_rule.h"
+#include "check/media_cabinet.h"
 #include "check/package_tables.h"
+#include "installer/installer_rules.h"
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
 
@@ -28,15 +30,6 @@ namespace {
 using Row = PackageTable::Row;
 using Severity = Finding::Severity;
 
-// Summary information property of the package code.
-constexpr UINT kPidRevisionNumber = 9;
-
-// Component attributes: the key path is a Registry row (else a File row);
-// ODBC data source key paths are not looked up.
-constexpr int kRegistryKeyPath = 0x4;
-constexpr int kOdbcKeyPath = 0x20;
-// File attribute: the file is not in a cabinet.
-constexpr int kNoncompressed = 0x2000;
 // Control attributes: a push button, check box or option shows an icon or
 // a bitmap, and its text is then the key of a Binary row.
 constexpr int kImageAttributes = 0x40000 | 0x80000;
@@ -98,9 +91,14 @@ class Checker {
     return column < 0 ? empty : row[static_cast<std::size_t>(column)];
   }
 
+  void ReportDamage(const Row& disk, const MediaCabinet& cabinet);
+  // The long name of the File row keyed `file`, or empty.
+  std::string LongFileName(const std::string& file);
+
   const PackageTables& t_;
   std::vector<Finding>* findings_;
   std::string rule_;
+  std::map<std::string, std::string> longNames_;  // of File keys
 };
 
 bool Checker::PropertySet(const std::string& property) const {
@@ -225,117 +223,37 @@ void Checker::KeyPaths() {
 void Checker::Files(MSIHANDLE database, const std::string& packageFolder) {
   Rule("cabinet");
   const PackageTable& media = t_["Media"];
-  int lastSequence = media.Column("LastSequence"), cabinetColumn = media.Column("Cabinet");
+  const int lastSequence = media.Column("LastSequence"), diskId = media.Column("DiskId"),
+            cabinetColumn = media.Column("Cabinet");
+  auto order = [&](const Row* disk) { return std::pair{Integer(*disk, lastSequence), Integer(*disk, diskId)}; };
   std::vector<const Row*> disks;
   for (const Row& row : media.rows) disks.push_back(&row);
-  std::sort(disks.begin(), disks.end(),
-            [&](const Row* a, const Row* b) { return Integer(*a, lastSequence) < Integer(*b, lastSequence); });
+  SortInMediaOrder(disks, order);
 
-  struct Cabinet {
-    bool listed = false;
-    std::set<std::string> names;
-    std::set<std::string> named;  // entries a File row names
-  };
-  std::map<const Row*, Cabinet> cabinets;
-  // A damaged block stops the install at the first file whose bytes lie in
-  // it: the finding names those files by key and, where the File table has
-  // one, long name.
-  const PackageTable& files = t_["File"];
-  std::map<std::string, std::string> longNames;  // of File keys, read when a cabinet is damaged
-  auto longFileName = [&](const std::string& file) {
-    if (longNames.empty()) {
-      int k = files.Column("File"), n = files.Column("FileName");
-      for (const Row& row : files.rows) {
-        const std::string& name = Text(row, n);
-        longNames[Text(row, k)] = name.substr(name.find('|') + 1);
-      }
-    }
-    auto found = longNames.find(file);
-    return found == longNames.end() ? std::string() : found->second;
-  };
-  auto reportDamage = [&](const Row& disk, const std::string& cabinet, const std::vector<CabinetDamage>& damage) {
-    for (const CabinetDamage& fault : damage) {
-      std::string spoiled;
-      for (std::size_t i = 0; i < fault.files.size(); ++i) {
-        spoiled += i == 0 ? "" : i + 1 == fault.files.size() ? " and " : ", ";
-        spoiled += Quote(fault.files[i]);
-        if (std::string name = longFileName(fault.files[i]); !name.empty()) spoiled += " (" + name + ")";
-      }
-      if (!spoiled.empty())
-        spoiled =
-            fault.files.size() == 1 ? ", which spoils the file " + spoiled : ", which spoils the files " + spoiled;
-      Report(Severity::Error, media, disk, "Cabinet", cabinet + fault.text + spoiled);
-    }
-  };
-  // `needed`: a file lies on the disk, so a missing stream is an error.
-  auto cabinetOf = [&](const Row* disk, bool needed) -> Cabinet* {
+  // Each disk's cabinet, listed once: when a file lies on the disk first
+  // (`needed`: then a missing cabinet is an error), else at the end.
+  std::map<const Row*, MediaCabinet> cabinets;
+  auto cabinetOf = [&](const Row* disk, bool needed) -> MediaCabinet* {
     const std::string& name = Text(*disk, cabinetColumn);
     if (name.empty() || name == "#") return nullptr;  // no cabinet: the files lie on the source media as they are
-    auto [at, fresh] = cabinets.try_emplace(disk);
-    if (!fresh) return at->second.listed ? &at->second : nullptr;
-    std::vector<std::string> names;
-    std::string reason;
-    if (name[0] != '#') {
-      // Beside the package, where the installer looks for it.
-      const std::string file = packageFolder.empty() ? name : packageFolder + "/" + name;
-      if (!ReadCabinetFileNames(file, &names, &reason)) {
-        if (needed)
-          Report(Severity::Error, media, *disk, "Cabinet",
-                 Quote(name) + " names a cabinet beside the package that cannot be read: " + reason);
-        else
-          cabinets.erase(disk);
-        return nullptr;
-      }
-      GRef<GFile> source(g_file_new_for_path(file.c_str()));
-      GRef<GFileInputStream> bytes(g_file_read(source.get(), nullptr, nullptr));
-      if (bytes)
-        reportDamage(*disk, "the cabinet " + Quote(name) + " beside the package is damaged: ",
-                     FindCabinetDamage(G_INPUT_STREAM(bytes.get())));
-    } else {
-      const std::string stream = name.substr(1);
-      bool found = false;
-      MsiHandle view;
-      MsiHandle key(MsiCreateRecord(1));
-      MsiRecordSetStringA(key.get(), 1, stream.c_str());
-      bool listed = false;
-      if (MsiDatabaseOpenViewA(database, "SELECT `Name`, `Data` FROM `_Streams` WHERE `Name` = ?", view.out()) ==
-              ERROR_SUCCESS &&
-          MsiViewExecute(view.get(), key.get()) == ERROR_SUCCESS) {
-        MsiHandle row;
-        if (MsiViewFetch(view.get(), row.out()) == ERROR_SUCCESS) {
-          // The listing reads the headers only; the blocks are then read
-          // through a fixed buffer, however large the cabinet is.
-          GRef<GInputStream> bytes = OpenRecordStream(row.get(), 2);
-          found = bytes.get() != nullptr;
-          if (found) listed = ListCabinetStream(bytes.get(), &names, &reason);
-          if (listed)
-            reportDamage(*disk, "the stream " + Quote(stream) + " is damaged: ", FindCabinetDamage(bytes.get()));
-        }
-        row.reset();
-        MsiViewClose(view.get());
-      }
-      if (!found) {
-        if (needed)
-          Report(Severity::Error, media, *disk, "Cabinet", Quote(name) + " names a stream the package lacks");
-        else
-          cabinets.erase(disk);
-        return nullptr;
-      }
-      if (!listed) {
-        Report(Severity::Error, media, *disk, "Cabinet", "the stream " + Quote(stream) + " is no cabinet: " + reason);
-        return nullptr;
-      }
-    }
-    at->second.listed = true;
-    at->second.names.insert(names.begin(), names.end());
-    return &at->second;
+    if (auto known = cabinets.find(disk); known != cabinets.end())
+      return known->second.found == MediaCabinet::Found::kListed ? &known->second : nullptr;
+    MediaCabinet cabinet = ListMediaCabinet(database, packageFolder, name);
+    if (cabinet.found == MediaCabinet::Found::kAbsent && !needed) return nullptr;
+    if (cabinet.found != MediaCabinet::Found::kListed)
+      Report(Severity::Error, media, *disk, "Cabinet", cabinet.problem);
+    ReportDamage(*disk, cabinet);
+    MediaCabinet& kept = cabinets[disk] = std::move(cabinet);
+    return kept.found == MediaCabinet::Found::kListed ? &kept : nullptr;
   };
 
-  int sequence = files.Column("Sequence"), fileAttributes = files.Column("Attributes"), key = files.Column("File");
+  const PackageTable& files = t_["File"];
+  const int sequence = files.Column("Sequence"), fileAttributes = files.Column("Attributes"),
+            key = files.Column("File");
+  std::map<const Row*, std::set<std::string>> named;  // of each disk, the entries a File row names
   for (const Row& row : files.rows) {
-    int number = Integer(row, sequence);
-    auto disk =
-        std::find_if(disks.begin(), disks.end(), [&](const Row* d) { return Integer(*d, lastSequence) >= number; });
+    const int number = Integer(row, sequence);
+    auto disk = DiskOfFile(disks, number, order);
     if (disk == disks.end()) {
       Report(Severity::Error, files, row, "Sequence",
              std::to_string(number) + " lies above every Media row's LastSequence" +
@@ -344,21 +262,52 @@ void Checker::Files(MSIHANDLE database, const std::string& packageFolder) {
       continue;
     }
     if (Integer(row, fileAttributes) & kNoncompressed) continue;
-    Cabinet* cabinet = cabinetOf(*disk, true);
+    const MediaCabinet* cabinet = cabinetOf(*disk, true);
     if (!cabinet) continue;
     if (cabinet->names.count(Text(row, key)))
-      cabinet->named.insert(Text(row, key));
+      named[*disk].insert(Text(row, key));
     else
       Report(Severity::Error, files, row, "", "the file is missing from the cabinet " + Text(**disk, cabinetColumn));
   }
   // Cabinets no file lies in are listed too, so that their entries count.
   for (const Row* disk : disks) cabinetOf(disk, false);
-  for (const auto& [disk, cabinet] : cabinets) {
+  for (const auto& [disk, cabinet] : cabinets)
     for (const std::string& name : cabinet.names)
-      if (!cabinet.named.count(name))
+      if (!named[disk].count(name))
         Report(Severity::Warning, media, *disk, "Cabinet",
                "the cabinet's entry " + Quote(name) + " is named by no File row");
+}
+
+// A damaged block stops the install at the first file whose bytes lie in
+// it: the finding names those files by key and, where the File table has
+// one, long name.
+void Checker::ReportDamage(const Row& disk, const MediaCabinet& cabinet) {
+  const PackageTable& media = t_["Media"];
+  for (const CabinetDamage& fault : cabinet.damage) {
+    std::string spoiled;
+    for (std::size_t i = 0; i < fault.files.size(); ++i) {
+      spoiled += i == 0 ? "" : i + 1 == fault.files.size() ? " and " : ", ";
+      spoiled += Quote(fault.files[i]);
+      if (std::string name = LongFileName(fault.files[i]); !name.empty()) spoiled += " (" + name + ")";
+    }
+    if (!spoiled.empty())
+      spoiled = fault.files.size() == 1 ? ", which spoils the file " + spoiled : ", which spoils the files " + spoiled;
+    Report(Severity::Error, media, disk, "Cabinet", cabinet.damageLead + fault.text + spoiled);
   }
+}
+
+// Read when a cabinet is first found damaged.
+std::string Checker::LongFileName(const std::string& file) {
+  if (longNames_.empty()) {
+    const PackageTable& files = t_["File"];
+    int k = files.Column("File"), n = files.Column("FileName");
+    for (const Row& row : files.rows) {
+      const std::string& name = Text(row, n);
+      longNames_[Text(row, k)] = name.substr(name.find('|') + 1);
+    }
+  }
+  auto found = longNames_.find(file);
+  return found == longNames_.end() ? std::string() : found->second;
 }
 
 // The feature tree holds every component, and every directory's chain of
@@ -437,12 +386,6 @@ void Checker::Trees() {
   }
 }
 
-bool IsIdentifier(const std::string& text) {
-  if (text.empty() || !(std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_')) return false;
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; });
-}
-
 // Characters, not bytes, count against a column's width.
 std::size_t CharacterCount(const std::string& text) {
   return static_cast<std::size_t>(
@@ -503,27 +446,6 @@ void CheckGuid(Checker& checker, const std::string& table, const std::string& ke
     checker.Report(Severity::Warning, table, key, column, Quote(value) + " has lower-case letters");
 }
 
-// major.minor.build with major and minor up to 255, build up to 65535; a
-// fourth field is allowed and ignored by the installer.
-std::string VersionFault(const std::string& version) {
-  static const long kLimits[] = {255, 255, 65535, 65535};
-  std::size_t field = 0, at = 0;
-  while (true) {
-    std::size_t end = version.find('.', at);
-    std::string part = version.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (field == 4) return "it has more than four fields";
-    if (part.empty() || part.size() > 5 ||
-        !std::all_of(part.begin(), part.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-      return "its fields are not all numbers";
-    if (std::stol(part) > kLimits[field])
-      return "field " + std::to_string(field + 1) + " is above " + std::to_string(kLimits[field]);
-    ++field;
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  return {};
-}
-
 void Checker::Codes(MSIHANDLE database) {
   const PackageTable& properties = t_["Property"];
   auto property = [&](const std::string& name, bool* found) {
@@ -548,9 +470,9 @@ void Checker::Codes(MSIHANDLE database) {
   std::string version = property("ProductVersion", &found);
   if (!found || version.empty()) {
     Report(Severity::Error, "Property", "ProductVersion", "Value", "the package has no ProductVersion");
-  } else if (std::string fault = VersionFault(version); !fault.empty()) {
+  } else if (Status accepted = CheckInstallerVersion(version); !accepted) {
     Report(Severity::Error, "Property", "ProductVersion", "Value",
-           Quote(version) + " is no version the installer accepts (major.minor.build): " + fault);
+           Quote(version) + " is no version the installer accepts (major.minor.build): " + accepted.error());
   }
 
   const PackageTable& components = t_["Component"];
@@ -578,12 +500,12 @@ void Checker::Codes(MSIHANDLE database) {
     UINT type = 0;
     DWORD length = 0;
     char none[1] = {0};
-    if (MsiSummaryInfoGetPropertyA(summary.get(), kPidRevisionNumber, &type, nullptr, nullptr, none, &length) ==
+    if (MsiSummaryInfoGetPropertyA(summary.get(), kSummaryRevisionNumber, &type, nullptr, nullptr, none, &length) ==
             ERROR_MORE_DATA &&
         type == VT_LPSTR) {
       packageCode.resize(length + 1);
       DWORD capacity = length + 1;
-      MsiSummaryInfoGetPropertyA(summary.get(), kPidRevisionNumber, &type, nullptr, nullptr, packageCode.data(),
+      MsiSummaryInfoGetPropertyA(summary.get(), kSummaryRevisionNumber, &type, nullptr, nullptr, packageCode.data(),
                                  &capacity);
       packageCode.resize(length);
     }
@@ -728,10 +650,6 @@ std::map<std::string, std::string> InstalledFileNames(const PackageTables& t) {
 
 }  // namespace
 
-bool CheckPackage(const std::string& path, std::vector<Finding>* findings, std::string* failure) {
-  return CheckPackage(path, findings, failure, CheckChoice());
-}
-
 bool CheckChoice::Runs(std::string_view rule) const {
   auto named = [&](const std::vector<std::string>& rules) {
     return std::any_of(rules.begin(), rules.end(), [&](const std::string& r) { return EqualsCaseBlind(r, rule); });
@@ -745,17 +663,14 @@ bool IsOwnCheckName(std::string_view name) {
   return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* n) { return EqualsCaseBlind(n, name); });
 }
 
-bool CheckPackage(const std::string& path, std::vector<Finding>* findings, std::string* failure,
-                  const CheckChoice& choice) {
-  findings->clear();
+Result<std::vector<Finding>> CheckPackage(const std::string& path, const CheckChoice& choice) {
+  std::vector<Finding> findings;
   MsiHandle database;
-  if (MsiOpenDatabaseA(path.c_str(), MSIDBOPEN_READONLY, database.out()) != ERROR_SUCCESS) {
-    *failure = "the package cannot be opened";
-    return false;
-  }
+  if (MsiOpenDatabaseA(path.c_str(), MSIDBOPEN_READONLY, database.out()) != ERROR_SUCCESS)
+    return Failure{"the package cannot be opened"};
   PackageTables tables;
-  if (!tables.Load(database.get(), failure)) return false;
-  Checker checker(tables, findings);
+  if (Status loaded = tables.Load(database.get()); !loaded) return Failure{loaded.error()};
+  Checker checker(tables, &findings);
   checker.References();
   checker.KeyPaths();
   checker.Files(database.get(), FolderOf(path));
@@ -765,39 +680,39 @@ bool CheckPackage(const std::string& path, std::vector<Finding>* findings, std::
   checker.Dialogs();
   for (const IceRule& rule : IceRules()) {
     if (!rule.check || !choice.Runs(rule.id)) continue;
-    std::size_t first = findings->size();
-    rule.check(tables, *findings);
-    for (std::size_t i = first; i < findings->size(); ++i)
-      if ((*findings)[i].rule.empty()) (*findings)[i].rule = rule.id;
+    std::size_t first = findings.size();
+    rule.check(tables, findings);
+    for (std::size_t i = first; i < findings.size(); ++i)
+      if (findings[i].rule.empty()) findings[i].rule = rule.id;
   }
   // A rule's finding at a place where a finding of the same rule was made
   // already (the check's own, more particular one) says nothing new.
   std::set<std::tuple<std::string, std::string, std::string, std::string>> places;
-  std::erase_if(*findings, [&](const Finding& f) {
+  std::erase_if(findings, [&](const Finding& f) {
     return !choice.Runs(f.rule) || !places.emplace(f.rule, f.table, f.key, f.column).second;
   });
   std::map<std::string, std::string> fileNames;
-  for (Finding& finding : *findings) {
+  for (Finding& finding : findings) {
     if (finding.table != "File") continue;
     if (fileNames.empty()) fileNames = InstalledFileNames(tables);
     if (auto found = fileNames.find(finding.key); found != fileNames.end()) finding.name = found->second;
   }
   // Errors first, each group in the order of its tables.
-  std::stable_sort(findings->begin(), findings->end(),
+  std::stable_sort(findings.begin(), findings.end(),
                    [](const Finding& a, const Finding& b) { return a.severity < b.severity; });
-  return true;
+  return findings;
 }
 
 std::string FormatFinding(const Finding& finding) {
   std::string line = finding.severity == Severity::Error ? "error: " : "warning: ";
   line += finding.table;
   if (!finding.name.empty())
-    line +=
-        " " + Quote(finding.name) + " (" + finding.key + (finding.source.empty() ? "" : ", " + finding.source) + ")";
+    line += Concatenate(
+        {" ", Quote(finding.name), " (", finding.key, finding.source.empty() ? "" : ", ", finding.source, ")"});
   else if (!finding.key.empty())
-    line += " " + Quote(finding.key);
-  if (!finding.column.empty()) line += ", column " + finding.column;
-  return line + ": " + finding.text;
+    line += Concatenate({" ", Quote(finding.key)});
+  if (!finding.column.empty()) line += Concatenate({", column ", finding.column});
+  return Concatenate({line, ": ", finding.text});
 }
 
 bool FindingsFail(const std::vector<Finding>& findings, bool strict) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 struct Finding {
   enum class Severity { Error, Warning };
   Severity severity = Severity::Error;
@@ -39,12 +41,10 @@ struct CheckChoice {
 // consistency rule covers ("cabinet", "codes", ...), compared without case.
 bool IsOwnCheckName(std::string_view name);
 
-// Checks the package at `path`, read only. Answers false with the reason
-// when the package cannot be opened or its tables read; otherwise true,
-// with the findings in `findings`, each with its rule.
-bool CheckPackage(const std::string& path, std::vector<Finding>* findings, std::string* failure);
-bool CheckPackage(const std::string& path, std::vector<Finding>* findings, std::string* failure,
-                  const CheckChoice& choice);
+// Checks the package at `path`, read only, with the chosen rules: its
+// findings, errors first, each with its rule. Fails when the package cannot
+// be opened or its tables read.
+Result<std::vector<Finding>> CheckPackage(const std::string& path, const CheckChoice& choice = {});
 
 // One line: `error: Component "Main", column Directory_: ...`; a File row
 // by its name and key, `error: File "Tool 1.0\tool.exe" (_0000001.___,

@@ -31,8 +31,8 @@ class PackageCheck : public testing::Test {
     dir_ = std::make_unique<TempDir>();
     WriteFile(*dir_ / "staging/.keep", "");
     WriteFile(*dir_ / "app.xml", ReadFile(SourceDir() + "/examples/sample/app.xml"));
-    Result run = RunProgramIn(SourceDir(), {BuildDir() + "/kalvenstoke-pack", *dir_ / "app.xml"},
-                              {"TMPDIR=" + *dir_ / "staging"});
+    scenario::Result run = RunProgramIn(SourceDir(), {BuildDir() + "/kalvenstoke-pack", *dir_ / "app.xml"},
+                                        {"TMPDIR=" + *dir_ / "staging"});
     ASSERT_EQ(run.status, 0) << run.err;
   }
   static void TearDownTestSuite() { dir_.reset(); }
@@ -65,17 +65,16 @@ class PackageCheck : public testing::Test {
 std::unique_ptr<TempDir> PackageCheck::dir_;
 
 TEST_F(PackageCheck, TheSampleAndTheTemplateHaveNoErrors) {
-  std::vector<Finding> findings;
-  std::string failure;
-  ASSERT_TRUE(CheckPackage(Good(), &findings, &failure)) << failure;
-  EXPECT_FALSE(FindingsFail(findings, false)) << testing::PrintToString(Lines(findings));
+  ::Result<std::vector<Finding>> sample = CheckPackage(Good());
+  ASSERT_TRUE(sample) << sample.error();
+  EXPECT_FALSE(FindingsFail(*sample, false)) << testing::PrintToString(Lines(*sample));
   // The template lacks only what every document gives: the product's code
   // and version.
-  ASSERT_TRUE(CheckPackage(BuildDir() + "/Base.msi", &findings, &failure)) << failure;
-  EXPECT_EQ(Lines(findings),
-            (std::vector<std::string>{
-                "error: Property \"ProductCode\", column Value: the package has no ProductCode",
-                "error: Property \"ProductVersion\", column Value: the package has no ProductVersion"}));
+  ::Result<std::vector<Finding>> base = CheckPackage(BuildDir() + "/Base.msi");
+  ASSERT_TRUE(base) << base.error();
+  EXPECT_EQ(Lines(*base), (std::vector<std::string>{
+                              "error: Property \"ProductCode\", column Value: the package has no ProductCode",
+                              "error: Property \"ProductVersion\", column Value: the package has no ProductVersion"}));
 }
 
 struct BrokenCase {
@@ -289,10 +288,9 @@ TEST_F(PackageCheck, EachBrokenPackageShowsItsFinding) {
   };
   for (const BrokenCase& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<Finding> findings;
-    std::string failure;
-    ASSERT_TRUE(CheckPackage(Broken(c.statements, c.packageCode), &findings, &failure)) << failure;
-    std::vector<std::string> lines = Lines(findings);
+    ::Result<std::vector<Finding>> findings = CheckPackage(Broken(c.statements, c.packageCode));
+    ASSERT_TRUE(findings) << findings.error();
+    std::vector<std::string> lines = Lines(*findings);
     EXPECT_NE(std::find(lines.begin(), lines.end(), c.expected), lines.end()) << testing::PrintToString(lines);
     if (!c.absent.empty()) {
       EXPECT_EQ(std::find(lines.begin(), lines.end(), c.absent), lines.end()) << testing::PrintToString(lines);
@@ -304,7 +302,7 @@ TEST_F(PackageCheck, EachBrokenPackageShowsItsFinding) {
 // --strict.
 TEST_F(PackageCheck, CommandExitsByTheFindings) {
   const std::string pack = BuildDir() + "/kalvenstoke-pack";
-  Result good = RunProgram({pack, "--check-package", Good()});
+  scenario::Result good = RunProgram({pack, "--check-package", Good()});
   EXPECT_EQ(good.status, 0) << good.err;
   EXPECT_EQ(good.out, "");
 
@@ -312,22 +310,22 @@ TEST_F(PackageCheck, CommandExitsByTheFindings) {
   std::string warning = "kalvenstoke-pack: " + warned +
                         ": warning: Directory \"OTHERROOT\", column Directory_Parent: the directory is a root other "
                         "than TARGETDIR\n";
-  Result lenient = RunProgram({pack, "--check-package", warned});
+  scenario::Result lenient = RunProgram({pack, "--check-package", warned});
   EXPECT_EQ(lenient.status, 0);
   EXPECT_NE(lenient.err.find(warning), std::string::npos) << lenient.err;
-  Result strict = RunProgram({pack, "--strict", "--check-package", warned});
+  scenario::Result strict = RunProgram({pack, "--strict", "--check-package", warned});
   EXPECT_EQ(strict.status, 1);
   EXPECT_NE(strict.err.find(warning), std::string::npos) << strict.err;
 
   std::string broken = Broken({"DELETE FROM `Property` WHERE `Property` = 'ProductCode'"});
-  Result failed = RunProgram({pack, "--check-package", broken});
+  scenario::Result failed = RunProgram({pack, "--check-package", broken});
   EXPECT_EQ(failed.status, 1);
   EXPECT_NE(failed.err.find("kalvenstoke-pack: " + broken +
                             ": error: Property \"ProductCode\", column Value: the package has no ProductCode\n"),
             std::string::npos)
       << failed.err;
 
-  Result missing = RunProgram({pack, "--check-package", copies_ / "none.msi"});
+  scenario::Result missing = RunProgram({pack, "--check-package", copies_ / "none.msi"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "kalvenstoke-pack: " + copies_ / "none.msi" + ": the package cannot be opened\n");
 }

@@ -78,17 +78,14 @@ const std::unordered_set<std::string>& PackageTable::Values(std::string_view col
   return values;
 }
 
-bool PackageTables::Load(MSIHANDLE database, std::string* failure) {
+Status PackageTables::Load(MSIHANDLE database) {
   tables_.clear();
   std::vector<std::string> names;
   ScanTable(database, "_Tables", [&](MSIHANDLE record) {
     names.push_back(GetRecordString(record, 1));
     return false;
   });
-  if (names.empty()) {
-    *failure = "the package lists no tables";
-    return false;
-  }
+  if (names.empty()) return Failure{"the package lists no tables"};
   // libmsi reads a table through its _Columns rows and crashes on a table
   // whose columns are not numbered 1, 2, ... without a gap.
   std::map<std::string, std::set<int>> numbers;
@@ -98,20 +95,15 @@ bool PackageTables::Load(MSIHANDLE database, std::string* failure) {
   });
   for (const std::string& name : names) {
     const std::set<int>& columns = numbers[name];
-    if (columns.empty() || *columns.begin() != 1 || *columns.rbegin() != static_cast<int>(columns.size())) {
-      *failure = "the columns of the table " + name + " are not numbered from 1 without a gap";
-      return false;
-    }
+    if (columns.empty() || *columns.begin() != 1 || *columns.rbegin() != static_cast<int>(columns.size()))
+      return Failure{"the columns of the table " + name + " are not numbered from 1 without a gap"};
   }
   for (const std::string& name : names) {
     PackageTable table;
-    if (!LoadTable(database, name, &table)) {
-      *failure = "the table " + name + " cannot be read";
-      return false;
-    }
+    if (!LoadTable(database, name, &table)) return Failure{"the table " + name + " cannot be read"};
     tables_.emplace(name, std::move(table));
   }
-  return true;
+  return {};
 }
 
 const PackageTable& PackageTables::operator[](std::string_view table) const {

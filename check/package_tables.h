@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/result.h"
 #include "installer/msi_api.h"
 
 struct PackageTable {
@@ -37,9 +38,9 @@ struct PackageTable {
 
 class PackageTables {
  public:
-  // Reads every table the package lists, streams left out. Answers false
-  // with the reason when the package's tables cannot be read.
-  bool Load(MSIHANDLE database, std::string* failure);
+  // Reads every table the package lists, streams left out; fails when the
+  // package's tables cannot be read.
+  Status Load(MSIHANDLE database);
   // The table, or an empty one with present false when the package has no
   // table of that name.
   const PackageTable& operator[](std::string_view table) const;

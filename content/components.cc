@@ -12,6 +12,7 @@
 #include "content/component_ids.h"
 #include "content/content_rows.h"
 #include "content/directory_keys.h"
+#include "installer/installer_rules.h"
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
 
@@ -21,9 +22,6 @@ namespace {
 // Registry row that the dialogs add later in the pass, so it never needs a
 // folder of its own. Compared with case.
 constexpr char kDialogValuesComponent[] = "KalvenstokeRegistry";
-
-// Attributes of a component whose key path is a Registry row.
-constexpr int kRegistryKeyPath = 4;
 
 // A component's key path: the first of its Registry rows, else the first
 // of its File rows, else none; and the attributes that say which it is.

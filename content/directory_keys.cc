@@ -27,16 +27,7 @@ bool HasDrivePrefix(const std::string& text) {
   return text.size() >= 3 && IsLetter(text[0]) && text[1] == ':' && IsSeparator(text[2]);
 }
 
-bool IsIdentifierCharacter(char c) { return IsLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '.'; }
-
 }  // namespace
-
-bool IsIdentifier(const std::string& text) {
-  if (text.empty() || (text[0] >= '0' && text[0] <= '9') || text[0] == '.') return false;
-  for (char c : text)
-    if (!IsIdentifierCharacter(c)) return false;
-  return true;
-}
 
 bool IsStandardFolder(const std::string& text) {
   for (const char* folder : kStandardFolders)

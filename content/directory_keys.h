@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "base/identifier.h"
+
 // The text with the letters a to z upper-cased; every other byte, UTF-8
 // among them, stays: for names that keep to ASCII (8.3 names, property
 // names). Directory texts are upper-cased whole (UpperCase, base/text.h).
@@ -26,10 +28,6 @@ bool IsSystemFolder(const std::string& key);
 // system's fonts.
 inline constexpr char kTargetDirectory[] = "TARGETDIR";
 inline constexpr char kFontsFolder[] = "FontsFolder";
-
-// Whether the text keeps to the installer's identifier characters: letters
-// A-Z and a-z, digits, "_" and ".", not starting with a digit or ".".
-bool IsIdentifier(const std::string& text);
 
 // The standard folder names stay as they are. Any other text is upper-cased
 // (every letter with a capital, UpperCase) and loses every blank; when what is left is no identifier, its

@@ -68,8 +68,8 @@ std::string FillStagedCopy(const std::string& sourcePath, FileDescriptor& source
   struct stat before;
   if (fstat(source.get(), &before) != 0) return "cannot stage " + sourcePath + ": " + std::strerror(errno);
   StopForTest("copying");
-  if (!CopyFileData(source.get(), copy.get(), &reason))
-    return "cannot stage " + sourcePath + " as " + path + ": " + reason;
+  if (Status copied = CopyFileData(source.get(), copy.get()); !copied)
+    return "cannot stage " + sourcePath + " as " + path + ": " + copied.error();
   struct stat after, copied;
   if (fstat(source.get(), &after) != 0 || fstat(copy.get(), &copied) != 0)
     return "cannot stage " + sourcePath + ": " + std::strerror(errno);
@@ -214,15 +214,17 @@ CPackageBuilder::StagedCopy CPackageBuilder::CreateStagedCopy(FileStaging& stagi
   // The source is opened once, here: its size is the File row's, the room
   // it takes in a cabinet, and what its copy, read from this descriptor,
   // must hold.
-  std::string reason;
-  staged.source = OpenReadableFile(sourcePath, &staged.size, &reason);
-  if (staged.source.get() < 0) {
-    staged.failure = "cannot stage " + sourcePath + ": " + reason;
-  } else if (staged.size > kLargestPackageFile) {
+  Result<ReadableFile> opened = OpenReadableFile(sourcePath);
+  if (!opened) {
+    staged.failure = "cannot stage " + sourcePath + ": " + opened.error();
+  } else if (opened->size > kLargestPackageFile) {
     // CheckFileSizes refused it before the walk, unless it grew since.
-    staged.failure = sourcePath + ": the file holds " + std::to_string(staged.size) +
+    staged.failure = sourcePath + ": the file holds " + std::to_string(opened->size) +
                      " bytes; a package's file holds at most " + std::to_string(kLargestPackageFile) +
                      ", what one cabinet holds";
+  } else {
+    staged.source = std::move(opened->file);
+    staged.size = opened->size;
   }
   if (!staged.failure.empty()) {
     staged.size = 0;
@@ -288,10 +290,10 @@ void CPackageBuilder::CheckDirectoryFileSizes(const std::string& path, const std
 void CPackageBuilder::CheckFileSize(const std::string& sourcePath) {
   // The size of the file as opened, as its staging will read it. A file
   // that cannot be read is reported by its staging.
-  unsigned long long size = 0;
-  if (std::string reason; !CheckReadableFile(sourcePath, &size, &reason)) return;
-  if (size > kLargestPackageFile)
-    ReportFailure(sourcePath + ": the file holds " + std::to_string(size) + " bytes; a package's file holds at most " +
+  Result<unsigned long long> size = CheckReadableFile(sourcePath);
+  if (!size) return;
+  if (*size > kLargestPackageFile)
+    ReportFailure(sourcePath + ": the file holds " + std::to_string(*size) + " bytes; a package's file holds at most " +
                   std::to_string(kLargestPackageFile) + ", what one cabinet holds");
 }
 

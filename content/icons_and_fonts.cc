@@ -20,9 +20,8 @@ void CPackageBuilder::AddIcons(const std::string& path) {
     // An icon without bytes leaves its row empty and the shortcuts that
     // show it without a picture: the user must hear of it.
     std::string iconPath = JoinPath(folder, name);
-    unsigned long long size = 0;
-    if (std::string reason; !CheckReadableFile(iconPath, &size, &reason))
-      ReportFailure("cannot read the icon " + iconPath + ": " + reason);
+    if (Result<unsigned long long> readable = CheckReadableFile(iconPath); !readable)
+      ReportFailure("cannot read the icon " + iconPath + ": " + readable.error());
     InsertStreamRow(view.get(), name, folder);
   });
 }

@@ -52,7 +52,7 @@ TEST(AddIcons, DocumentWithoutIconsWritesNothing) {
   ASSERT_TRUE(package.opened);
   package.builder.AddIcons("/KALVENSTOKE/SUPPORTFILES");
   package.Commit();
-  Result streams = RunProgram({"msiinfo", "streams", package.builder.paths().packagePath});
+  scenario::Result streams = RunProgram({"msiinfo", "streams", package.builder.paths().packagePath});
   EXPECT_EQ(streams.out.find("Icon."), std::string::npos) << streams.out;
 }
 

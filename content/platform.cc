@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "builder/package_builder.h"
+#include "installer/installer_rules.h"
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
 
@@ -13,10 +14,6 @@ namespace {
 
 constexpr char kProgramFilesFolder[] = "ProgramFilesFolder";
 constexpr char kProgramFiles64Folder[] = "ProgramFiles64Folder";
-// msidbComponentAttributes64bit
-constexpr int kComponent64Bit = 256;
-// The summary information's Template property: platform;languages.
-constexpr int kTemplateProperty = 7;
 
 }  // namespace
 
@@ -35,7 +32,7 @@ void CPackageBuilder::MarkPlatform(const PlatformChoice& platform) {
   if (!platform.x64) return;
   // The package's languages are those of its ProductLanguage.
   std::string language = FindRowCaseBlind(database(), "Property", 1, "ProductLanguage", 2);
-  SetSummaryText(kTemplateProperty, "x64;" + (language.empty() ? std::string("1033") : language));
+  SetSummaryText(kSummaryTemplate, "x64;" + (language.empty() ? std::string("1033") : language));
 
   std::vector<std::string> components;
   ScanTable(database(), "Component", [&](MSIHANDLE record) {

@@ -194,73 +194,54 @@ void Collect(void* context, xmlErrorPtr error) {
   messages->lines.emplace_back(error->line, line);
 }
 
-bool Validate(const DocumentRef& document, const std::string& documentPath, const std::string& schemaPath,
-              bool placementOnly, std::vector<std::string>* problems, std::string* failure) {
+Result<std::vector<std::string>> Validate(const DocumentRef& document, const std::string& documentPath,
+                                          const std::string& schemaPath, bool placementOnly) {
   // Read here rather than by libxml2: the document loader's entity loader,
   // which refuses every file, stays in place once a document was loaded.
-  std::string schemaText;
-  std::string reason;
-  if (!ReadWholeFile(schemaPath, &schemaText, &reason)) {
-    *failure = schemaPath + ": " + reason;
-    return false;
-  }
+  Result<std::string> schemaText = ReadWholeFile(schemaPath);
+  if (!schemaText) return Failure{schemaPath + ": " + schemaText.error()};
   Messages schemaMessages{schemaPath, nullptr, false, {}, {}};
   std::unique_ptr<xmlRelaxNGParserCtxt, FreeParser> parser(
-      xmlRelaxNGNewMemParserCtxt(schemaText.data(), static_cast<int>(schemaText.size())));
-  if (!parser) {
-    *failure = schemaPath + ": out of memory";
-    return false;
-  }
+      xmlRelaxNGNewMemParserCtxt(schemaText->data(), static_cast<int>(schemaText->size())));
+  if (!parser) return Failure{schemaPath + ": out of memory"};
   xmlRelaxNGSetParserStructuredErrors(parser.get(), Collect, &schemaMessages);
   std::unique_ptr<xmlRelaxNG, FreeSchema> schema(xmlRelaxNGParse(parser.get()));
-  if (!schema) {
-    *failure =
-        schemaMessages.lines.empty() ? schemaPath + ": the schema could not be read" : schemaMessages.lines[0].second;
-    return false;
-  }
+  if (!schema)
+    return Failure{schemaMessages.lines.empty() ? schemaPath + ": the schema could not be read"
+                                                : schemaMessages.lines[0].second};
 
-  const ChildNames childNames = ReadChildNames(schemaText);
+  const ChildNames childNames = ReadChildNames(*schemaText);
   Messages documentMessages{documentPath, &childNames, placementOnly, {}, {}};
   std::unique_ptr<xmlRelaxNGValidCtxt, FreeValidator> validator(xmlRelaxNGNewValidCtxt(schema.get()));
-  if (!validator) {
-    *failure = documentPath + ": out of memory";
-    return false;
-  }
+  if (!validator) return Failure{documentPath + ": out of memory"};
   if (const xmlNode* root = xmlDocGetRootElement(document->doc()); root && NameOf(root) == "KALVENSTOKE")
     NameUnknownElements(root, &documentMessages);
   xmlRelaxNGSetValidStructuredErrors(validator.get(), Collect, &documentMessages);
   int result = xmlRelaxNGValidateDoc(validator.get(), document->doc());
-  if (result < 0) {
-    *failure = documentPath + ": the validator failed";
-    return false;
-  }
+  if (result < 0) return Failure{documentPath + ": the validator failed"};
   std::stable_sort(documentMessages.lines.begin(), documentMessages.lines.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  problems->clear();
-  for (auto& [line, text] : documentMessages.lines) problems->push_back(std::move(text));
-  if (result > 0 && problems->empty() && !placementOnly)
-    problems->push_back(documentPath + ": does not match the schema");
-  return true;
+  std::vector<std::string> problems;
+  for (auto& [line, text] : documentMessages.lines) problems.push_back(std::move(text));
+  if (result > 0 && problems.empty() && !placementOnly)
+    problems.push_back(documentPath + ": does not match the schema");
+  return problems;
 }
 
 }  // namespace
 
-bool CheckDocumentAgainstSchema(const std::string& documentPath, const std::string& schemaPath,
-                                std::vector<std::string>* problems, std::string* failure) {
-  std::string reason;
-  DocumentRef document = XmlDocument::Load(documentPath, &reason);
-  if (!document) {
-    // A document that does not parse is a problem of the document, with
-    // its line, not a failure of the check.
-    problems->assign(1, reason);
-    return true;
-  }
-  return Validate(document, documentPath, schemaPath, /*placementOnly=*/false, problems, failure);
+Result<std::vector<std::string>> CheckDocumentAgainstSchema(const std::string& documentPath,
+                                                            const std::string& schemaPath) {
+  Result<DocumentRef> document = XmlDocument::Load(documentPath);
+  // A document that does not parse is a problem of the document, with its
+  // line, not a failure of the check.
+  if (!document) return std::vector<std::string>{document.error()};
+  return Validate(*document, documentPath, schemaPath, /*placementOnly=*/false);
 }
 
-bool CheckElementPlacement(const DocumentRef& document, const std::string& documentPath, const std::string& schemaPath,
-                           std::vector<std::string>* problems, std::string* failure) {
-  return Validate(document, documentPath, schemaPath, /*placementOnly=*/true, problems, failure);
+Result<std::vector<std::string>> CheckElementPlacement(const DocumentRef& document, const std::string& documentPath,
+                                                       const std::string& schemaPath) {
+  return Validate(document, documentPath, schemaPath, /*placementOnly=*/true);
 }
 
 std::string SchemaPathFor(const std::string& programFolder) {

@@ -8,20 +8,19 @@
 
 #include "document/xml_document.h"
 
-// Checks the document at `documentPath` against the schema at `schemaPath`.
-// Answers false when either cannot be read or the schema is broken, with
-// the reason in `failure`; else true, with one line per problem in
-// `problems` ("app.xml:12: SHORTCUTS is not an element of FILE; did you
-// mean SHORTCUT?"), none when the document validates. A document that does
-// not parse is one problem, the parser's.
-bool CheckDocumentAgainstSchema(const std::string& documentPath, const std::string& schemaPath,
-                                std::vector<std::string>* problems, std::string* failure);
+// Checks the document at `documentPath` against the schema at `schemaPath`:
+// one line per problem ("app.xml:12: SHORTCUTS is not an element of FILE;
+// did you mean SHORTCUT?"), none when the document validates. A document
+// that does not parse is one problem, the parser's. Fails when the schema
+// cannot be read or is broken.
+Result<std::vector<std::string>> CheckDocumentAgainstSchema(const std::string& documentPath,
+                                                            const std::string& schemaPath);
 
 // For a document loaded already, the elements alone: those that may not
 // stand where they are. (The steps of a build refuse the values they
 // read, each in its own terms.) `documentPath` names it in the lines.
-bool CheckElementPlacement(const DocumentRef& document, const std::string& documentPath, const std::string& schemaPath,
-                           std::vector<std::string>* problems, std::string* failure);
+Result<std::vector<std::string>> CheckElementPlacement(const DocumentRef& document, const std::string& documentPath,
+                                                       const std::string& schemaPath);
 
 // The schema of the programs in `programFolder`: beside them in a build
 // tree, in share/kalvenstoke/ of an installed one.

@@ -130,14 +130,11 @@ XPathObject EvaluateXPath(const DocumentRef& context, const std::string& path) {
 
 }  // namespace
 
-std::shared_ptr<XmlDocument> XmlDocument::Load(const std::string& path, std::string* reason) {
+Result<std::shared_ptr<XmlDocument>> XmlDocument::Load(const std::string& path) {
   xmlSetExternalEntityLoader(RefuseExternalEntity);
   xmlSetGenericErrorFunc(nullptr, IgnoreParserMessage);
   ParserContext parser(xmlNewParserCtxt());
-  if (!parser) {
-    if (reason) *reason = path + ": out of memory";
-    return nullptr;
-  }
+  if (!parser) return Failure{path + ": out of memory"};
   // Internal entities are expanded, within libxml2's amplification limits, so
   // a document cannot make the parser expand without bound; no DTD is loaded
   // and nothing is fetched from the network.
@@ -152,27 +149,15 @@ std::shared_ptr<XmlDocument> XmlDocument::Load(const std::string& path, std::str
   // The document itself is read from an open file: the entity loader, which
   // refuses everything, is never asked for it.
   // Only a regular file: a FIFO is not waited on, a device not read forever.
-  unsigned long long size = 0;
-  std::string openFailure;
-  FileDescriptor file = path.empty() ? FileDescriptor() : OpenReadableFile(path, &size, &openFailure);
-  int fd = file.get();
-  XmlDocument::Owned doc(fd < 0 ? nullptr : xmlCtxtReadFd(parser.get(), fd, path.c_str(), nullptr, options));
+  if (path.empty()) return Failure{"no document path was given"};
+  Result<ReadableFile> file = OpenReadableFile(path);
+  if (!file) return Failure{path + ": " + file.error()};
+  XmlDocument::Owned doc(xmlCtxtReadFd(parser.get(), file->file.get(), path.c_str(), nullptr, options));
   if (!doc || !parser->wellFormed || !state.refusal.empty()) {
-    if (reason) {
-      if (path.empty()) {
-        *reason = "no document path was given";
-      } else if (fd < 0) {
-        *reason = path + ": " + openFailure;
-      } else if (!state.refusal.empty()) {
-        *reason = state.refusal;
-      } else if (!state.firstError.empty()) {
-        // The first error is the cause; those after it follow from it.
-        *reason = state.firstError;
-      } else {
-        *reason = path + ": the document could not be read";
-      }
-    }
-    return nullptr;
+    if (!state.refusal.empty()) return Failure{state.refusal};
+    // The first error is the cause; those after it follow from it.
+    if (!state.firstError.empty()) return Failure{state.firstError};
+    return Failure{path + ": the document could not be read"};
   }
   return std::shared_ptr<XmlDocument>(new XmlDocument(std::move(doc)));
 }
@@ -200,14 +185,13 @@ bool Select(const DocumentRef& context, const std::string& path, std::vector<xml
 
 }  // namespace
 
-int GetNodeText(const DocumentRef& context, const std::string& path, std::string& text) {
+Result<std::string> GetNodeText(const DocumentRef& context, const std::string& path) {
   DocumentRef hold = context;
-  text.clear();
   std::vector<xmlNodePtr> nodes;
-  if (!Select(hold, path, nodes) || nodes.empty()) return 1;
+  if (!Select(hold, path, nodes)) return Failure{path + " cannot be evaluated"};
+  if (nodes.empty()) return Failure{path + " selects no node"};
   XmlText value(xmlXPathCastNodeToString(nodes.front()));
-  if (value) text = TrimBlanksAndLineBreaks(reinterpret_cast<const char*>(value.get()));
-  return 0;
+  return value ? TrimBlanksAndLineBreaks(reinterpret_cast<const char*>(value.get())) : std::string();
 }
 
 long GetNodeLine(const DocumentRef& context, const std::string& path) {
@@ -293,11 +277,9 @@ void ForEachLeafText(const DocumentRef& context, const LeafVisitor& visit) {
   if (context && context->doc()) VisitLeaves(context->doc()->children, visit);
 }
 
-int CountNodes(const DocumentRef& context, const std::string& path, int& count) {
+Result<int> CountNodes(const DocumentRef& context, const std::string& path) {
   DocumentRef hold = context;
-  count = 0;
   std::vector<xmlNodePtr> nodes;
-  if (!Select(hold, path, nodes)) return 1;
-  count = static_cast<int>(nodes.size());
-  return 0;
+  if (!Select(hold, path, nodes)) return Failure{path + " cannot be evaluated"};
+  return static_cast<int>(nodes.size());
 }

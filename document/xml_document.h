@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "base/result.h"
 #include "document/child_path.h"
 
 struct _xmlDoc;
@@ -15,9 +16,8 @@ class XmlDocument {
   // Loads the file with whitespace preserved. The parser never reads a DTD
   // or an external entity and never touches the network; a document that
   // declares an external entity, or uses one it does not define, is refused.
-  // On failure answers null and sets `reason` to the first cause, with its
-  // file, line and column.
-  static std::shared_ptr<XmlDocument> Load(const std::string& path, std::string* reason);
+  // The failure is the first cause, with its file, line and column.
+  static Result<std::shared_ptr<XmlDocument>> Load(const std::string& path);
 
   XmlDocument(const XmlDocument&) = delete;
   XmlDocument& operator=(const XmlDocument&) = delete;
@@ -42,15 +42,14 @@ class XmlDocument {
 
 using DocumentRef = std::shared_ptr<XmlDocument>;
 
-// Status 0 when the path selected a node: `text` is the string value of the
-// first selected node in document order, trimmed of blanks, carriage returns
-// and line feeds at both ends. Status 1 when it selected none or could not be
-// evaluated; `text` is then empty.
-int GetNodeText(const DocumentRef& context, const std::string& path, std::string& text);
+// The string value of the first node the path selects, in document order,
+// trimmed of blanks, carriage returns and line feeds at both ends. Fails
+// when the path selects no node or cannot be evaluated.
+Result<std::string> GetNodeText(const DocumentRef& context, const std::string& path);
 
-// Status 0 when the path was evaluated, with the number of selected nodes;
-// status 1 when the expression is rejected, with count 0.
-int CountNodes(const DocumentRef& context, const std::string& path, int& count);
+// The number of nodes the path selects (0 when none); fails when the
+// expression is rejected.
+Result<int> CountNodes(const DocumentRef& context, const std::string& path);
 
 // The line of the first node that `path` selects, in document order; 0
 // when it selects none.

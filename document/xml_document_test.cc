@@ -8,14 +8,16 @@ namespace {
 
 DocumentRef LoadText(const scenario::TempDir& dir, const std::string& text, std::string* reason = nullptr) {
   scenario::WriteFile(dir / "doc.xml", text);
-  std::string ignored;
-  return XmlDocument::Load(dir / "doc.xml", reason ? reason : &ignored);
+  Result<DocumentRef> loaded = XmlDocument::Load(dir / "doc.xml");
+  if (!loaded && reason) *reason = loaded.error();
+  return loaded ? *loaded : nullptr;
 }
 
 struct TextCase {
   const char* path;
-  int status;
+  int status;  // 0 when the path selects a node
   const char* text;
+  bool selectsNone = true;  // of a failed path: it was evaluated
 };
 
 TEST(GetNodeText, TrimsAndSelectsAsTheQueriesPromise) {
@@ -43,15 +45,18 @@ TEST(GetNodeText, TrimsAndSelectsAsTheQueriesPromise) {
       {"/KALVENSTOKE/G", 0, "one two"},
       // The equality predicate compares the untrimmed text.
       {"/KALVENSTOKE/LIST/NAME[.=\"WelcomeDlg\"]", 0, "WelcomeDlg"},
-      {"count(/KALVENSTOKE/A)", 1, ""},
-      {"/KALVENSTOKE/[", 1, ""},
+      {"count(/KALVENSTOKE/A)", 1, "", false},
+      {"/KALVENSTOKE/[", 1, "", false},
       {"/kalvenstoke/A", 1, ""},
       {"/KALVENSTOKE/U", 0, "M\xc3\xbcller"},
   };
   for (const TextCase& c : cases) {
-    std::string text = "stale";
-    EXPECT_EQ(GetNodeText(doc, c.path, text), c.status) << c.path;
-    EXPECT_EQ(text, c.text) << c.path;
+    Result<std::string> text = GetNodeText(doc, c.path);
+    EXPECT_EQ(text.ok(), c.status == 0) << c.path;
+    EXPECT_EQ(
+        text ? *text : text.error(),
+        c.status == 0 ? c.text : c.path + std::string(c.selectsNone ? " selects no node" : " cannot be evaluated"))
+        << c.path;
   }
 }
 
@@ -59,15 +64,19 @@ TEST(CountNodes, CountsOrRejects) {
   scenario::TempDir dir;
   DocumentRef doc = LoadText(dir, "<KALVENSTOKE><F/><F/><F><F/></F><N>WelcomeDlg\n</N></KALVENSTOKE>");
   ASSERT_TRUE(doc);
-  int count = -1;
-  EXPECT_EQ(CountNodes(doc, "/KALVENSTOKE/F", count), 0);
-  EXPECT_EQ(count, 3);
-  EXPECT_EQ(CountNodes(doc, "/KALVENSTOKE/NOTHING", count), 0);
-  EXPECT_EQ(count, 0);
-  EXPECT_EQ(CountNodes(doc, "/KALVENSTOKE/N[.=\"WelcomeDlg\"]", count), 0);
-  EXPECT_EQ(count, 0);
-  EXPECT_EQ(CountNodes(doc, "/KALVENSTOKE/F[", count), 1);
-  EXPECT_EQ(count, 0);
+  const std::pair<const char*, int> cases[] = {
+      {"/KALVENSTOKE/F", 3},
+      {"/KALVENSTOKE/NOTHING", 0},
+      {"/KALVENSTOKE/N[.=\"WelcomeDlg\"]", 0},
+  };
+  for (const auto& [path, expected] : cases) {
+    Result<int> count = CountNodes(doc, path);
+    ASSERT_TRUE(count) << path;
+    EXPECT_EQ(*count, expected) << path;
+  }
+  Result<int> rejected = CountNodes(doc, "/KALVENSTOKE/F[");
+  ASSERT_FALSE(rejected);
+  EXPECT_EQ(rejected.error(), "/KALVENSTOKE/F[ cannot be evaluated");
 }
 
 // Both kinds of path, the indexed child steps and XPath, answer the line
@@ -107,10 +116,12 @@ TEST(XmlDocumentLoad, RefusesWhatItMustNotParse) {
     EXPECT_FALSE(LoadText(dir, text, &reason)) << what;
     EXPECT_NE(reason.find(dir / "doc.xml"), std::string::npos) << what << ": " << reason;
   }
-  std::string reason;
-  EXPECT_FALSE(XmlDocument::Load(dir / "absent.xml", &reason));
-  EXPECT_NE(reason.find("absent.xml"), std::string::npos) << reason;
-  EXPECT_FALSE(XmlDocument::Load("", &reason));
+  Result<DocumentRef> absent = XmlDocument::Load(dir / "absent.xml");
+  ASSERT_FALSE(absent);
+  EXPECT_NE(absent.error().find("absent.xml"), std::string::npos) << absent.error();
+  Result<DocumentRef> unnamed = XmlDocument::Load("");
+  ASSERT_FALSE(unnamed);
+  EXPECT_EQ(unnamed.error(), "no document path was given");
 }
 
 // A document may use only the entities it defines itself: one declared
@@ -165,9 +176,9 @@ TEST(XmlDocumentLoad, InternalEntitiesAndWhitespaceSurvive) {
   DocumentRef doc =
       LoadText(dir, "<!DOCTYPE k [<!ENTITY co \"Acme Inc\">]><KALVENSTOKE><A>  &co; \n</A></KALVENSTOKE>");
   ASSERT_TRUE(doc);
-  std::string value;
-  EXPECT_EQ(GetNodeText(doc, "/KALVENSTOKE/A", value), 0);
-  EXPECT_EQ(value, "Acme Inc");
+  Result<std::string> value = GetNodeText(doc, "/KALVENSTOKE/A");
+  ASSERT_TRUE(value);
+  EXPECT_EQ(*value, "Acme Inc");
 }
 
 }  // namespace
@@ -207,26 +218,27 @@ TEST(ChildPaths, SelectWhatXPathSelects) {
       "/NOTHING",
   };
   for (const char* path : paths) {
-    std::string indexed, evaluated;
-    int indexedCount = -1, evaluatedCount = -1;
-    EXPECT_EQ(GetNodeText(doc, path, indexed), GetNodeText(doc, std::string("(") + path + ")", evaluated)) << path;
-    EXPECT_EQ(indexed, evaluated) << path;
-    EXPECT_EQ(CountNodes(doc, path, indexedCount), 0) << path;
-    EXPECT_EQ(CountNodes(doc, std::string("(") + path + ")", evaluatedCount), 0) << path;
-    EXPECT_EQ(indexedCount, evaluatedCount) << path;
+    const std::string wrapped = std::string("(") + path + ")";
+    Result<std::string> indexed = GetNodeText(doc, path), evaluated = GetNodeText(doc, wrapped);
+    EXPECT_EQ(indexed.ok(), evaluated.ok()) << path;
+    if (indexed && evaluated) {
+      EXPECT_EQ(*indexed, *evaluated) << path;
+    }
+    Result<int> indexedCount = CountNodes(doc, path), evaluatedCount = CountNodes(doc, wrapped);
+    ASSERT_TRUE(indexedCount && evaluatedCount) << path;
+    EXPECT_EQ(*indexedCount, *evaluatedCount) << path;
   }
-  std::string text;
-  EXPECT_EQ(GetNodeText(doc, "/KALVENSTOKE/HEADER[2]/NAME[2]", text), 0);
-  EXPECT_EQ(text, "third");
+  auto text = [&](const char* path) {
+    Result<std::string> value = GetNodeText(doc, path);
+    return value ? *value : "(fails: " + value.error() + ")";
+  };
+  EXPECT_EQ(text("/KALVENSTOKE/HEADER[2]/NAME[2]"), "third");
   // Positions XPath reads as never true, and malformed steps, still answer
   // as XPath does.
-  EXPECT_EQ(GetNodeText(doc, "/KALVENSTOKE/HEADER[0]/NAME", text), 1);
-  EXPECT_EQ(GetNodeText(doc, "/KALVENSTOKE/HEADER[02]/NAME", text), 0);
-  EXPECT_EQ(text, "second");
-  EXPECT_EQ(GetNodeText(doc, "/KALVENSTOKE//NAME", text), 0);
-  EXPECT_EQ(text, "second");
-  int count = 0;
-  EXPECT_EQ(CountNodes(doc, "/KALVENSTOKE/HEADER[", count), 1);
+  EXPECT_EQ(text("/KALVENSTOKE/HEADER[0]/NAME"), "(fails: /KALVENSTOKE/HEADER[0]/NAME selects no node)");
+  EXPECT_EQ(text("/KALVENSTOKE/HEADER[02]/NAME"), "second");
+  EXPECT_EQ(text("/KALVENSTOKE//NAME"), "second");
+  EXPECT_FALSE(CountNodes(doc, "/KALVENSTOKE/HEADER["));
 }
 
 }  // namespace

@@ -14,14 +14,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string package = PrivateFolder() + "/package.msi";
   if (!WriteBytes(package, data, size)) return 0;
-  std::vector<Finding> findings;
-  std::string failure;
-  if (!CheckPackage(package, &findings, &failure)) return 0;
+  Result<std::vector<Finding>> findings = CheckPackage(package);
+  if (!findings) return 0;
   std::vector<ReportedRule> rules;
   for (const IceRule& rule : IceRules())
     if (rule.check) rules.push_back({std::string(rule.id), rule.severity, std::string(rule.summary)});
-  for (const Finding& finding : findings) FormatFinding(finding);
-  SarifReport(package, findings, rules, "fuzz", "0");
-  JunitReport(package, findings, rules);
+  for (const Finding& finding : *findings) FormatFinding(finding);
+  SarifReport(package, *findings, rules, "fuzz", "0");
+  JunitReport(package, *findings, rules);
   return 0;
 }

@@ -58,26 +58,19 @@ const CodePage* FindCodePage(unsigned number) {
 
 std::string CodePageName(unsigned number) { return "Windows-" + std::to_string(number); }
 
-bool ToCodePage(unsigned number, const std::string& text, std::string* converted) {
+Result<std::string> ToCodePage(unsigned number, const std::string& text) {
   bool ascii = true;
   for (char c : text) ascii &= static_cast<unsigned char>(c) < 0x80;
   // Every one of these pages holds ASCII as it is.
-  if (ascii) {
-    *converted = text;
-    return true;
-  }
+  if (ascii) return text;
   gsize length = 0;
   GText bytes(g_convert(text.data(), static_cast<gssize>(text.size()), ConversionName(number).c_str(), "UTF-8", nullptr,
                         &length, nullptr));
-  if (!bytes) return false;
-  converted->assign(bytes.get(), length);
-  return true;
+  if (!bytes) return Failure{"the package's code page (" + CodePageName(number) + ") cannot hold it"};
+  return std::string(bytes.get(), length);
 }
 
-bool CodePageHolds(unsigned number, const std::string& text) {
-  std::string converted;
-  return ToCodePage(number, text, &converted);
-}
+bool CodePageHolds(unsigned number, const std::string& text) { return ToCodePage(number, text).ok(); }
 
 bool SetPackageCodePage(MSIHANDLE database, unsigned number) {
   auto* object = Find<DatabaseObject>(database);

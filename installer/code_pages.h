@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "installer/msi_api.h"
 
 struct CodePage {
@@ -27,8 +28,8 @@ const CodePage* FindCodePage(unsigned number);
 // "Windows-1251", for messages.
 std::string CodePageName(unsigned number);
 
-// The UTF-8 text in that code page; false when the page cannot hold it.
-bool ToCodePage(unsigned number, const std::string& text, std::string* converted);
+// The UTF-8 text in that code page; fails when the page cannot hold it.
+Result<std::string> ToCodePage(unsigned number, const std::string& text);
 bool CodePageHolds(unsigned number, const std::string& text);
 
 // Makes `number` (a page of the order) the code page that a database open

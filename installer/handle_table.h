@@ -120,11 +120,12 @@ T* Find(MSIHANDLE handle);
 // readable.
 constexpr std::size_t kMaxTableStringBytes = 0xFFFF;
 
-// Why a table of a package in that code page cannot store the UTF-8 text
-// (the code page cannot hold it, or it is too long), or empty when it can.
-// libmsi stores every string in the package's code page, and a string it
-// cannot convert is lost or breaks the commit, so such text never reaches it.
-std::string WhyUnstorableInTable(const std::string& text, unsigned codePage);
+// Whether a table of a package in that code page can store the UTF-8 text;
+// the failure says why not (the code page cannot hold it, or it is too
+// long). libmsi stores every string in the package's code page, and a
+// string it cannot convert is lost or breaks the commit, so such text never
+// reaches it.
+Status CheckStorableInTable(const std::string& text, unsigned codePage);
 
 // Takes the code page that an opened database declares.
 void ReadDatabaseCodePage(DatabaseObject& object);

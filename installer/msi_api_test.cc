@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include "base/file_copy.h"
+#include "installer/commit_failure.h"
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
 #include "tests/scenario.h"
@@ -107,6 +109,46 @@ TEST(MsiDatabase, OpenFailsForMissingOrForeignFiles) {
   EXPECT_FALSE(Exists(dir / "absent.msi"));
 }
 
+// Each failed open answers its own reason; a later open, failed or not,
+// does not change the reason an earlier one gave.
+TEST(OpenDatabase, AnswersWhyEachOpenFailed) {
+  TempDir dir;
+  WriteFile(dir / "not.msi", "plain text");
+  const std::string good = dir / "good.msi";
+  ASSERT_TRUE(CopyFileReplacing(BuildDir() + "/Base.msi", good));
+  std::filesystem::create_directory(dir / "folder.msi");
+  ::Result<MsiHandle> absent = OpenDatabase(dir / "absent.msi", MSIDBOPEN_READONLY);
+  ::Result<MsiHandle> folder = OpenDatabase(good, (dir / "folder.msi").c_str());
+  ::Result<MsiHandle> opened = OpenDatabase(good, MSIDBOPEN_READONLY);
+  ASSERT_FALSE(absent);
+  EXPECT_NE(absent.error().find("No such file or directory"), std::string::npos) << absent.error();
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error(), "it is not a regular file");
+  ASSERT_TRUE(opened) << opened.error();
+  EXPECT_TRUE(opened->get());
+}
+
+// Threads that make, fill, read and close handles at the same time each
+// get back what they wrote: the table of handles is shared by the process.
+TEST(MsiHandle, ThreadsUseHandlesAtTheSameTime) {
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 2000;
+  std::vector<int> wrong(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t, &wrong] {
+      for (int i = 0; i < kRounds; ++i) {
+        const std::string text = std::to_string(t) + "-" + std::to_string(i);
+        MsiHandle record(MsiCreateRecord(2));
+        MsiRecordSetStringA(record.get(), 1, text.c_str());
+        MsiRecordSetInteger(record.get(), 2, i);
+        if (GetRecordString(record.get(), 1) != text || MsiRecordGetInteger(record.get(), 2) != i) ++wrong[t];
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
+}
+
 TEST(MsiView, RowsAreInsertedUpdatedAndDeletedByKey) {
   Package package;
   MSIHANDLE db = package.database.get();
@@ -185,7 +227,7 @@ TEST(MsiView, StreamRowsCarryTheFileBytes) {
   }
   package.Commit();
   EXPECT_EQ(FindRow(ExportTable(package.path, "Icon"), "SetupIcon.ico").size(), 2u);
-  Result extracted = RunProgram({"msiinfo", "extract", package.path, "Icon.SetupIcon.ico"});
+  scenario::Result extracted = RunProgram({"msiinfo", "extract", package.path, "Icon.SetupIcon.ico"});
   EXPECT_EQ(extracted.out, bytes);
 }
 
@@ -213,10 +255,10 @@ TEST(MsiView, StreamTableRowsArriveWholeFromTheirFiles) {
     EXPECT_NE(MsiViewModify(view.get(), MSIMODIFY_INSERT, again.get()), ERROR_SUCCESS);
   }
   package.Commit();
-  Result streams = RunProgram({"msiinfo", "streams", package.path});
+  scenario::Result streams = RunProgram({"msiinfo", "streams", package.path});
   EXPECT_NE(streams.out.find("Binary.dlgbmp"), std::string::npos) << streams.out;
   for (const Case& c : cases) {
-    Result extracted = RunProgram({"msiinfo", "extract", package.path, c.name});
+    scenario::Result extracted = RunProgram({"msiinfo", "extract", package.path, c.name});
     EXPECT_EQ(extracted.out, ReadFile(package.dir / c.name)) << c.name;
   }
 }
@@ -232,7 +274,7 @@ TEST(MsiSummaryInfo, TextPropertiesPersistOnCommit) {
     EXPECT_EQ(MsiSummaryInfoPersist(summary.get()), ERROR_SUCCESS);
   }
   package.Commit();
-  Result summary = RunProgram({"msiinfo", "suminfo", package.path});
+  scenario::Result summary = RunProgram({"msiinfo", "suminfo", package.path});
   EXPECT_NE(summary.out.find("Title: A title"), std::string::npos) << summary.out;
   EXPECT_EQ(summary.out.find("Keywords: Installer"), std::string::npos) << summary.out;
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_beside.h"
 #include "base/file_copy.h"
 #include "base/file_descriptor.h"
 #include "base/paths.h"
@@ -35,26 +36,16 @@ namespace {
 
 // Whether the output may be replaced: absent, or a regular file we may write
 // (a package we could not replace is as good as locked).
-bool OutputReplaceable(const std::string& output, std::string* reason) {
+Status CheckOutputReplaceable(const std::string& output) {
   struct stat info;
   if (stat(output.c_str(), &info) != 0) {
-    if (errno == ENOENT) return true;
-    *reason = std::strerror(errno);
-    return false;
+    if (errno == ENOENT) return {};
+    return Failure{std::strerror(errno)};
   }
-  if (!S_ISREG(info.st_mode)) {
-    *reason = "it is not a regular file";
-    return false;
-  }
-  if (access(output.c_str(), W_OK) != 0) {
-    *reason = std::string("it cannot be written: ") + std::strerror(errno);
-    return false;
-  }
-  return true;
+  if (!S_ISREG(info.st_mode)) return Failure{"it is not a regular file"};
+  if (access(output.c_str(), W_OK) != 0) return Failure{std::string("it cannot be written: ") + std::strerror(errno)};
+  return {};
 }
-
-// Why the last open failed, for the message that names it.
-std::string lastOpenFailure;
 
 // The files in the work folder before a commit: the scratch file that the
 // commit will write into. They are held open for WhyWritesFail.
@@ -101,8 +92,8 @@ bool IsCompoundFile(int fd) {
 }
 
 // Lets libmsi write the commit to the persist path and checks what it
-// wrote. Answers the failure's reason, or empty.
-std::string CommitToPersistPath(DatabaseObject& object) {
+// wrote.
+Status CommitToPersistPath(DatabaseObject& object) {
   const std::string& persistPath = object.persistPath;
   // So that whatever stands at the persist path afterwards is this commit's.
   unlink(persistPath.c_str());
@@ -116,51 +107,46 @@ std::string CommitToPersistPath(DatabaseObject& object) {
   FileDescriptor package(open(persistPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (!written || package.get() < 0 || !IsCompoundFile(package.get())) {
     std::string reason = WhyWritesFail(held);
-    return reason.empty() ? "the package could not be written in full" : reason;
+    return Failure{reason.empty() ? "the package could not be written in full" : reason};
   }
   // Kept streams are added, and a pool holding long strings mended, in a
   // copy of the committed file.
   const bool mendStringPool = !object.state->longTexts.empty();
   if (!object.state->streamsFromFiles.empty() || mendStringPool) {
     std::string withStreams = persistPath + ".streams";
-    std::string reason =
-        AddStreamsToCompoundFile(persistPath, object.state->streamsFromFiles, mendStringPool, withStreams);
-    if (reason.empty() && std::rename(withStreams.c_str(), persistPath.c_str()) != 0) reason = std::strerror(errno);
-    if (!reason.empty()) {
+    Status added = AddStreamsToCompoundFile(persistPath, object.state->streamsFromFiles, mendStringPool, withStreams);
+    if (added && std::rename(withStreams.c_str(), persistPath.c_str()) != 0) added = Failure{std::strerror(errno)};
+    if (!added) {
       unlink(withStreams.c_str());
-      return reason;
+      return added;
     }
     package.reset(open(persistPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (package.get() < 0 || !IsCompoundFile(package.get())) return "the package could not be written in full";
+    if (package.get() < 0 || !IsCompoundFile(package.get())) return Failure{"the package could not be written in full"};
   }
-  if (fsync(package.get()) != 0 || fchmod(package.get(), DefaultFileMode()) != 0) return std::strerror(errno);
-  return {};
+  if (fchmod(package.get(), DefaultFileMode()) != 0) return Failure{std::strerror(errno)};
+  return FlushAndClose(package);
 }
 
-// Renames the committed package over the output and flushes the folder,
-// where the rename is recorded. Answers the failure's reason, or empty.
-std::string MoveIntoPlace(const DatabaseObject& object) {
+// Renames the committed package over the output.
+Status MoveIntoPlace(const DatabaseObject& object) {
   StopForTest("commit");
-  if (std::rename(object.persistPath.c_str(), object.outputPath.c_str()) != 0) return std::strerror(errno);
-  FileDescriptor folder(open(FolderOf(object.outputPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  // Some file systems cannot flush a folder (EINVAL); the rename then lasts
-  // as they make it last. A failed flush is reported although the package is
-  // in place by then: it may not outlast a crash.
-  if (folder.get() < 0 || (fsync(folder.get()) != 0 && errno != EINVAL)) return std::strerror(errno);
-  return {};
+  return RenameIntoPlace(object.persistPath, object.outputPath);
 }
 
-}  // namespace
-
-UINT MsiOpenDatabaseA(const char* path, const char* persist, MSIHANDLE* database) {
+// MsiOpenDatabaseA, with the reason of a failure found before libmsi was
+// asked (empty when it was libmsi that failed).
+UINT OpenDatabaseObject(const char* path, const char* persist, MSIHANDLE* database, std::string& reason) {
   QuietLibraryLogging();
   if (!path || !database) return ERROR_INVALID_PARAMETER;
   *database = 0;
-  lastOpenFailure.clear();
-  unsigned long long size = 0;
-  std::string& reason = lastOpenFailure;
-  if (!CheckReadableFile(path, &size, &reason)) return ERROR_OPEN_FAILED;
-  if (!StorageStreamsReadable(path, &reason)) return ERROR_OPEN_FAILED;
+  if (Result<unsigned long long> readable = CheckReadableFile(path); !readable) {
+    reason = readable.error();
+    return ERROR_OPEN_FAILED;
+  }
+  if (Status streams = CheckStorageStreams(path); !streams) {
+    reason = streams.error();
+    return ERROR_OPEN_FAILED;
+  }
 
   auto object = std::make_unique<DatabaseObject>();
   object->path = path;
@@ -170,9 +156,13 @@ UINT MsiOpenDatabaseA(const char* path, const char* persist, MSIHANDLE* database
     // Transacted, the database is its own output; any other persist value
     // names the output, a new database made from the one read.
     object->outputPath = persist == MSIDBOPEN_TRANSACT ? path : persist;
-    if (object->outputPath.empty() || !OutputReplaceable(object->outputPath, &reason)) return ERROR_OPEN_FAILED;
-    if (!object->workFolder.Create(object->outputPath, &reason)) {
-      reason = "no work folder can be made beside it: " + reason;
+    if (object->outputPath.empty()) return ERROR_OPEN_FAILED;
+    if (Status replaceable = CheckOutputReplaceable(object->outputPath); !replaceable) {
+      reason = replaceable.error();
+      return ERROR_OPEN_FAILED;
+    }
+    if (Status created = object->workFolder.Create(object->outputPath); !created) {
+      reason = "no work folder can be made beside it: " + created.error();
       return ERROR_OPEN_FAILED;
     }
     object->persistPath = object->workFolder.path() + "/" + AfterLastSeparator(object->outputPath);
@@ -187,16 +177,30 @@ UINT MsiOpenDatabaseA(const char* path, const char* persist, MSIHANDLE* database
   return *database ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;
 }
 
+}  // namespace
+
+UINT MsiOpenDatabaseA(const char* path, const char* persist, MSIHANDLE* database) {
+  std::string reason;
+  return OpenDatabaseObject(path, persist, database, reason);
+}
+
+Result<MsiHandle> OpenDatabase(const std::string& path, const char* persist) {
+  std::string reason;
+  MsiHandle database;
+  if (OpenDatabaseObject(path.c_str(), persist, database.out(), reason) != ERROR_SUCCESS) return Failure{reason};
+  return database;
+}
+
 UINT MsiDatabaseCommit(MSIHANDLE database) {
   auto* object = Find<DatabaseObject>(database);
   if (!object) return ERROR_INVALID_HANDLE;
   if (object->outputPath.empty()) return ERROR_SUCCESS;  // read-only: nothing to write
-  std::string reason = CommitToPersistPath(*object);
-  if (reason.empty()) reason = MoveIntoPlace(*object);
-  object->commitFailure = reason;
+  Status committed = CommitToPersistPath(*object);
+  if (committed) committed = MoveIntoPlace(*object);
+  object->commitFailure = committed ? std::string() : committed.error();
   // A failed commit leaves nothing in the work folder to pass for a package.
-  if (!reason.empty()) unlink(object->persistPath.c_str());
-  return reason.empty() ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;
+  if (!committed) unlink(object->persistPath.c_str());
+  return committed ? ERROR_SUCCESS : ERROR_FUNCTION_FAILED;
 }
 
 UINT MsiDatabaseGetPrimaryKeysA(MSIHANDLE database, const char* table, MSIHANDLE* record) {
@@ -226,8 +230,6 @@ std::string UnstorableText(MSIHANDLE database) {
   auto* object = Find<DatabaseObject>(database);
   return object ? object->state->unstorableText : std::string();
 }
-
-std::string OpenFailure() { return lastOpenFailure; }
 
 std::string CommitFailure(MSIHANDLE database) {
   auto* object = Find<DatabaseObject>(database);

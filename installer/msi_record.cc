@@ -69,9 +69,7 @@ UINT MsiRecordSetStreamA(MSIHANDLE record, UINT field, const char* filePath) {
   if (field == 0 || !filePath) return ERROR_INVALID_PARAMETER;
   // A FIFO or a device would never end its stream: only a regular file
   // that opens now is taken.
-  unsigned long long size = 0;
-  std::string reason;
-  if (OpenReadableFile(filePath, &size, &reason).get() < 0) return ERROR_OPEN_FAILED;
+  if (!OpenReadableFile(filePath)) return ERROR_OPEN_FAILED;
   *f = Field{Field::Kind::Stream, 0, filePath};
   return ERROR_SUCCESS;
 }

@@ -36,14 +36,12 @@ UINT MsiSummaryInfoSetPropertyA(MSIHANDLE summary, UINT property, UINT type, int
   switch (type) {
     case VT_LPSTR: {
       if (!text) return ERROR_INVALID_PARAMETER;
-      std::string stored;
-      unsigned codePage = object->state->codePage;
-      if (!ToCodePage(codePage, text, &stored)) {
-        RememberUnstorable(object->state.get(), text,
-                           "the package's code page (" + CodePageName(codePage) + ") cannot hold it");
+      Result<std::string> stored = ToCodePage(object->state->codePage, text);
+      if (!stored) {
+        RememberUnstorable(object->state.get(), text, stored.error());
         return ERROR_INVALID_DATA;
       }
-      done = libmsi_summary_info_set_string(object->info.get(), id, stored.c_str(), error.out());
+      done = libmsi_summary_info_set_string(object->info.get(), id, stored->c_str(), error.out());
       break;
     }
     case VT_I2:

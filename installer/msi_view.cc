@@ -111,9 +111,9 @@ UINT Bind(LibmsiRecord* parameters, guint at, const Field& field, char kind, Dat
         if (end == field.text.c_str() || *end != '\0') return ERROR_DATATYPE_MISMATCH;
         libmsi_record_set_int(parameters, at, static_cast<int>(value));
       } else {
-        if (std::string why = WhyUnstorableInTable(field.text, state ? state->codePage : 1252);
-            !why.empty() && !(state && state->longTexts.count(field.text))) {
-          RememberUnstorable(state, field.text, why);
+        if (Status storable = CheckStorableInTable(field.text, state ? state->codePage : 1252);
+            !storable && !(state && state->longTexts.count(field.text))) {
+          RememberUnstorable(state, field.text, storable.error());
           return ERROR_INVALID_DATA;
         }
         libmsi_record_set_string(parameters, at, field.text.c_str());
@@ -121,17 +121,15 @@ UINT Bind(LibmsiRecord* parameters, guint at, const Field& field, char kind, Dat
       return ERROR_SUCCESS;
     case Field::Kind::Stream:
       if (kind != 'v' || field.text.empty()) return ERROR_DATATYPE_MISMATCH;
-    {
-      // The library opens what it is given by name: given the checked
-      // descriptor's own name, it reads the regular file that was checked,
-      // never a FIFO put at the path since.
-      unsigned long long size = 0;
-      std::string reason;
-      FileDescriptor checked = OpenReadableFile(field.text, &size, &reason);
-      if (checked.get() < 0) return ERROR_OPEN_FAILED;
-      const std::string opened = "/proc/self/fd/" + std::to_string(checked.get());
-      return libmsi_record_load_stream(parameters, at, opened.c_str()) ? ERROR_SUCCESS : ERROR_OPEN_FAILED;
-    }
+      {
+        // The library opens what it is given by name: given the checked
+        // descriptor's own name, it reads the regular file that was checked,
+        // never a FIFO put at the path since.
+        Result<ReadableFile> checked = OpenReadableFile(field.text);
+        if (!checked) return ERROR_OPEN_FAILED;
+        const std::string opened = "/proc/self/fd/" + std::to_string(checked->file.get());
+        return libmsi_record_load_stream(parameters, at, opened.c_str()) ? ERROR_SUCCESS : ERROR_OPEN_FAILED;
+      }
   }
   return ERROR_FUNCTION_FAILED;
 }

@@ -1,4 +1,4 @@
-// The Property row writer.
+// The Property row writer and the list of secure properties.
 #include "installer/product_properties.h"
 
 #include "installer/record_helpers.h"
@@ -8,4 +8,17 @@ void InsertPropertyRow(MSIHANDLE view, const std::string& name, const std::strin
     MsiRecordSetStringA(record, 1, StripSpaces(name).c_str());
     MsiRecordSetStringA(record, 2, value.c_str());
   });
+}
+
+void AddSecureCustomProperty(MSIHANDLE database, const std::string& property) {
+  constexpr const char* kList = "SecureCustomProperties";
+  FindOrAdd(
+      database, "select * from `Property` where `Property` = ?", {kList},
+      [&](MSIHANDLE view, MSIHANDLE record) {
+        const std::string list = GetRecordString(record, 2);
+        if ((";" + list + ";").find(";" + property + ";") != std::string::npos) return;
+        MsiRecordSetStringA(record, 2, (list.empty() ? property : list + ";" + property).c_str());
+        MsiViewModify(view, MSIMODIFY_UPDATE, record);
+      },
+      [&](MSIHANDLE view) { InsertPropertyRow(view, kList, property); });
 }

@@ -1,5 +1,5 @@
 // The Property row writer: one row of the product's properties, keyed by
-// the name without blanks.
+// the name without blanks; and the list of secure properties.
 #pragma once
 
 #include <string>
@@ -7,3 +7,9 @@
 #include "installer/msi_api.h"
 
 void InsertPropertyRow(MSIHANDLE view, const std::string& name, const std::string& value);
+
+// Lists a property among those that the installer hands from the wizard to
+// the execute sequence of a per-machine install running with raised rights
+// (SecureCustomProperties), once: without it such an install would not see
+// the property's value.
+void AddSecureCustomProperty(MSIHANDLE database, const std::string& property);

@@ -1,7 +1,6 @@
 // Record and row helpers.
 #include "installer/record_helpers.h"
 
-#include "base/messages.h"
 #include "base/paths.h"
 
 std::string& StripSpaces(std::string& text) {
@@ -21,16 +20,7 @@ std::string StripSpaces(const std::string& text) {
 std::string GetRecordString(MSIHANDLE record, UINT field) {
   char empty[1] = {0};
   DWORD length = 0;
-  UINT result = MsiRecordGetStringA(record, field, empty, &length);
-  if (result == ERROR_INVALID_HANDLE) {
-    ShowMessage("An invalid or inactive handle was supplied.");
-    return {};
-  }
-  if (result == ERROR_INVALID_PARAMETER) {
-    ShowMessage("An invalid parameter was supplied.");
-    return {};
-  }
-  if (result != ERROR_MORE_DATA) return {};
+  if (MsiRecordGetStringA(record, field, empty, &length) != ERROR_MORE_DATA) return {};
   std::string text(static_cast<std::size_t>(length) + 1, '\0');
   DWORD capacity = length + 1;
   if (MsiRecordGetStringA(record, field, text.data(), &capacity) != ERROR_SUCCESS) return {};

@@ -18,8 +18,10 @@
 std::string& StripSpaces(std::string& text);
 std::string StripSpaces(const std::string& text);
 
-// The field's text, of any length; empty for a null field or a failed read.
-// An invalid handle or field shows the platform's message and answers empty.
+// The field's text, of any length; empty for a null field or a failed read
+// (an invalid handle or field among them). It writes no message: a caller
+// that must tell an empty field from a failed read asks for the field
+// count or checks the handle itself.
 std::string GetRecordString(MSIHANDLE record, UINT field);
 
 // The bytes of a stream field of a fetched row, to be read in pieces and

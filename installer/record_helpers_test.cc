@@ -23,7 +23,7 @@ TEST(StripSpaces, RemovesBlanksOnly) {
   }
 }
 
-TEST(GetRecordString, AnswersAnyLengthAndReportsBadHandles) {
+TEST(GetRecordString, AnswersAnyLengthAndStaysSilentOnBadHandles) {
   MsiHandle record(MsiCreateRecord(3));
   std::string long_text(300, 'x');
   long_text += "end";
@@ -39,9 +39,7 @@ TEST(GetRecordString, AnswersAnyLengthAndReportsBadHandles) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(GetRecordString(0xFFFFFFF0u, 1), "");
   EXPECT_EQ(GetRecordString(record.get(), 9), "");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Kalvenstoke: An invalid or inactive handle was supplied.\n"
-            "Kalvenstoke: An invalid parameter was supplied.\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(FindRowCaseBlind, FirstMatchWithoutRegardToCase) {

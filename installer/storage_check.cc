@@ -8,23 +8,18 @@
 
 #include "base/glib_owner.h"
 
-bool StorageStreamsReadable(const std::string& path, std::string* reason) {
+Status CheckStorageStreams(const std::string& path) {
   GErrorHolder error;
   GRef<GsfInput> input(gsf_input_stdio_new(path.c_str(), error.out()));
-  if (!input) {
-    *reason = error.message("it cannot be opened");
-    return false;
-  }
+  if (!input) return Failure{error.message("it cannot be opened")};
   GRef<GsfInfile> storage(gsf_infile_msole_new(input.get(), error.out()));
   // Not a compound file at all: libmsi refuses that by itself.
-  if (!storage) return true;
+  if (!storage) return {};
   int count = gsf_infile_num_children(storage.get());
   for (int i = 0; i < count; ++i) {
     GRef<GsfInput> child(gsf_infile_child_by_index(storage.get(), i));
-    if (!child || !gsf_input_name(child.get())) {
-      *reason = "stream " + std::to_string(i + 1) + " of its storage cannot be read";
-      return false;
-    }
+    if (!child || !gsf_input_name(child.get()))
+      return Failure{"stream " + std::to_string(i + 1) + " of its storage cannot be read"};
   }
-  return true;
+  return {};
 }

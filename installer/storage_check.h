@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "base/result.h"
+
 // Whether every stream of the file's top storage can be opened and has a
-// name; false with the reason when not.
-bool StorageStreamsReadable(const std::string& path, std::string* reason);
+// name; fails with the reason when not.
+Status CheckStorageStreams(const std::string& path);

@@ -120,12 +120,12 @@ bool AppendStream(GsfOutfile* to, const StreamFromFile& stream, std::string* rea
   GRef<GsfInput> bytes;
   // Read from the descriptor that was checked to be a regular file: a path
   // swapped for a FIFO since its row was written is refused, not waited on.
-  unsigned long long size = 0;
-  FileDescriptor checked = OpenReadableFile(stream.path, &size, reason);
-  if (checked.get() < 0) {
-    *reason = stream.path + ": " + *reason;
+  Result<ReadableFile> opened = OpenReadableFile(stream.path);
+  if (!opened) {
+    *reason = stream.path + ": " + opened.error();
     return false;
   }
+  FileDescriptor& checked = opened->file;
   if (std::FILE* file = ReadWithLargeBuffer(checked, buffer))
     bytes.reset(gsf_input_stdio_new_FILE(stream.path.c_str(), file, FALSE));
   if (!bytes) {
@@ -161,23 +161,24 @@ std::string CompoundStreamName(const std::string& name) {
   return out;
 }
 
-std::string AddStreamsToCompoundFile(const std::string& input, const std::vector<StreamFromFile>& streams,
-                                     bool mendStringPool, const std::string& output) {
+Status AddStreamsToCompoundFile(const std::string& input, const std::vector<StreamFromFile>& streams,
+                                bool mendStringPool, const std::string& output) {
   std::vector<char> outputBuffer;  // declared first: it outlives the output file
   GErrorHolder error;
   GRef<GsfInput> source(gsf_input_stdio_new(input.c_str(), error.out()));
-  if (!source) return input + ": cannot be read";
+  if (!source) return Failure{input + ": cannot be read"};
   GRef<GsfInfile> from(gsf_infile_msole_new(source.get(), error.out()));
-  if (!from) return input + ": not a compound file";
+  if (!from) return Failure{input + ": not a compound file"};
   guint8 clsid[16];
-  if (!gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(from.get()), clsid)) return input + ": not a compound file";
+  if (!gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(from.get()), clsid))
+    return Failure{input + ": not a compound file"};
 
   std::FILE* file = OpenWithLargeBuffer(output, "wb", outputBuffer);
   std::string reason = file ? "" : std::strerror(errno);
   GRef<GsfOutput> sink(file ? gsf_output_stdio_new_FILE(output.c_str(), file, FALSE) : nullptr);
-  if (!sink) return reason.empty() ? output + ": cannot be written" : reason;
+  if (!sink) return Failure{reason.empty() ? output + ": cannot be written" : reason};
   GRef<GsfOutfile> to(gsf_outfile_msole_new(sink.get()));
-  if (!to) return "the package could not be written in full";
+  if (!to) return Failure{"the package could not be written in full"};
 
   bool written = gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(to.get()), clsid) &&
                  CopyStorage(from.get(), to.get(), mendStringPool);
@@ -189,7 +190,7 @@ std::string AddStreamsToCompoundFile(const std::string& input, const std::vector
   if (reason.empty())
     reason = WriteFailure(gsf_output_error(sink.get()) ? sink.get() : reinterpret_cast<GsfOutput*>(to.get()));
   unlink(output.c_str());
-  return reason;
+  return Failure{reason};
 }
 
 }  // namespace installer

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
 namespace installer {
 
 struct StreamFromFile {
@@ -26,9 +28,9 @@ std::string CompoundStreamName(const std::string& name);
 
 // Writes `output` as the compound file `input` with `streams` added to its
 // root storage, and its string pool mended for long strings when
-// `mendStringPool` (installer/long_text.h). Answers the failure's reason, or
-// empty; on failure nothing is left at `output`.
-std::string AddStreamsToCompoundFile(const std::string& input, const std::vector<StreamFromFile>& streams,
-                                     bool mendStringPool, const std::string& output);
+// `mendStringPool` (installer/long_text.h). On failure nothing is left at
+// `output`.
+Status AddStreamsToCompoundFile(const std::string& input, const std::vector<StreamFromFile>& streams,
+                                bool mendStringPool, const std::string& output);
 
 }  // namespace installer

@@ -5,4 +5,6 @@
 
 #include <string>
 
-bool CompileTemplateDatabase(const std::string& tableFolder, const std::string& outputPath, std::string* reason);
+#include "base/result.h"
+
+Status CompileTemplateDatabase(const std::string& tableFolder, const std::string& outputPath);

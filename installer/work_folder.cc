@@ -74,27 +74,23 @@ void RemoveStaleWorkFolders(const std::string& output) {
 
 }  // namespace
 
-bool WorkFolder::Create(const std::string& output, std::string* reason) {
+Status WorkFolder::Create(const std::string& output) {
   RemoveStaleWorkFolders(output);
   // Between the folder's creation and its lock, another run's clean-up may
   // take it for stale and remove it; a removed folder has no links left.
   for (int attempt = 0; attempt < 8; ++attempt) {
     std::string pattern = output + kMarker + std::string(kUniqueLength, 'X');
-    if (!mkdtemp(pattern.data())) {
-      *reason = std::strerror(errno);
-      return false;
-    }
+    if (!mkdtemp(pattern.data())) return Failure{std::strerror(errno)};
     FileDescriptor lock(LockFolder(pattern, /*wait=*/true));
     struct stat info;
     if (lock.get() >= 0 && fstat(lock.get(), &info) == 0 && info.st_nlink > 0) {
       path_ = pattern;
       lock_.reset(lock.release());
-      return true;
+      return {};
     }
     rmdir(pattern.c_str());
   }
-  *reason = "the work folder beside it kept vanishing";
-  return false;
+  return Failure{"the work folder beside it kept vanishing"};
 }
 
 WorkFolder::~WorkFolder() {

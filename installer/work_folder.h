@@ -15,6 +15,7 @@
 #include <string>
 
 #include "base/file_descriptor.h"
+#include "base/result.h"
 
 class WorkFolder {
  public:
@@ -24,8 +25,7 @@ class WorkFolder {
   ~WorkFolder();
 
   // Removes the stale work folders of `output`, then makes a fresh one.
-  // Answers false with the reason.
-  bool Create(const std::string& output, std::string* reason);
+  Status Create(const std::string& output);
 
   // Empty before Create.
   const std::string& path() const { return path_; }

@@ -8,6 +8,8 @@
 #include <tuple>
 #include <variant>
 
+#include "base/identifier.h"
+#include "base/result.h"
 #include "base/text.h"
 #include "registry/script_text.h"
 
@@ -110,27 +112,29 @@ struct KeySection {
   bool deleted = false;  // a key deletion, "[-HKEY_...\\...]"
 };
 
-// Why a key path may name another key than written, if it may: an empty
-// key name (a doubled, leading or trailing backslash) or one named "." or
-// "..", which readers of paths take for steps. The root's own path, empty,
-// names the root.
-std::optional<std::string> AmbiguousKeyPath(std::string_view keyPath) {
-  if (keyPath.empty()) return std::nullopt;
+// A key path that may name another key than written fails: an empty key
+// name (a doubled, leading or trailing backslash) or one named "." or "..",
+// which readers of paths take for steps. The root's own path, empty, names
+// the root.
+Status CheckKeyPath(std::string_view keyPath) {
+  if (keyPath.empty()) return {};
   for (std::size_t start = 0;;) {
     std::size_t backslash = keyPath.find('\\', start);
     std::string_view keyName = keyPath.substr(start, backslash - start);
     if (keyName.empty() || keyName == "." || keyName == "..") {
       std::string what = keyName.empty() ? "an empty key name" : "the key name " + Quote(keyName);
-      return "the key path " + Quoted(keyPath) + " holds " + what + ", so the registry may read it as another key";
+      return Failure{"the key path " + Quoted(keyPath) + " holds " + what +
+                     ", so the registry may read it as another key"};
     }
-    if (backslash == std::string_view::npos) return std::nullopt;
+    if (backslash == std::string_view::npos) return {};
     start = backslash + 1;
   }
 }
 
 // The section a key line opens, or why the script is refused there.
-std::variant<KeySection, std::string> ReadKeyLine(const std::string& line) {
-  if (line.back() != ']' || line.size() < 2) return "the key line " + Quoted(line) + " does not end with \"]\"";
+Result<KeySection> ReadKeyLine(const std::string& line) {
+  if (line.back() != ']' || line.size() < 2)
+    return Failure{"the key line " + Quoted(line) + " does not end with \"]\""};
   std::string_view inside = std::string_view(line).substr(1, line.size() - 2);
   KeySection section;
   section.deleted = inside.starts_with('-');
@@ -140,13 +144,14 @@ std::variant<KeySection, std::string> ReadKeyLine(const std::string& line) {
   std::string_view keyPath = backslash == std::string_view::npos ? std::string_view() : inside.substr(backslash + 1);
   std::optional<int> root = RootFromHiveName(rootName);
   if (!root)
-    return "the root key " + Quoted(rootName) +
-           " is none that the installer writes: HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, "
-           "HKEY_USERS (or HKCR, HKCU, HKLM, HKU)";
+    return Failure{"the root key " + Quoted(rootName) +
+                   " is none that the installer writes: HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, "
+                   "HKEY_USERS (or HKCR, HKCU, HKLM, HKU)"};
   if (HoldsNul(keyPath))
-    return "the key path " + Quoted(keyPath) + " holds a NUL character, where the installer's text would end";
-  if (auto reason = AmbiguousKeyPath(keyPath)) return *reason;
-  if (section.deleted && keyPath.empty()) return "the deletion of " + Quoted(inside) + " would delete a whole root key";
+    return Failure{"the key path " + Quoted(keyPath) + " holds a NUL character, where the installer's text would end"};
+  if (Status unambiguous = CheckKeyPath(keyPath); !unambiguous) return Failure{unambiguous.error()};
+  if (section.deleted && keyPath.empty())
+    return Failure{"the deletion of " + Quoted(inside) + " would delete a whole root key"};
   section.root = *root;
   section.keyPath = EscapeLiteralBrackets(keyPath);
   return section;
@@ -309,17 +314,6 @@ std::optional<std::string> HexValue(std::string_view text, ScriptStrings strings
   return BinaryValue(*bytes);
 }
 
-bool IsIdentifierStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-
-bool IsIdentifier(std::string_view text, std::string_view alsoAllowed = "") {
-  if (text.empty() || !IsIdentifierStart(text[0])) return false;
-  for (char c : text)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.' &&
-        alsoAllowed.find(c) == std::string_view::npos)
-      return false;
-  return true;
-}
-
 // Whether the text between a "[" and the next "]" (holding no "[") is one
 // of the installer's references.
 bool IsReference(std::string_view inside) {
@@ -389,23 +383,22 @@ std::optional<std::string> ValueInInstallerNotation(std::string_view valuePart, 
 
 namespace {
 
-// Why the installer would not do what a value line says, if it would not;
-// `value` is none for a deletion.
-std::optional<std::string> ValueRefusal(const KeySection& section, const ValueLine& line,
-                                        const std::optional<std::string>& value) {
+// A value line fails when the installer would not do what it says; `value`
+// is none for a deletion.
+Status CheckValueLine(const KeySection& section, const ValueLine& line, const std::optional<std::string>& value) {
   std::string shownName = line.name.empty() ? "@" : Quoted(line.name);
   if (HoldsNul(line.name))
-    return "the value name " + shownName + " holds a NUL character, where the installer's text would end";
+    return Failure{"the value name " + shownName + " holds a NUL character, where the installer's text would end"};
   if (HoldsNul(line.valuePart))
-    return "the value of " + shownName + " holds a NUL character, where the installer's text would end";
+    return Failure{"the value of " + shownName + " holds a NUL character, where the installer's text would end"};
   if (!value && section.keyPath.empty())
-    return "the deletion of the value " + shownName + " is in a root key itself, which no product owns";
+    return Failure{"the deletion of the value " + shownName + " is in a root key itself, which no product owns"};
   if (!value && line.name == "-")
-    return "the deletion of the value \"-\" would be read by the installer as the deletion of the whole key";
+    return Failure{"the deletion of the value \"-\" would be read by the installer as the deletion of the whole key"};
   if (value && value->empty() && (line.name == "+" || line.name == "-" || line.name == "*"))
-    return "the empty value " + Quote(line.name) +
-           " would be read by the installer as the creation or removal of the whole key, not as a value";
-  return std::nullopt;
+    return Failure{"the empty value " + Quote(line.name) +
+                   " would be read by the installer as the creation or removal of the whole key, not as a value"};
+  return {};
 }
 
 }  // namespace
@@ -430,9 +423,9 @@ RegistrationScript ReadRegistrationScript(std::string_view bytes) {
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::string& line = lines[i].text;
     if (IsKeyLine(line)) {
-      auto read = ReadKeyLine(line);
-      if (auto* reason = std::get_if<std::string>(&read)) return refuse(lines[i], std::move(*reason));
-      section = std::get<KeySection>(std::move(read));
+      Result<KeySection> read = ReadKeyLine(line);
+      if (!read) return refuse(lines[i], read.error());
+      section = std::move(*read);
       if (section->deleted) {
         takeBack(*section, nullptr);
         script.deletions.push_back({section->root, section->keyPath, true, ""});
@@ -445,7 +438,7 @@ RegistrationScript ReadRegistrationScript(std::string_view bytes) {
     if (!valueLine) continue;
     std::string keptAsBinary;
     auto value = ValueInInstallerNotation(valueLine->valuePart, strings, &keptAsBinary);
-    if (auto reason = ValueRefusal(*section, *valueLine, value)) return refuse(lines[i], std::move(*reason));
+    if (Status doable = CheckValueLine(*section, *valueLine, value); !doable) return refuse(lines[i], doable.error());
     std::string name = EscapeLiteralBrackets(valueLine->name);
     if (!value) {
       takeBack(*section, &name);

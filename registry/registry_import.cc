@@ -49,10 +49,9 @@ std::string CPackageBuilder::ImportRegistrationScript(const FileKeyTable& fileKe
     // A script that the document names but that cannot be read would leave
     // the package silently without its registry values.
     std::string scriptPath = JoinPath(localPath, name);
-    std::string bytes, reason;
-    if (!ReadWholeFile(scriptPath, &bytes, &reason))
-      return ReportFailure(scriptPath + ": the registration script cannot be read (" + reason + ")");
-    RegistrationScript script = ReadRegistrationScript(bytes);
+    Result<std::string> bytes = ReadWholeFile(scriptPath);
+    if (!bytes) return ReportFailure(scriptPath + ": the registration script cannot be read (" + bytes.error() + ")");
+    RegistrationScript script = ReadRegistrationScript(*bytes);
     if (!script.hasHeader)
       return ReportFailure(scriptPath +
                            ": the registration script is no registry editor export (its first line is not \"" +

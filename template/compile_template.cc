@@ -23,9 +23,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "compile_template: %s: cannot enter the folder\n", tableFolder.c_str());
     return 1;
   }
-  std::string reason;
-  if (!CompileTemplateDatabase(tableFolder, outputPath, &reason)) {
-    std::fprintf(stderr, "compile_template: %s\n", reason.c_str());
+  if (Status compiled = CompileTemplateDatabase(tableFolder, outputPath); !compiled) {
+    std::fprintf(stderr, "compile_template: %s\n", compiled.error().c_str());
     return 1;
   }
   return 0;

@@ -106,6 +106,54 @@ TEST(Fault, FailedFlushOfThePackageKeepsThePreviousOne) {
   EXPECT_TRUE(after == previous) << "the package folder changed";
 }
 
+// The cabinet and the directive file are flushed before their rename like
+// the package: a flush that fails is named in one line and never puts the
+// unflushed file at the path. The directive file there stays the previous
+// one; a failed cabinet maker leaves no cabinet, so that no later step
+// takes an earlier run's for this one's.
+TEST(Fault, FailedFlushOfTheCabinetOrTheDirectiveFileIsNamed) {
+  TempDir dir;
+  WriteFile(dir / "pkg/src/TopA/a.txt", "first");
+  WriteFile(dir / "pkg/app.xml", ProductDocument("A", {{"a.txt", "first"}}));
+  fs::create_directories(dir / "staging");
+  const std::string staging = "TMPDIR=" + dir / "staging";
+  const std::vector<std::string> pass{BuildDir() + "/kalvenstoke", "/XML", dir / "pkg/app.xml"};
+  const std::vector<std::string> makecab{BuildDir() + "/makecab", "/F", dir / "pkg/app.ddf"};
+  for (const auto& step : {pass, makecab}) {
+    Result run = RunProgramIn(dir / "pkg", step, {staging});
+    ASSERT_EQ(run.status, 0) << run.err;
+  }
+  struct Case {
+    const char* failing;  // the path of the file whose flush fails holds this
+    std::vector<std::string> argv;
+    const char* program;
+    const char* output;
+    bool previousKept;
+  };
+  const Case cases[] = {
+      {"app.cab.partial-", makecab, "makecab: ", "/pkg/app.cab", false},
+      {"app.ddf.unfinished-", pass, "Kalvenstoke: ", "/pkg/app.ddf", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const std::string before = ReadFile(dir / c.output);
+    Result run =
+        RunProgramIn(dir / "pkg", c.argv,
+                     {staging, std::string("LD_PRELOAD=") + KALVENSTOKE_FSYNC_FAILS,
+                      std::string("KALVENSTOKE_FAIL_FSYNC=") + c.failing, "ASAN_OPTIONS=verify_asan_link_order=0"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_TRUE(run.err.starts_with(c.program)) << run.err;
+    EXPECT_NE(run.err.find("Input/output error"), std::string::npos) << run.err;
+    if (c.previousKept) {
+      EXPECT_TRUE(ReadFile(dir / c.output) == before);
+    } else {
+      EXPECT_FALSE(Exists(dir / c.output));
+    }
+    EXPECT_EQ(FolderEntries(dir / "pkg"), (std::vector<std::string>{"app.ddf", "app.msi", "app.xml", "src"}));
+  }
+}
+
 // Starts the build pass stopped at the point where a file's source is open
 // and nothing is copied yet.
 pid_t StartStoppedAtCopy(const std::string& folder, const std::string& staging, const std::string& errPath) {

@@ -37,10 +37,9 @@ TEST(FuzzRegression, PackageCheckAnswersEveryInput) {
   TempDir dir;
   for (const std::string& path : Inputs("package_check")) {
     WriteFile(dir / "package.msi", ReadFile(path));
-    std::vector<Finding> findings;
-    std::string failure;
-    if (!CheckPackage(dir / "package.msi", &findings, &failure)) {
-      EXPECT_FALSE(failure.empty()) << path;
+    ::Result<std::vector<Finding>> findings = CheckPackage(dir / "package.msi");
+    if (!findings) {
+      EXPECT_FALSE(findings.error().empty()) << path;
     }
   }
 }

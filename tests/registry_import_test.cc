@@ -67,7 +67,7 @@ void ExpectRowsInAnyOrder(std::vector<Row> rows, std::vector<Row> expected) {
 std::vector<Row> ImportScript(const TempDir& dir, const std::string& scriptBytes) {
   WriteFile(dir / "tool.reg", scriptBytes);
   WriteFile(dir / "app.xml", RegfileDocument(dir.path(), "tool.reg"));
-  Result run = RunKalvenstoke({"/XML", dir / "app.xml"});
+  scenario::Result run = RunKalvenstoke({"/XML", dir / "app.xml"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   return ExportTable(dir / "app.msi", "Registry");
@@ -197,7 +197,7 @@ TEST(RegistryImport, EveryEditorExportIsImportedAnythingElseIsRefused) {
   for (const auto& c : cases) {
     std::filesystem::remove(dir / "app.msi");
     WriteFile(dir / "app.xml", RegfilesDocument(dir.path(), c.regfiles));
-    Result run = RunKalvenstoke({"/XML", dir / "app.xml"});
+    scenario::Result run = RunKalvenstoke({"/XML", dir / "app.xml"});
     EXPECT_EQ(run.status, c.status) << c.regfiles.back().name;
     EXPECT_EQ(run.err, c.err);
     if (c.status == 0) ExpectRowsInAnyOrder(ExportTable(dir / "app.msi", "Registry"), c.rows);
@@ -275,7 +275,7 @@ TEST(RegistryImport, RefusedScriptsFailThePassAndChangeNothing) {
       return RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke", "/XML", "app.xml"}, {"TMPDIR=" + dir / "staging"});
     };
     WriteFile(dir / "app.xml", document(regfile("good.reg")));
-    Result previous = pass();
+    scenario::Result previous = pass();
     ASSERT_EQ(previous.status, 0) << previous.err;
     ASSERT_EQ(ExportTable(dir / "app.msi", "Registry").size(), 1u);
     for (const std::string& staged : FolderEntries(dir / "staging"))
@@ -285,7 +285,7 @@ TEST(RegistryImport, RefusedScriptsFailThePassAndChangeNothing) {
     WriteFile(dir / "bad.reg", c.script);
     WriteFile(dir / "app.xml", document(regfile("good.reg") + regfile("bad.reg")));
     const auto before = BesideTheRunsOutput(dir.path());
-    Result run = pass();
+    scenario::Result run = pass();
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Kalvenstoke: ./bad.reg, " + c.message + "\n");
     EXPECT_TRUE(BesideTheRunsOutput(dir.path()) == before);
@@ -327,7 +327,7 @@ TEST(RegistryImport, DeletionsBecomeRemoveRegistryRows) {
     TempDir dir;
     WriteFile(dir / "tool.reg", header + c.script);
     WriteFile(dir / "app.xml", RegfilesDocument(dir.path(), {{"tool.reg", "Regs"}}));
-    Result run = RunKalvenstoke({"/XML", dir / "app.xml"});
+    scenario::Result run = RunKalvenstoke({"/XML", dir / "app.xml"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     ExpectRowsInAnyOrder(ExportTable(dir / "app.msi", "RemoveRegistry"), c.removals);
@@ -362,7 +362,7 @@ TEST(RegistryImport, ValuesArriveAsTheEditorMeantThem) {
     WriteFile(dir / "tool.reg", "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Acme]\r\n" +
                                     c.valueLine + "\r\n");
     WriteFile(dir / "app.xml", RegfilesDocument(dir.path(), {{"tool.reg", "Regs"}}));
-    Result run = RunKalvenstoke({"/XML", dir / "app.xml"});
+    scenario::Result run = RunKalvenstoke({"/XML", dir / "app.xml"});
     EXPECT_EQ(run.status, 0) << c.valueLine;
     EXPECT_EQ(run.err, c.warning.empty() ? ""
                                          : "Kalvenstoke: " + dir / "tool.reg" + ": the value " + c.warning +
@@ -394,7 +394,7 @@ TEST(RegistryImport, FileReferencesNameTheWalksFileKeys) {
                 "</LOCALPATH><NAME>tool.reg</NAME><COMPONENT>Main</COMPONENT></REGFILE>"
                 "</SUPPORTFILES><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</"
                 "PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>");
-  Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir / "staging"});
+  scenario::Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir / "staging"});
   ASSERT_EQ(run.status, 0) << run.err;
   ExpectRowsInAnyOrder(
       ExportTable(dir / "app.msi", "Registry"),
@@ -439,7 +439,7 @@ TEST(RegistryImport, WithoutAScriptNoRows) {
   };
   for (const auto& c : cases) {
     WriteFile(dir / "app.xml", c.document);
-    Result run = RunKalvenstoke({"/XML", dir / "app.xml"});
+    scenario::Result run = RunKalvenstoke({"/XML", dir / "app.xml"});
     EXPECT_EQ(run.status, c.status) << c.document;
     EXPECT_EQ(run.err, c.err);
     EXPECT_TRUE(Exists(dir / "app.msi"));

@@ -103,11 +103,10 @@ Result RunProgramIn(const std::string& folder, const std::vector<std::string>& a
 }
 
 void ExpectDocumentMatchesSchema(const std::string& documentPath) {
-  std::vector<std::string> problems;
-  std::string failure;
-  ASSERT_TRUE(CheckDocumentAgainstSchema(documentPath, SourceDir() + "/schema/kalvenstoke.rng", &problems, &failure))
-      << failure;
-  for (const std::string& problem : problems) ADD_FAILURE() << "schema: " << problem;
+  ::Result<std::vector<std::string>> problems =
+      CheckDocumentAgainstSchema(documentPath, SourceDir() + "/schema/kalvenstoke.rng");
+  ASSERT_TRUE(problems) << problems.error();
+  for (const std::string& problem : *problems) ADD_FAILURE() << "schema: " << problem;
 }
 
 namespace {

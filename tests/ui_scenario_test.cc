@@ -27,7 +27,7 @@ std::string UiDocument(const std::string& install, const std::string& supportFil
 }
 
 // Runs the build pass over the document, staging inside the test's folder.
-Result Build(const TempDir& dir, const std::string& document) {
+scenario::Result Build(const TempDir& dir, const std::string& document) {
   WriteFile(dir / "app.xml", document);
   std::filesystem::create_directories(dir / "staging");
   return RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir / "staging"});
@@ -92,7 +92,7 @@ TEST(LicenseTextScenario, TheLicenseFileBecomesTheAgreementText) {
   for (const auto& c : cases) {
     TempDir dir;
     WriteFile(dir / "License Terms.rtf", c.bytes);
-    Result run = Build(dir, UiDocument("", LicenseFile(dir.path(), "License Terms.rtf"), ""));
+    scenario::Result run = Build(dir, UiDocument("", LicenseFile(dir.path(), "License Terms.rtf"), ""));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(AgreementText(dir / "app.msi"), c.text) << c.bytes;
@@ -117,7 +117,7 @@ TEST(LicenseTextScenario, WithoutALicenseTheTemplatesTextStaysAndAnUnreadableOne
        "Kalvenstoke: " + dir / "folder.txt" + ": the license file cannot be read (is a folder)\n"},
   };
   for (const auto& c : cases) {
-    Result run = Build(dir, UiDocument("", c.supportFiles, ""));
+    scenario::Result run = Build(dir, UiDocument("", c.supportFiles, ""));
     EXPECT_EQ(run.status, c.status) << c.supportFiles;
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(AgreementText(dir / "app.msi"), templateText) << c.supportFiles;
@@ -190,7 +190,7 @@ TEST(LicenseTextScenario, TheAgreementControlIsFoundWithoutRegardToCase) {
 // written there as files.
 std::vector<Row> BinaryRows(const TempDir& dir) {
   std::filesystem::create_directories(dir / "export");
-  Result exported = RunProgramIn(dir / "export", {"msiinfo", "export", dir / "app.msi", "Binary"});
+  scenario::Result exported = RunProgramIn(dir / "export", {"msiinfo", "export", dir / "app.msi", "Binary"});
   std::vector<Row> rows;
   std::istringstream lines(exported.out);
   std::string line;
@@ -223,7 +223,7 @@ TEST(LaunchActionScenario, TheProgramItsActionAndTheFinishEvent) {
   };
   for (const auto& c : cases) {
     std::filesystem::remove_all(dir / "staging");
-    Result run = Build(dir, UiDocument(tree, LaunchExe(dir / "build", "My Tool.exe", c.parameters), ""));
+    scenario::Result run = Build(dir, UiDocument(tree, LaunchExe(dir / "build", "My Tool.exe", c.parameters), ""));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(FindRow(ExportTable(dir / "app.msi", "CustomAction"), "MyTool.exe"),
@@ -258,7 +258,7 @@ TEST(LaunchActionScenario, WithoutAProgramNoRowsAndAnUnreadableOneFails) {
   };
   std::vector<Row> noLaunch;
   for (const auto& c : cases) {
-    Result run = Build(dir, UiDocument("", c.supportFiles, ""));
+    scenario::Result run = Build(dir, UiDocument("", c.supportFiles, ""));
     EXPECT_EQ(run.status, c.status) << c.supportFiles;
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(ExportTable(dir / "app.msi", "CustomAction"), ExportTable(BuildDir() + "/Base.msi", "CustomAction"))
@@ -293,7 +293,7 @@ std::string ListItems(const std::vector<std::pair<std::string, std::string>>& it
 
 TEST(CustomDialogScenario, ADialogGetsItsRowTheEightFrameControlsAndThreeEvents) {
   TempDir dir;
-  Result run = Build(dir, UiDocument("", "", Dialog("Customer Details", "")));
+  scenario::Result run = Build(dir, UiDocument("", "", Dialog("Customer Details", "")));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(FindRow(ExportTable(dir / "app.msi", "Dialog"), "CustomerDetails"),
             (Row{"CustomerDetails", "50", "40", "370", "270", "3", "[ProductName] [Setup]", "Next", "Next", "Cancel"}));
@@ -350,7 +350,7 @@ TEST(CustomDialogScenario, InputControlsStackTheirListsAndKeepTheirValues) {
           Control("Paper Size", "RadioButtonGroup", "A4", ListItems({{"A4", "A4"}, {"A5", "A5"}, {"L", "Letter"}})) +
           Control("Last", "edit", ""));
   const std::string second = Dialog("More", Control("Note", "Edit", "n"));
-  Result run = Build(dir, UiDocument(install, "", first + second));
+  scenario::Result run = Build(dir, UiDocument(install, "", first + second));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   std::string package = dir / "app.msi";
@@ -432,7 +432,7 @@ TEST(CustomDialogScenario, InputControlsStackTheirListsAndKeepTheirValues) {
 // but leaves the page's tab order as it was.
 TEST(CustomDialogScenario, ATemplatePageKeepsItsTabOrder) {
   TempDir dir;
-  Result run = Build(dir, UiDocument("", "", Dialog("Browse Dlg", Control("UserName", "Edit", "Jane"))));
+  scenario::Result run = Build(dir, UiDocument("", "", Dialog("Browse Dlg", Control("UserName", "Edit", "Jane"))));
   ASSERT_EQ(run.status, 0) << run.err;
   auto tabOrder = [](const std::string& package) {
     std::vector<Row> links;
@@ -458,7 +458,8 @@ TEST(CustomDialogScenario, TheValuesComponentJoinsTheProductsFeatureElseTheFirst
   };
   for (const auto& c : cases) {
     TempDir dir;
-    Result run = Build(dir, UiDocument(c.features, "", Dialog("Details", Control("UserName", "Edit", "Jane"))));
+    scenario::Result run =
+        Build(dir, UiDocument(c.features, "", Dialog("Details", Control("UserName", "Edit", "Jane"))));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(ExportTable(dir / "app.msi", "FeatureComponents"), (std::vector<Row>{{c.feature, "Values"}}))
         << c.features;
@@ -700,7 +701,7 @@ TEST(DialogSequenceScenario, TheSampleChainsItsPagesAndLeavesTheRestAsTheTemplat
   std::filesystem::copy_file(SourceDir() + "/examples/sample/app.xml", document);
   std::filesystem::create_directories(dir / "staging");
   // Its LOCALPATH is relative: the sample is built from the repository root.
-  Result run =
+  scenario::Result run =
       RunProgramIn(SourceDir(), {BuildDir() + "/kalvenstoke", "/XML", document}, {"TMPDIR=" + dir / "staging"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
@@ -744,9 +745,9 @@ TEST(DialogSequenceScenario, TheSampleChainsItsPagesAndLeavesTheRestAsTheTemplat
 
 TEST(DialogSequenceScenario, WithoutPagesEveryEventIsTheTemplates) {
   TempDir dir;
-  Result run = Build(dir, UiDocument("", "",
-                                     "<DIALOGSEQUENCE><NAME> WelcomeDlg</NAME><NAME>welcomedlg</NAME>"
-                                     "<NAME>BrowseDlg</NAME></DIALOGSEQUENCE>"));
+  scenario::Result run = Build(dir, UiDocument("", "",
+                                               "<DIALOGSEQUENCE><NAME> WelcomeDlg</NAME><NAME>welcomedlg</NAME>"
+                                               "<NAME>BrowseDlg</NAME></DIALOGSEQUENCE>"));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Sorted(ExportTable(dir / "app.msi", "ControlEvent")),
             Sorted(ExportTable(BuildDir() + "/Base.msi", "ControlEvent")));

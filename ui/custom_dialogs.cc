@@ -6,27 +6,13 @@
 #include "base/text.h"
 #include "builder/package_builder.h"
 #include "content/document_values.h"
+#include "installer/product_properties.h"
 #include "installer/record_helpers.h"
 #include "ui/control_layout.h"
 #include "ui/dialog_keys.h"
 #include "ui/dialog_pages.h"
 #include "ui/dialog_rows.h"
 #include "ui/tab_order.h"
-
-namespace {
-
-// Lists a property among those that the installer hands from the wizard to
-// a per-machine install running with raised rights; without it such an
-// install would not see what the user entered.
-void AddSecureCustomProperty(CPackageBuilder& builder, const std::string& property) {
-  std::string list;
-  FindByKey(builder.database(), "select * from `Property` where `Property` = ?", {"SecureCustomProperties"},
-            [&](MSIHANDLE, MSIHANDLE record) { list = GetRecordString(record, 2); });
-  if ((";" + list + ";").find(";" + property + ";") != std::string::npos) return;
-  builder.SetProperty("SecureCustomProperties", list.empty() ? property : list + ";" + property);
-}
-
-}  // namespace
 
 void CPackageBuilder::AddCustomDialogs(const std::string& path) {
   MsiHandle view = OpenTableView(database(), "Dialog");
@@ -131,7 +117,7 @@ bool CPackageBuilder::AddDialogControl(MSIHANDLE view, const PlacedControl& cont
       // No value is no Property row: the installer takes an empty property
       // as unset, and a Property row must hold a value.
       if (!plan.initialValue.empty()) SetProperty(plan.property, plan.initialValue);
-      AddSecureCustomProperty(*this, plan.property);
+      AddSecureCustomProperty(database(), plan.property);
       InsertProductRegistryValue(control.spec.name, "[" + plan.property + "]", component);
     }
   }

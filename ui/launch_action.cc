@@ -28,10 +28,8 @@ void CPackageBuilder::AddLaunchAction(const FileKeyTable& fileKeys, const std::s
   // naming none would end every install with an error at its last click.
   if (StripSpaces(name).empty()) return;
   std::string programPath = JoinPath(folder, name);
-  unsigned long long size = 0;
-  std::string reason;
-  if (!CheckReadableFile(programPath, &size, &reason)) {
-    ReportFailure(programPath + ": the launch program cannot be read (" + reason + ")");
+  if (Result<unsigned long long> readable = CheckReadableFile(programPath); !readable) {
+    ReportFailure(programPath + ": the launch program cannot be read (" + readable.error() + ")");
     return;
   }
 

@@ -100,12 +100,12 @@ std::string CPackageBuilder::SetLicenseText(const std::string& path) {
   if (name.empty()) return {};  // no license of the product's own: the template's text stays
 
   std::string licensePath = JoinPath(folder, name);
-  std::string bytes, reason;
-  if (!ReadWholeFile(licensePath, &bytes, &reason)) {
-    ReportFailure(licensePath + ": the license file cannot be read (" + reason + ")");
+  Result<std::string> bytes = ReadWholeFile(licensePath);
+  if (!bytes) {
+    ReportFailure(licensePath + ": the license file cannot be read (" + bytes.error() + ")");
     return {};
   }
-  Result<std::string> text = LicenseControlText(bytes);
+  Result<std::string> text = LicenseControlText(*bytes);
   if (!text) {
     ReportFailure(licensePath + ": the license file cannot be shown: " + text.error());
     return {};
