@@ -624,7 +624,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kalvenstoke-pack: %s\n", done.error().c_str());
       previous.Reject("could not be signed");
       status = 1;
-    } else if (verbose) {
+    } else if (options.verbose) {
       std::fprintf(stderr, "kalvenstoke-pack: signed %s\n", paths.packagePath.c_str());
     }
   }

@@ -85,10 +85,10 @@ Result<std::vector<WizardText>> ParseWizardTexts(const std::string& content) {
 
 Result<std::vector<WizardText>> ReadWizardTexts(const WizardLanguage& language) {
   const std::string path = JoinPath(JoinPath(ExecutableFolder(), "texts"), std::string(language.tag) + ".txt");
-  std::string content, reason;
-  if (!ReadWholeFile(path, &content, &reason))
-    return Failure{path + ": the wizard's " + language.name + " texts cannot be read (" + reason + ")"};
-  Result<std::vector<WizardText>> texts = ParseWizardTexts(content);
+  Result<std::string> content = ReadWholeFile(path);
+  if (!content)
+    return Failure{path + ": the wizard's " + language.name + " texts cannot be read (" + content.error() + ")"};
+  Result<std::vector<WizardText>> texts = ParseWizardTexts(*content);
   if (!texts) return Failure{path + ": " + texts.error()};
   return texts;
 }

@@ -44,7 +44,7 @@ cases = {c.get("name"): c for c in suites.iter("testcase")}
 assert len(cases["ICE03"].findall("failure")) == 7
 assert "codes" in cases and cases["codes"].findall("failure") == []
 )";
-  Result read = RunProgram({"python3", "-c", script, dir / "report.sarif", dir / "report.xml"});
+  scenario::Result read = RunProgram({"python3", "-c", script, dir / "report.sarif", dir / "report.xml"});
   EXPECT_EQ(read.status, 0) << read.err;
 }
 

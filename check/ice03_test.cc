@@ -28,7 +28,7 @@ class Ice03 : public testing::Test {
     dir_ = std::make_unique<TempDir>();
     WriteFile(*dir_ / "staging/.keep", "");
     WriteFile(*dir_ / "app.xml", ReadFile(SourceDir() + "/examples/sample/app.xml"));
-    Result run = RunProgramIn(SourceDir(), {BuildDir() + "/kalvenstoke-pack", *dir_ / "app.xml"},
+    scenario::Result run = RunProgramIn(SourceDir(), {BuildDir() + "/kalvenstoke-pack", *dir_ / "app.xml"},
                               {"TMPDIR=" + *dir_ / "staging"});
     ASSERT_EQ(run.status, 0) << run.err;
   }
@@ -48,7 +48,7 @@ class Ice03 : public testing::Test {
     std::string path = copies / "broken.msi";
     EXPECT_TRUE(CopyFileReplacing(*dir_ / "app.msi", path));
     for (const std::string& sql : statements) {
-      Result run = RunProgram({"msibuild", path, "-q", sql});
+      scenario::Result run = RunProgram({"msibuild", path, "-q", sql});
       EXPECT_EQ(run.status, 0) << sql << ": " << run.err;
     }
     CheckChoice choice;
@@ -237,7 +237,7 @@ TEST(TemplateSchema, TheTemplateHoldsTheValidationTableWhole) {
     std::sort(lines.begin(), lines.end());
     return lines;
   };
-  Result exported = RunProgram({"msiinfo", "export", BuildDir() + "/Base.msi", "_Validation"});
+  scenario::Result exported = RunProgram({"msiinfo", "export", BuildDir() + "/Base.msi", "_Validation"});
   ASSERT_EQ(exported.status, 0) << exported.err;
   EXPECT_EQ(sortedLines(exported.out), sortedLines(ReadFile(SourceDir() + "/template/_Validation.idt")));
 }

@@ -8,26 +8,18 @@
 
 using namespace installer;
 
-bool AllowLongText(MSIHANDLE database, const std::string& text, std::string* reason) {
+Status AllowLongText(MSIHANDLE database, const std::string& text) {
   auto* object = Find<DatabaseObject>(database);
-  if (!object) {
-    *reason = "the package is not open";
-    return false;
-  }
+  if (!object) return Failure{"the package is not open"};
   DatabaseState& state = *object->state;
-  std::string converted;
-  if (!ToCodePage(state.codePage, text, &converted)) {
-    *reason = "the package's code page (" + CodePageName(state.codePage) + ") cannot hold it";
-    return false;
-  }
-  if (converted.size() <= kMaxTableStringBytes) return true;
-  if (converted.size() > kMaxLongTextBytes) {
-    *reason = "it is " + std::to_string(converted.size()) + " bytes long, more than the " +
-              std::to_string(kMaxLongTextBytes) + " that a text of a package can hold";
-    return false;
-  }
+  Result<std::string> converted = ToCodePage(state.codePage, text);
+  if (!converted) return Failure{"the package's code page (" + CodePageName(state.codePage) + ") cannot hold it"};
+  if (converted->size() <= kMaxTableStringBytes) return {};
+  if (converted->size() > kMaxLongTextBytes)
+    return Failure{"it is " + std::to_string(converted->size()) + " bytes long, more than the " +
+                   std::to_string(kMaxLongTextBytes) + " that a text of a package can hold"};
   state.longTexts.insert(text);
-  return true;
+  return {};
 }
 
 namespace installer {

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "base/result.h"
 #include "installer/msi_api.h"
 
 // The most bytes, in the package's code page, that one text of a table can
@@ -18,10 +19,9 @@
 constexpr unsigned long long kMaxLongTextBytes = 0xFFFFFFFFull;
 
 // Lets the UTF-8 text, however long (up to kMaxLongTextBytes), into the
-// open database's cells; a commit then mends the pool. Answers false, with
-// the reason, when the package's code page cannot hold it or it is too
-// long even so.
-bool AllowLongText(MSIHANDLE database, const std::string& text, std::string* reason);
+// open database's cells; a commit then mends the pool. Fails when the
+// package's code page cannot hold it or it is too long even so.
+Status AllowLongText(MSIHANDLE database, const std::string& text);
 
 namespace installer {
 

@@ -93,9 +93,8 @@ Status CheckKeyForm(const SigningOptions& options) {
 
 Status CheckReadable(const char* what, const std::string& path) {
   if (path.empty()) return {};
-  unsigned long long size = 0;
-  std::string reason;
-  if (!CheckReadableFile(path, &size, &reason)) return Failure{Concatenate({"the ", what, " ", path, ": ", reason})};
+  if (Result<unsigned long long> size = CheckReadableFile(path); !size)
+    return Failure{Concatenate({"the ", what, " ", path, ": ", size.error()})};
   return {};
 }
 
@@ -228,10 +227,8 @@ Result<std::string> Signer::CertificateOf(const std::string& signedPath) const {
   unlink(signature.c_str());
   Result<ToolRun> run = RunTool(program_, {"extract-signature", "-in", signedPath, "-out", signature});
   if (!run) return Failure{run.error()};
-  std::string bytes;
-  std::string reason;
-  const bool read = run->status == 0 && ReadWholeFile(signature, &bytes, &reason);
+  Result<std::string> bytes = run->status == 0 ? ReadWholeFile(signature) : Failure{"no signature"};
   unlink(signature.c_str());
-  if (!read) return Failure{signedPath + ": osslsigncode could not read its signature back"};
-  return SignerCertificateOfSignature(bytes);
+  if (!bytes) return Failure{signedPath + ": osslsigncode could not read its signature back"};
+  return SignerCertificateOfSignature(*bytes);
 }

@@ -136,7 +136,7 @@ TEST(BadInput, EachIsNamedAndLeavesThePreviousPackage) {
          ASSERT_EQ(files.size(), 1u);
          EXPECT_NE(files[0].at(2).find("it's `a` 100%.txt"), std::string::npos) << files[0].at(2);
          // msiinfo writes the line break as it is, so the row spans two lines.
-         Result feature = RunProgram({"msiinfo", "export", package, "Feature"});
+         scenario::Result feature = RunProgram({"msiinfo", "export", package, "Feature"});
          EXPECT_NE(feature.out.find("\tline one\nline two ' OR 1=1 --\t"), std::string::npos) << feature.out;
        }},
       {"a registration script of 0 bytes", Product(Support("REGFILE", "empty.reg", "<COMPONENT>Main</COMPONENT>")),
@@ -242,14 +242,14 @@ TEST(BadInput, EachIsNamedAndLeavesThePreviousPackage) {
     WriteFile(dir / "src/Top/a.txt", "a");
     std::filesystem::create_directories(dir / "in/dir");
     WriteFile(dir / "app.xml", Product(""));
-    Result previous = BuildPass(dir);
+    scenario::Result previous = BuildPass(dir);
     ASSERT_EQ(previous.status, 0) << previous.err;
     const std::string previousBytes = ReadFile(dir / "app.msi");
     std::filesystem::remove(dir / "app.ddf");
 
     c.inputs(dir);
     WriteFile(dir / "app.xml", c.document);
-    Result run = BuildPass(dir);
+    scenario::Result run = BuildPass(dir);
     EXPECT_EQ(Beside(dir), std::vector<std::string>{});
     if (c.line.empty()) {
       EXPECT_EQ(run.status, 0) << run.err;
@@ -301,7 +301,7 @@ TEST(BadInput, DirectiveLineOf100000Characters) {
   };
   for (const auto& c : cases) {
     WriteFile(dir / "app.ddf", head + c.fileLine + "\r\n");
-    Result run = RunProgram({BuildDir() + "/makecab", "/F", dir / "app.ddf"});
+    scenario::Result run = RunProgram({BuildDir() + "/makecab", "/F", dir / "app.ddf"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.substr(0, std::string("makecab: " + dir / c.message).size()), "makecab: " + dir / c.message);
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
@@ -309,9 +309,9 @@ TEST(BadInput, DirectiveLineOf100000Characters) {
   }
   // The longest name a cabinet holds is taken.
   WriteFile(dir / "app.ddf", head + "\"" + dir / "a.txt\" " + std::string(255, 'n') + "\r\n");
-  Result made = RunProgram({BuildDir() + "/makecab", "/F", dir / "app.ddf"});
+  scenario::Result made = RunProgram({BuildDir() + "/makecab", "/F", dir / "app.ddf"});
   EXPECT_EQ(made.status, 0) << made.err;
-  Result listed = RunProgram({"cabextract", "-l", dir / "app.cab"});
+  scenario::Result listed = RunProgram({"cabextract", "-l", dir / "app.cab"});
   EXPECT_EQ(listed.status, 0) << listed.out << listed.err;
 }
 

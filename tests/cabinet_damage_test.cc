@@ -121,9 +121,9 @@ Result CheckPackageCommand(const std::string& package) {
 // cabinet pass into the package as the build pass left it.
 TEST(CabinetDamage, EmbeddedCabinetDamagedEachWayIsAnErrorNamingItsFiles) {
   DamageProduct product;
-  Result build = product.BuildPass();
+  scenario::Result build = product.BuildPass();
   ASSERT_EQ(build.status, 0) << build.err;
-  Result make = RunProgramIn(product.dir.path(), {BuildDir() + "/makecab", "/F", "app.ddf"});
+  scenario::Result make = RunProgramIn(product.dir.path(), {BuildDir() + "/makecab", "/F", "app.ddf"});
   ASSERT_EQ(make.status, 0) << make.err;
   const std::string built = ReadFile(product.package());
   const std::string original = ReadFile(product.dir / "app.cab");
@@ -132,9 +132,9 @@ TEST(CabinetDamage, EmbeddedCabinetDamagedEachWayIsAnErrorNamingItsFiles) {
     WriteFile(product.dir / "app.cab", cabinet);
     return RunProgramIn(product.dir.path(), {BuildDir() + "/kalvenstoke", "/XML", "app.xml", "/CAB", "app.cab"});
   };
-  Result pass = embed(original);
+  scenario::Result pass = embed(original);
   ASSERT_EQ(pass.status, 0) << pass.err;
-  Result sound = CheckPackageCommand(product.package());
+  scenario::Result sound = CheckPackageCommand(product.package());
   EXPECT_EQ(sound.status, 0) << sound.err;
   EXPECT_EQ(sound.err, UnsignedPackageWarning(product.package()));
 
@@ -144,7 +144,7 @@ TEST(CabinetDamage, EmbeddedCabinetDamagedEachWayIsAnErrorNamingItsFiles) {
     std::size_t at = c.damage(cabinet);
     pass = embed(cabinet);
     ASSERT_EQ(pass.status, 0) << pass.err;
-    Result check = CheckPackageCommand(product.package());
+    scenario::Result check = CheckPackageCommand(product.package());
     EXPECT_EQ(check.status, 1);
     EXPECT_EQ(check.err, "kalvenstoke-pack: " + product.package() +
                              ": error: Media \"1\", column Cabinet: the stream \"app.cab\" is damaged: " +
@@ -154,10 +154,10 @@ TEST(CabinetDamage, EmbeddedCabinetDamagedEachWayIsAnErrorNamingItsFiles) {
 
 TEST(CabinetDamage, CabinetBesideThePackageDamagedEachWayIsAnErrorNamingItsFiles) {
   DamageProduct product;
-  Result run = product.Pack("", {"KALVENSTOKE_MAX_CABINET_SIZE=70000", "KALVENSTOKE_MAX_PACKAGE_SIZE=100000"});
+  scenario::Result run = product.Pack("", {"KALVENSTOKE_MAX_CABINET_SIZE=70000", "KALVENSTOKE_MAX_PACKAGE_SIZE=100000"});
   ASSERT_EQ(run.status, 0) << run.err;
   ASSERT_EQ(run.out, product.package() + "\n" + product.dir / "app.cab\n" + product.dir / "app2.cab\n");
-  Result sound = CheckPackageCommand(product.package());
+  scenario::Result sound = CheckPackageCommand(product.package());
   EXPECT_EQ(sound.status, 0) << sound.err;
   EXPECT_EQ(sound.err, UnsignedPackageWarning(product.package()));
   const std::string original = ReadFile(product.dir / "app2.cab");
@@ -167,7 +167,7 @@ TEST(CabinetDamage, CabinetBesideThePackageDamagedEachWayIsAnErrorNamingItsFiles
     std::string cabinet = original;
     std::size_t at = c.damage(cabinet);
     WriteFile(product.dir / "app2.cab", cabinet);
-    Result check = CheckPackageCommand(product.package());
+    scenario::Result check = CheckPackageCommand(product.package());
     EXPECT_EQ(check.status, 1);
     EXPECT_EQ(check.err, "kalvenstoke-pack: " + product.package() +
                              ": error: Media \"2\", column Cabinet: the cabinet \"app2.cab\" beside the package is "

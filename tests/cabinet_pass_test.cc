@@ -20,19 +20,19 @@ const char* const kDocument =
 // `dir/<name>.cab`; answers the cabinet's path.
 std::string BuildPackageAndCabinet(const TempDir& dir, const std::string& name, const std::string& seed) {
   WriteFile(dir / (name + ".xml"), kDocument);
-  Result build = RunKalvenstoke({"/XML", dir / (name + ".xml")});
+  scenario::Result build = RunKalvenstoke({"/XML", dir / (name + ".xml")});
   EXPECT_EQ(build.status, 0) << build.err;
   WriteFile(dir / "stage/_0000001.___", NoiseBytes(100000, 7) + seed);
   WriteFile(dir / "stage/_0000002.___", "second file " + seed);
   WriteFile(dir / (name + ".ddf"),
             DirectiveFileText(name + ".cab", dir.path(), {dir / "stage/_0000001.___", dir / "stage/_0000002.___"}));
-  Result made = RunProgram({BuildDir() + "/makecab", "/F", dir / (name + ".ddf")});
+  scenario::Result made = RunProgram({BuildDir() + "/makecab", "/F", dir / (name + ".ddf")});
   EXPECT_EQ(made.status, 0) << made.err;
   return dir / (name + ".cab");
 }
 
 std::vector<std::string> Streams(const std::string& package) {
-  Result listed = RunProgram({"msiinfo", "streams", package});
+  scenario::Result listed = RunProgram({"msiinfo", "streams", package});
   EXPECT_EQ(listed.status, 0) << listed.err;
   std::vector<std::string> names;
   std::size_t start = 0;
@@ -53,7 +53,7 @@ TEST(CabinetPass, StoresTheCabinetAsAStreamNamedAfterIt) {
   for (const std::string name : {"app", "my setup"}) {
     TempDir dir;
     std::string cabinet = BuildPackageAndCabinet(dir, name, "");
-    Result run = RunKalvenstoke({"/XML", dir / (name + ".xml"), "/CAB", cabinet});
+    scenario::Result run = RunKalvenstoke({"/XML", dir / (name + ".xml"), "/CAB", cabinet});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
 
@@ -80,7 +80,7 @@ TEST(CabinetPass, ASecondPassLeavesTheFirstCabinet) {
   WriteFile(dir / "stage/_0000002.___", "changed");
   ASSERT_EQ(RunProgram({BuildDir() + "/makecab", "/F", dir / "app.ddf"}).status, 0);
   ASSERT_FALSE(ReadFile(cabinet) == first);
-  Result again = RunKalvenstoke({"/XML", dir / "app.xml", "/CAB", cabinet});
+  scenario::Result again = RunKalvenstoke({"/XML", dir / "app.xml", "/CAB", cabinet});
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_TRUE(ExtractStream(dir / "app.msi", "app.cab") == first);
 }
@@ -105,9 +105,9 @@ struct PackageWithFiles {
               "<FEATURE><NAME>Complete</NAME><TITLE>Acme Tool</TITLE><LEVEL>1</LEVEL></FEATURE>"
               "<FEATURECOMPONENT><FEATURE>Complete</FEATURE><COMPONENT>Main</COMPONENT></FEATURECOMPONENT>"
               "</INSTALL></KALVENSTOKE>");
-    Result build = Run({"/XML", document()});
+    scenario::Result build = Run({"/XML", document()});
     EXPECT_EQ(build.status, 0) << build.err;
-    Result made = RunProgram({BuildDir() + "/makecab", "/F", dir / (name + ".ddf")});
+    scenario::Result made = RunProgram({BuildDir() + "/makecab", "/F", dir / (name + ".ddf")});
     EXPECT_EQ(made.status, 0) << made.err;
   }
   std::string document() const { return dir / (name + ".xml"); }
@@ -126,7 +126,7 @@ struct PackageWithFiles {
                           const std::vector<std::string>& files) const {
     std::filesystem::create_directories(dir / folder);
     WriteFile(dir / (folder + "/make.ddf"), DirectiveFileText(cabinetName, dir / folder, files));
-    Result made = RunProgram({BuildDir() + "/makecab", "/F", dir / (folder + "/make.ddf")});
+    scenario::Result made = RunProgram({BuildDir() + "/makecab", "/F", dir / (folder + "/make.ddf")});
     EXPECT_EQ(made.status, 0) << made.err;
     return dir / (folder + "/" + cabinetName);
   }
@@ -164,7 +164,7 @@ TEST(CabinetPass, RefusesACabinetThatIsNotThePackagesOwn) {
        "the cabinet does not hold the package's file _0000001.___ (3 of its 3 files are missing)"},
   };
   for (const Case& c : cases) {
-    Result run = app.CabinetPass(c.cabinet);
+    scenario::Result run = app.CabinetPass(c.cabinet);
     EXPECT_EQ(run.status, 1) << c.cabinet;
     std::string line = "Kalvenstoke: " + c.cabinet + ": " + c.reason;
     if (c.prefix)
@@ -190,7 +190,7 @@ TEST(CabinetPass, TakesItsOwnCabinetFromAnyFolder) {
       std::filesystem::create_directories(app.dir / "copy");
       std::filesystem::copy_file(app.cabinet(), app.dir / where);
     }
-    Result run = app.CabinetPass(where);
+    scenario::Result run = app.CabinetPass(where);
     ASSERT_EQ(run.status, 0) << where << ": " << run.err;
     EXPECT_EQ(run.err, "") << where;
     std::vector<std::string> streams = Streams(app.package());
@@ -205,7 +205,7 @@ TEST(CabinetPass, CabinetInTheRootFolderIsReadFromThere) {
   if (Exists("/b.cab")) GTEST_SKIP() << "/b.cab exists on this machine";
   PackageWithFiles b("b");
   const std::string before = ReadFile(b.package());
-  Result run = b.CabinetPass("/b.cab");  // the working folder holds a good b.cab
+  scenario::Result run = b.CabinetPass("/b.cab");  // the working folder holds a good b.cab
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Kalvenstoke: /b.cab: the cabinet cannot be read: No such file or directory\n");
   EXPECT_TRUE(ReadFile(b.package()) == before);

@@ -60,7 +60,7 @@ const std::vector<std::vector<std::string>> kCabinetEntries = {
 
 TEST(CabinetSet, FilesSplitOverCabinetsEachEmbeddedWithItsMediaRow) {
   SplitProduct product;
-  Result run = product.Pack("", {kSplit});
+  scenario::Result run = product.Pack("", {kSplit});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, product.package() + "\n");
@@ -70,7 +70,7 @@ TEST(CabinetSet, FilesSplitOverCabinetsEachEmbeddedWithItsMediaRow) {
   // their sources' bytes.
   for (std::size_t i = 0; i < kCabinetEntries.size(); ++i) {
     const std::string name = i == 0 ? "app.cab" : "app" + std::to_string(i + 1) + ".cab";
-    Result stream = RunProgram({"msiinfo", "extract", product.package(), name});
+    scenario::Result stream = RunProgram({"msiinfo", "extract", product.package(), name});
     ASSERT_EQ(stream.status, 0) << name << ": " << stream.err;
     EXPECT_LE(stream.out.size(), 70000u) << name;
     WriteFile(product.dir / ("out/" + name), stream.out);
@@ -94,7 +94,7 @@ TEST(CabinetSet, AFontThatStartsACabinetAfterTheMediaRow) {
             (std::vector<Row>{{"1", "3", "", "#app.cab", "", ""}, {"2", "9999", "", "#app2.cab", "", ""}}));
   auto fonts = ExportTable(package, "Font");
   ASSERT_EQ(fonts.size(), 1u);
-  Result stream = RunProgram({"msiinfo", "extract", package, "app2.cab"});
+  scenario::Result stream = RunProgram({"msiinfo", "extract", package, "app2.cab"});
   ASSERT_EQ(stream.status, 0) << stream.err;
   WriteFile(dir / "app2.cab", stream.out);
   EXPECT_EQ(ListCabinet(dir / "app2.cab").names, std::vector<std::string>{fonts[0][0]});
@@ -102,7 +102,7 @@ TEST(CabinetSet, AFontThatStartsACabinetAfterTheMediaRow) {
 
 TEST(CabinetSet, PackagePastItsLimitKeepsTheCabinetsBesideIt) {
   SplitProduct product;
-  Result run = product.Pack("", {kSplit, kBeside});
+  scenario::Result run = product.Pack("", {kSplit, kBeside});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   // The package, then each cabinet to ship with it.
@@ -111,13 +111,13 @@ TEST(CabinetSet, PackagePastItsLimitKeepsTheCabinetsBesideIt) {
   std::vector<Row> beside = kMediaRows;
   for (Row& row : beside) row[3].erase(0, 1);
   EXPECT_EQ(ExportTable(product.package(), "Media"), beside);
-  Result streams = RunProgram({"msiinfo", "streams", product.package()});
+  scenario::Result streams = RunProgram({"msiinfo", "streams", product.package()});
   EXPECT_EQ(streams.out.find(".cab"), std::string::npos) << streams.out;
   EXPECT_EQ(ListCabinet(product.dir / "app4.cab").names, kCabinetEntries[3]);
 
   // The check finds a cabinet that is not beside the package.
   ASSERT_EQ(std::remove((product.dir / "app3.cab").c_str()), 0);
-  Result check = RunProgram({BuildDir() + "/kalvenstoke-pack", "--check-package", product.package()});
+  scenario::Result check = RunProgram({BuildDir() + "/kalvenstoke-pack", "--check-package", product.package()});
   EXPECT_EQ(check.status, 1);
   EXPECT_NE(check.err.find("error: Media \"3\", column Cabinet: \"app3.cab\" names a cabinet beside the package that "
                            "cannot be read"),
@@ -128,7 +128,7 @@ TEST(CabinetSet, PackagePastItsLimitKeepsTheCabinetsBesideIt) {
 TEST(CabinetSet, ALimitThatIsNoNumberIsRefused) {
   SplitProduct product;
   for (const char* value : {"70k", "0", "-5"}) {
-    Result run = product.Pack("", {std::string("KALVENSTOKE_MAX_CABINET_SIZE=") + value});
+    scenario::Result run = product.Pack("", {std::string("KALVENSTOKE_MAX_CABINET_SIZE=") + value});
     EXPECT_EQ(run.status, 1) << value;
     EXPECT_EQ(run.err, std::string("Kalvenstoke: KALVENSTOKE_MAX_CABINET_SIZE=") + value +
                            ": not a number of bytes from 1 to 2147483647\n");
@@ -136,7 +136,7 @@ TEST(CabinetSet, ALimitThatIsNoNumberIsRefused) {
   }
   // The package limit likewise, in the cabinet pass: the package stays as
   // the build pass left it, without its cabinets.
-  Result run = product.Pack("", {"KALVENSTOKE_MAX_PACKAGE_SIZE=2G"});
+  scenario::Result run = product.Pack("", {"KALVENSTOKE_MAX_PACKAGE_SIZE=2G"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Kalvenstoke: KALVENSTOKE_MAX_PACKAGE_SIZE=2G: not a number of bytes from 1 to 2147483647\n");
 }
@@ -153,7 +153,7 @@ TEST(WineInstall, ProductSplitOverCabinetsInstallsEmbeddedAndBeside) {
     SplitProduct product;
     std::vector<std::string> environment = {kSplit};
     if (besideThePackage) environment.push_back(kBeside);
-    Result run = product.Pack("", environment);
+    scenario::Result run = product.Pack("", environment);
     ASSERT_EQ(run.status, 0) << run.err;
 
     const std::string log = product.dir / "install.log";
@@ -166,7 +166,7 @@ TEST(WineInstall, ProductSplitOverCabinetsInstallsEmbeddedAndBeside) {
       ASSERT_TRUE(Exists(installed + "/" + name)) << name;
       EXPECT_TRUE(ReadFile(installed + "/" + name) == product.Source(name)) << name;
     }
-    Result uninstall = wine.Msiexec({"/x", WinePrefix::WindowsPath(product.package()), "/qn"});
+    scenario::Result uninstall = wine.Msiexec({"/x", WinePrefix::WindowsPath(product.package()), "/qn"});
     ASSERT_EQ(uninstall.status, 0) << uninstall.err;
     for (const std::string& name : kFileNames) EXPECT_FALSE(Exists(installed + "/" + name)) << name;
   }

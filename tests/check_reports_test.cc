@@ -20,20 +20,20 @@ class CheckReports : public testing::Test {
     dir_ = std::make_unique<TempDir>();
     WriteFile(*dir_ / "staging/.keep", "");
     WriteFile(*dir_ / "app.xml", ReadFile(SourceDir() + "/examples/sample/app.xml"));
-    Result run = RunProgramIn(SourceDir(), {BuildDir() + "/kalvenstoke-pack", *dir_ / "app.xml"},
+    scenario::Result run = RunProgramIn(SourceDir(), {BuildDir() + "/kalvenstoke-pack", *dir_ / "app.xml"},
                               {"TMPDIR=" + *dir_ / "staging"});
     ASSERT_EQ(run.status, 0) << run.err;
     ASSERT_TRUE(CopyFileReplacing(*dir_ / "app.msi", Package()));
     for (const char* sql : {"UPDATE `Dialog` SET `HCentering` = 150 WHERE `Dialog` = 'WelcomeDlg'",
                             "INSERT INTO `Directory` (`Directory`, `DefaultDir`) VALUES ('OTHERROOT', 'Other')"}) {
-      Result built = RunProgram({"msibuild", Package(), "-q", sql});
+      scenario::Result built = RunProgram({"msibuild", Package(), "-q", sql});
       ASSERT_EQ(built.status, 0) << sql << ": " << built.err;
     }
   }
   static void TearDownTestSuite() { dir_.reset(); }
   static std::string Package() { return *dir_ / "broken.msi"; }
 
-  Result Check(std::vector<std::string> options) {
+  scenario::Result Check(std::vector<std::string> options) {
     options.insert(options.begin(), BuildDir() + "/kalvenstoke-pack");
     options.push_back("--check-package");
     options.push_back(Package());
@@ -72,7 +72,7 @@ TEST_F(CheckReports, RulesAreChosenAndRowsExcused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Result run = Check(c.options);
+    scenario::Result run = Check(c.options);
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_EQ(run.err.find(Package() + kCentred) != std::string::npos, c.centred) << run.err;
     EXPECT_EQ(run.err.find(Package() + kRoot) != std::string::npos, c.root) << run.err;
@@ -98,7 +98,7 @@ TEST_F(CheckReports, RefusesWhatItCannotCarryOut) {
        "kalvenstoke-pack: " + work_ / "none.txt" + ": the suppression file cannot be read\n"},
   };
   for (const Case& c : cases) {
-    Result run = Check(c.options);
+    scenario::Result run = Check(c.options);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, c.message);
     EXPECT_EQ(run.out, "");
@@ -106,7 +106,7 @@ TEST_F(CheckReports, RefusesWhatItCannotCarryOut) {
 }
 
 TEST_F(CheckReports, ListsEveryRule) {
-  Result run = RunProgram({BuildDir() + "/kalvenstoke-pack", "--list-rules"});
+  scenario::Result run = RunProgram({BuildDir() + "/kalvenstoke-pack", "--list-rules"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("ICE03  error    every column's values"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("ICE00"), std::string::npos) << run.out;
@@ -116,7 +116,7 @@ TEST_F(CheckReports, ListsEveryRule) {
 // one a finding, ruleId the rule, the package and the row as location.
 TEST_F(CheckReports, SarifValidatesAgainstItsSchema) {
   if (RunProgram({"python3", "-c", "import jsonschema"}).status != 0) GTEST_SKIP() << "python3-jsonschema missing";
-  Result run = Check({"--format", "sarif"});
+  scenario::Result run = Check({"--format", "sarif"});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(run.err, "");
   WriteFile(work_ / "report.sarif", run.out);
@@ -135,7 +135,7 @@ rules = [r["id"] for r in report["runs"][0]["tool"]["driver"]["rules"]]
 assert "ICE03" in rules, rules
 print(len(results))
 )";
-  Result checked = RunProgram(
+  scenario::Result checked = RunProgram(
       {"python3", "-c", script, work_ / "report.sarif", SourceDir() + "/tests/data/sarif-schema-2.1.0.json"});
   EXPECT_EQ(checked.status, 0) << checked.err;
   EXPECT_EQ(checked.out, "2\n");
@@ -144,7 +144,7 @@ print(len(results))
 // Python's xml.etree: one test case a rule, one failure an error, the
 // warnings as the case's output.
 TEST_F(CheckReports, JunitIsReadAsTestCases) {
-  Result run = Check({"--format", "junit"});
+  scenario::Result run = Check({"--format", "junit"});
   EXPECT_EQ(run.status, 1) << run.err;
   WriteFile(work_ / "report.xml", run.out);
   const char* script = R"(
@@ -158,7 +158,7 @@ assert cases["directory-tree"].findall("failure") == []
 assert "OTHERROOT" in cases["directory-tree"].find("system-out").text
 assert suites.get("failures") == "1", suites.attrib
 )";
-  Result checked = RunProgram({"python3", "-c", script, work_ / "report.xml"});
+  scenario::Result checked = RunProgram({"python3", "-c", script, work_ / "report.xml"});
   EXPECT_EQ(checked.status, 0) << checked.err << run.out;
 }
 
@@ -191,16 +191,16 @@ TEST(ForeignPackage, WixlPackageIsCheckedAndLeftAsItWas) {
   </Product>
 </Wix>
 )");
-  Result made = RunProgramIn(dir.path(), {"wixl", "-o", dir / "tiny.msi", dir / "tiny.wxs"});
+  scenario::Result made = RunProgramIn(dir.path(), {"wixl", "-o", dir / "tiny.msi", dir / "tiny.wxs"});
   ASSERT_EQ(made.status, 0) << made.err;
   const std::string before = ReadFile(dir / "tiny.msi");
-  Result checked = RunProgram({BuildDir() + "/kalvenstoke-pack", "--check-package", dir / "tiny.msi"});
+  scenario::Result checked = RunProgram({BuildDir() + "/kalvenstoke-pack", "--check-package", dir / "tiny.msi"});
   EXPECT_EQ(checked.status, 0) << checked.err;
   EXPECT_EQ(checked.err.find(": error: "), std::string::npos) << checked.err;
   EXPECT_TRUE(ReadFile(dir / "tiny.msi") == before);
 
   // A fault the built-in schema knows is found in it too.
-  Result broken = RunProgram({"msibuild", dir / "tiny.msi", "-q",
+  scenario::Result broken = RunProgram({"msibuild", dir / "tiny.msi", "-q",
                               "UPDATE `Component` SET `Directory_` = 'NOWHERE' WHERE `Component` = 'Main'"});
   ASSERT_EQ(broken.status, 0) << broken.err;
   checked = RunProgram({BuildDir() + "/kalvenstoke-pack", "--ice", "ICE03", "--check-package", dir / "tiny.msi"});

@@ -71,7 +71,7 @@ TEST(WineInstall, AlikeFoldersPlainShortcutAndNothingLeftBehind) {
   WinePrefix wine(dir.path());
   std::string failure;
   ASSERT_TRUE(wine.Create(&failure)) << failure;
-  Result install = wine.Msiexec(
+  scenario::Result install = wine.Msiexec(
       {"/i", WinePrefix::WindowsPath(dir / "app.msi"), "/qn", "/l*v", WinePrefix::WindowsPath(dir / "install.log")});
   ASSERT_EQ(install.status, 0) << ReadFile(dir / "install.log");
 
@@ -89,7 +89,7 @@ TEST(WineInstall, AlikeFoldersPlainShortcutAndNothingLeftBehind) {
   EXPECT_TRUE(shortcut.find(target) != std::string::npos || shortcut.find(Utf16(target)) != std::string::npos)
       << "the shortcut does not name " << target;
 
-  Result uninstall = wine.Msiexec(
+  scenario::Result uninstall = wine.Msiexec(
       {"/x", WinePrefix::WindowsPath(dir / "app.msi"), "/qn", "/l*v", WinePrefix::WindowsPath(dir / "uninstall.log")});
   ASSERT_EQ(uninstall.status, 0) << ReadFile(dir / "uninstall.log");
   EXPECT_FALSE(Exists(installed)) << "left behind: " << installed;

@@ -59,7 +59,7 @@ std::string Component(const std::string& name, const std::string& directory) {
 // component installing into the folder that holds its files.
 TEST(ContentNames, CollidingFolderKeysGetASuffix) {
   Build build;
-  Result run = build.Run(Directory("a_b", Directory("c", File("one.txt", "First"))) +
+  scenario::Result run = build.Run(Directory("a_b", Directory("c", File("one.txt", "First"))) +
                              Directory("a", Directory("b_c", File("two.txt", "second"))) + "</DIRECTORY>" +
                              Component("Second", "%TOP%_a_b_c") + Component("First", "%TOP%_a_b_c"),
                          {"Top/a_b/c/one.txt", "Top/a/b_c/two.txt"});
@@ -94,7 +94,7 @@ TEST(ContentNames, ADirectoryTextFindsItsFolderInAnyCase) {
   for (const auto& [folder, directoryText] : cases) {
     SCOPED_TRACE(folder);
     Build build;
-    Result run = build.Run(Directory(folder, File("a.txt", "Main")) + "</DIRECTORY>" +
+    scenario::Result run = build.Run(Directory(folder, File("a.txt", "Main")) + "</DIRECTORY>" +
                                Component("Main", "%TOP%" + std::string(directoryText)),
                            {"Top/" + std::string(folder) + "/a.txt"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -232,7 +232,7 @@ TEST(ContentNames, RefusedDocuments) {
     // The package of an earlier good run stays as it was.
     const std::string previous = "previous package bytes";
     WriteFile(build.package(), previous);
-    Result run = build.Run(substitute(c.install), c.sources, substitute(c.supportFiles));
+    scenario::Result run = build.Run(substitute(c.install), c.sources, substitute(c.supportFiles));
     std::string line = substitute(c.line);
     EXPECT_EQ(ReadFile(build.package()), previous) << c.what;
     EXPECT_EQ(run.status, 1) << c.what;
@@ -361,7 +361,7 @@ TEST(ContentNames, NamesWindowsReadsAsPathsOrDevicesAreRefused) {
       WriteFile(product.package(), "previous package bytes");
       auto before = Snapshot(product.dir.path());
 
-      Result run = product.BuildPass();
+      scenario::Result run = product.BuildPass();
       std::string text = ">" + Escaped(form.value) + "<";
       int line = 1 + std::count(document.begin(), document.begin() + document.find(text), '\n');
       EXPECT_EQ(run.status, 1);
@@ -395,7 +395,7 @@ TEST(ContentNames, TheTopFolderIsCheckedWithItsVersion) {
     ProductFolder product;
     WriteFile(product.dir / ("src/" + c.name + "/a.txt"), "a");
     WriteFile(product.document(), NamesDocument("", "", c.name, c.version));
-    Result run = product.BuildPass();
+    scenario::Result run = product.BuildPass();
     if (c.line.empty()) {
       EXPECT_EQ(run.status, 0) << run.err;
       continue;

@@ -103,7 +103,7 @@ TEST(DirectivePaths, HostilePathsAreRefusedBeforeAnythingIsWritten) {
       std::vector<std::string> argv{BuildDir() + "/" + program};
       if (program == "kalvenstoke") argv.push_back("/XML");
       argv.push_back(c.document);
-      Result run = RunProgramIn(d, argv, {"TMPDIR=" + tmpdir});
+      scenario::Result run = RunProgramIn(d, argv, {"TMPDIR=" + tmpdir});
       EXPECT_EQ(run.status, 1) << program << ": " << c.what;
       EXPECT_EQ(run.err, prefix + std::string(c.documentPath ? "the document path " : tmpdirLabel) + shown(c.refused) +
                              " " + c.reason + lineBreak + "\n")
@@ -127,7 +127,7 @@ TEST(DirectivePaths, ALineBreakInASourceFolderNeverReachesTheDirectiveFile) {
   WriteFile(product.document(), Document(source));
   auto before = Snapshot(product.dir.path());
 
-  Result run = product.Pack();
+  scenario::Result run = product.Pack();
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, product.package() + "\n");
   EXPECT_EQ(product.StagedCopies(), std::vector<std::string>{});
@@ -157,7 +157,7 @@ TEST(DirectivePaths, APipelineDeletesNothingItsDirectiveFileLists) {
   WriteFile(product.document(), "<KALVENSTOKE>");  // unreadable: the build pass writes nothing
   const auto before = Snapshot(d);
 
-  Result run = product.Pack();
+  scenario::Result run = product.Pack();
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(Snapshot(d) == before);
 }

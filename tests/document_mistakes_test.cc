@@ -69,11 +69,11 @@ struct Product {
 
 TEST(DocumentMistakes, TheGoodDocumentBuildsWithoutAWord) {
   Product product(kDocument);
-  Result built = product.folder.BuildPass();
+  scenario::Result built = product.folder.BuildPass();
   EXPECT_EQ(built.status, 0) << built.err;
   EXPECT_EQ(built.err, "");
   Product packed(kDocument);
-  Result run = packed.folder.Pack();
+  scenario::Result run = packed.folder.Pack();
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
 }
@@ -127,7 +127,7 @@ TEST(DocumentMistakes, EachIsNamedWithItsElementAndLineAndNothingIsWritten) {
       SCOPED_TRACE(std::string(c.what) + (pipeline ? ", pipeline" : ", build pass"));
       Product product(c.document);
       const std::vector<std::string> before = product.Entries();
-      Result run = pipeline ? product.folder.Pack() : product.folder.BuildPass();
+      scenario::Result run = pipeline ? product.folder.Pack() : product.folder.BuildPass();
       const std::string line = c.line.starts_with(":") ? product.folder.document() + c.line : c.line;
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.err, "Kalvenstoke: " + line + "\n");
@@ -141,7 +141,7 @@ TEST(DocumentMistakes, AMisplacedElementIsOneWarningAndAnErrorWhenStrict) {
       Replaced(kDocument, "<SHORTCUT>DesktopFolder</SHORTCUT>", "<SHORTCUTS>DesktopFolder</SHORTCUTS>");
   Product product(typo);
   const std::string warning = "Kalvenstoke: app.xml:13: SHORTCUTS is not an element of FILE; did you mean SHORTCUT?\n";
-  Result built = RunProgramIn(product.folder.dir.path(), {BuildDir() + "/kalvenstoke", "/XML", "app.xml"},
+  scenario::Result built = RunProgramIn(product.folder.dir.path(), {BuildDir() + "/kalvenstoke", "/XML", "app.xml"},
                               product.folder.Environment());
   EXPECT_EQ(built.status, 0) << built.err;
   EXPECT_EQ(built.err, warning);
@@ -154,7 +154,7 @@ TEST(DocumentMistakes, AMisplacedElementIsOneWarningAndAnErrorWhenStrict) {
     if (*strict) argv.push_back(strict);
     argv.push_back("app.xml");
     const std::vector<std::string> before = packed.Entries();
-    Result run = RunProgramIn(packed.folder.dir.path(), argv, packed.folder.Environment());
+    scenario::Result run = RunProgramIn(packed.folder.dir.path(), argv, packed.folder.Environment());
     EXPECT_EQ(run.err, warning);
     if (*strict) {
       EXPECT_EQ(run.status, 1);

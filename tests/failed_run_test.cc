@@ -57,7 +57,7 @@ std::vector<std::string> Leftovers(const std::string& folder) {
 struct PreviousPackage {
   PreviousPackage() {
     WriteFile(dir / "app.xml", kDocument);
-    Result built = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
+    scenario::Result built = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
     EXPECT_EQ(built.status, 0) << built.err;
     bytes = ReadFile(dir / "app.msi");
   }
@@ -82,7 +82,7 @@ void WriteNoiseCabinet(const std::string& cabinetPath, std::size_t size, unsigne
   std::string source = folder + "/noise-" + std::to_string(seed) + ".bin";
   WriteFile(source, NoiseBytes(size, seed));
   WriteFile(folder + "/noise.ddf", DirectiveFileText(cabinet.filename(), folder, {source}, "NONE"));
-  Result made = RunProgram({BuildDir() + "/makecab", "/F", folder + "/noise.ddf"});
+  scenario::Result made = RunProgram({BuildDir() + "/makecab", "/F", folder + "/noise.ddf"});
   ASSERT_EQ(made.status, 0) << made.err;
   std::filesystem::remove(source);
   std::filesystem::remove(folder + "/noise.ddf");
@@ -120,7 +120,7 @@ TEST(FailedRun, UnreadableDocumentTouchesNothing) {
   for (const Case& c : cases) {
     std::vector<std::string> argv{BuildDir() + "/kalvenstoke"};
     argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-    Result run = RunProgramIn(dir.path(), argv, {"TMPDIR=" + dir.path()});
+    scenario::Result run = RunProgramIn(dir.path(), argv, {"TMPDIR=" + dir.path()});
     std::string what = c.arguments.empty() ? "(no arguments)" : c.arguments.back();
     EXPECT_EQ(run.status, 1) << what;
     EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.firstLine) << what;
@@ -183,7 +183,7 @@ TEST(FailedRun, FailedPassKeepsThePreviousPackage) {
     }
     std::vector<std::string> argv{BuildDir() + "/kalvenstoke"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    Result run = RunProgramIn(dir.path(), argv, {"TMPDIR=" + dir.path()});
+    scenario::Result run = RunProgramIn(dir.path(), argv, {"TMPDIR=" + dir.path()});
     EXPECT_EQ(run.status, 1) << c.what;
     EXPECT_EQ(run.err, c.message(dir)) << c.what;
     EXPECT_TRUE(ReadFile(dir / "app.msi") == previous.bytes) << c.what;
@@ -218,7 +218,7 @@ TEST(FailedRun, PackageLargerThanTheDiskAllowsKeepsThePreviousOne) {
       WriteNoiseCabinet(dir / "app.cab", c.cabinetSize, 1);
       argv.insert(argv.end(), {"/CAB", dir / "app.cab"});
     }
-    Result run = RunLimited(c.limit, argv, {"TMPDIR=" + dir.path()});
+    scenario::Result run = RunLimited(c.limit, argv, {"TMPDIR=" + dir.path()});
     EXPECT_EQ(run.status, 1) << c.what;
     EXPECT_EQ(run.err, "Kalvenstoke: " + dir / "app.msi" + ": the package could not be written: File too large\n")
         << c.what;
@@ -249,7 +249,7 @@ TEST(FailedRun, FullDiskIsNamedAndKeepsThePreviousPackage) {
       "  echo $? >\"$d/$pass.status\"; set -e; "
       "  cp \"$d/disk/app.msi\" \"$d/$pass.msi\"; ls -A \"$d/disk\" >\"$d/$pass.left\"; "
       "done";
-  Result run = RunProgram({"unshare", "-rm", "sh", "-c", script, "sh", dir.path(), BuildDir() + "/kalvenstoke", size},
+  scenario::Result run = RunProgram({"unshare", "-rm", "sh", "-c", script, "sh", dir.path(), BuildDir() + "/kalvenstoke", size},
                           {"TMPDIR=" + dir.path()});
   ASSERT_EQ(run.status, 0) << run.err;
   for (const std::string pass : {"build", "cabinet"}) {
@@ -324,7 +324,7 @@ TEST(FailedRun, KilledPassKeepsThePreviousPackageAndTheNextRunCleansUp) {
     const auto held = WorkFolders(dir.path());
     EXPECT_EQ(held.size(), 1u) << what;
     EXPECT_NE(held, stale) << what;
-    Result next = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
+    scenario::Result next = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
     EXPECT_EQ(next.status, 0) << what << ": " << next.err;
     EXPECT_EQ(ExportTable(dir / "app.msi", "File").size(), 1u) << what;
     auto left = Leftovers(dir.path());

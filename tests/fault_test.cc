@@ -58,14 +58,14 @@ TEST(Fault, ReadOnlyPackageFolderChangesNothing) {
   WriteFile(dir / "pkg/src/TopA/a.txt", "first");
   WriteFile(dir / "pkg/app.xml", ProductDocument("A", {{"a.txt", "first"}}));
   fs::create_directories(dir / "staging");
-  Result built = RunProgramIn(dir / "pkg", {BuildDir() + "/kalvenstoke", "/XML", dir / "pkg/app.xml"},
+  scenario::Result built = RunProgramIn(dir / "pkg", {BuildDir() + "/kalvenstoke", "/XML", dir / "pkg/app.xml"},
                               {"TMPDIR=" + dir / "staging"});
   ASSERT_EQ(built.status, 0) << built.err;
   const auto before = Snapshot(dir / "pkg");
   const char* script =
       "set -e; d=\"$1\"; mount --bind \"$d/pkg\" \"$d/pkg\"; mount -o remount,bind,ro \"$d/pkg\"; "
       "cd \"$d/pkg\"; set +e; \"$2\" /XML \"$d/pkg/app.xml\" 2>\"$d/run.err\"; echo $? >\"$d/run.status\"";
-  Result run = RunProgram({"unshare", "-rm", "sh", "-c", script, "sh", dir.path(), BuildDir() + "/kalvenstoke"},
+  scenario::Result run = RunProgram({"unshare", "-rm", "sh", "-c", script, "sh", dir.path(), BuildDir() + "/kalvenstoke"},
                           {"TMPDIR=" + dir / "staging"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadFile(dir / "run.status"), "1\n");
@@ -83,12 +83,12 @@ TEST(Fault, FailedFlushOfThePackageKeepsThePreviousOne) {
   WriteFile(dir / "pkg/app.xml", ProductDocument("A", {{"a.txt", "first"}}));
   fs::create_directories(dir / "staging");
   const std::vector<std::string> pass{BuildDir() + "/kalvenstoke", "/XML", dir / "pkg/app.xml"};
-  Result built = RunProgramIn(dir / "pkg", pass, {"TMPDIR=" + dir / "staging"});
+  scenario::Result built = RunProgramIn(dir / "pkg", pass, {"TMPDIR=" + dir / "staging"});
   ASSERT_EQ(built.status, 0) << built.err;
   WriteFile(dir / "pkg/src/TopA/a.txt", "second, longer");
   const auto before = Snapshot(dir / "pkg");
 
-  Result run = RunProgramIn(dir / "pkg", pass,
+  scenario::Result run = RunProgramIn(dir / "pkg", pass,
                             {"TMPDIR=" + dir / "staging", std::string("LD_PRELOAD=") + KALVENSTOKE_FSYNC_FAILS,
                              "KALVENSTOKE_FAIL_FSYNC=app.msi.unfinished-",
                              // The fault is no sanitized library: it may come before the sanitizers' own.
@@ -120,7 +120,7 @@ TEST(Fault, FailedFlushOfTheCabinetOrTheDirectiveFileIsNamed) {
   const std::vector<std::string> pass{BuildDir() + "/kalvenstoke", "/XML", dir / "pkg/app.xml"};
   const std::vector<std::string> makecab{BuildDir() + "/makecab", "/F", dir / "pkg/app.ddf"};
   for (const auto& step : {pass, makecab}) {
-    Result run = RunProgramIn(dir / "pkg", step, {staging});
+    scenario::Result run = RunProgramIn(dir / "pkg", step, {staging});
     ASSERT_EQ(run.status, 0) << run.err;
   }
   struct Case {
@@ -254,9 +254,9 @@ TEST(Fault, EightPipelinesShareOneStagingFolder) {
     SCOPED_TRACE(product.folder);
     EXPECT_EQ(eight.results[i].status, 0) << eight.results[i].err;
     EXPECT_EQ(eight.results[i].err, "");
-    Result check = RunProgram({BuildDir() + "/kalvenstoke-pack", "--check-package", product.folder + "/app.msi"});
+    scenario::Result check = RunProgram({BuildDir() + "/kalvenstoke-pack", "--check-package", product.folder + "/app.msi"});
     EXPECT_EQ(check.status, 0) << check.err;
-    Result extract = RunProgram({"msiextract", "-C", product.folder + "/out", product.folder + "/app.msi"});
+    scenario::Result extract = RunProgram({"msiextract", "-C", product.folder + "/out", product.folder + "/app.msi"});
     ASSERT_EQ(extract.status, 0) << extract.err;
     std::size_t found = 0;
     for (const auto& entry : fs::recursive_directory_iterator(product.folder + "/out")) {
@@ -283,7 +283,7 @@ TEST(WineInstall, OneOfEightConcurrentPackagesInstalls) {
   WinePrefix wine(eight.dir.path());
   std::string failure;
   ASSERT_TRUE(wine.Create(&failure)) << failure;
-  Result install = wine.Msiexec({"/i", WinePrefix::WindowsPath(product.folder + "/app.msi"), "/qn"});
+  scenario::Result install = wine.Msiexec({"/i", WinePrefix::WindowsPath(product.folder + "/app.msi"), "/qn"});
   ASSERT_EQ(install.status, 0) << install.err;
   for (const auto& [name, bytes] : product.files)
     EXPECT_TRUE(ReadFile(wine.ProgramFilesFolder() + "/TopH 1.0/" + name) == bytes) << name;

@@ -55,7 +55,7 @@ TEST(StatedSizes, TheFileRowHoldsTheStagedCopysSize) {
       ProductFolder product;
       WriteFile(product.dir / "src/Sizes/read me.txt", "eleven byte");
       WriteFile(product.document(), kind.document(stated.sizeElement));
-      Result run = product.BuildPass();
+      scenario::Result run = product.BuildPass();
       EXPECT_EQ(run.status, 0) << run.err;
       std::vector<Row> files = ExportTable(product.package(), "File");
       ASSERT_EQ(files.size(), 1u);
@@ -90,7 +90,7 @@ TEST(StatedSizes, TheCabinetSplitCountsTheRealSizes) {
                 "<FILE><NAME>a.bin</NAME><SIZE>1</SIZE><COMPONENT>Main</COMPONENT></FILE>"
                 "<FILE><NAME>b.bin</NAME><SIZE>1</SIZE><COMPONENT>Main</COMPONENT></FILE></DIRECTORY>"
                 "</INSTALL></KALVENSTOKE>");
-  Result run = RunKalvenstoke({"/XML", product.document()},
+  scenario::Result run = RunKalvenstoke({"/XML", product.document()},
                               {"TMPDIR=" + product.staging(), "KALVENSTOKE_MAX_CABINET_SIZE=70000"});
   EXPECT_EQ(run.status, 0) << run.err;
   std::vector<Row> media = ExportTable(product.package(), "Media");

@@ -19,7 +19,7 @@ TEST(FirstExample, BuildsWithTheKeysReadmeShows) {
   std::filesystem::copy(kExample + "/files", product.dir / "files", std::filesystem::copy_options::recursive);
   std::filesystem::copy_file(kExample + "/app.xml", product.document());
   ExpectDocumentMatchesSchema(product.document());
-  Result run = product.Pack();
+  scenario::Result run = product.Pack();
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
 

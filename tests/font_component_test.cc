@@ -30,7 +30,7 @@ std::string FontDocument(const TempDir& dir, const std::string& productCode, con
 // The Font component row after a build pass of the document.
 Row BuildFontComponent(const TempDir& dir, const std::string& name, const std::string& document) {
   WriteFile(dir / (name + ".xml"), document);
-  Result run = RunKalvenstoke({"/XML", dir / (name + ".xml")}, {"TMPDIR=" + (dir / "staging")});
+  scenario::Result run = RunKalvenstoke({"/XML", dir / (name + ".xml")}, {"TMPDIR=" + (dir / "staging")});
   EXPECT_EQ(run.status, 0) << run.err;
   return FindRow(ExportTable(dir / (name + ".msi"), "Component"), "Font");
 }
@@ -116,7 +116,7 @@ TEST(FontComponent, ProductWithoutFontsHasNone) {
       "<FEATURECOMPONENT><FEATURE>Complete</FEATURE><COMPONENT>font</COMPONENT></FEATURECOMPONENT>"
       "</INSTALL></KALVENSTOKE>";
   WriteFile(dir / "app.xml", document);
-  Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + (dir / "staging")});
+  scenario::Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + (dir / "staging")});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   auto components = ExportTable(dir / "app.msi", "Component");

@@ -23,12 +23,12 @@ TEST(Help, EveryProgramAnswersHelpAndVersion) {
   for (const auto& each : programs) {
     SCOPED_TRACE(each.program);
     for (const char* question : {"--help", "-h"}) {
-      Result help = RunProgramIn(dir.path(), {BuildDir() + "/" + each.program, question});
+      scenario::Result help = RunProgramIn(dir.path(), {BuildDir() + "/" + each.program, question});
       EXPECT_EQ(help.status, 0);
       EXPECT_EQ(help.err, "");
       EXPECT_EQ(help.out.rfind(each.usageStart, 0), 0u) << help.out;
     }
-    Result version = RunProgramIn(dir.path(), {BuildDir() + "/" + each.program, "--version"});
+    scenario::Result version = RunProgramIn(dir.path(), {BuildDir() + "/" + each.program, "--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.err, "");
     EXPECT_TRUE(version.out.starts_with(std::string(each.program) + " ")) << version.out;
@@ -38,14 +38,14 @@ TEST(Help, EveryProgramAnswersHelpAndVersion) {
 }
 
 TEST(Help, BuildPassUsageNamesTheWholeChain) {
-  Result help = RunKalvenstoke({"--help"});
+  scenario::Result help = RunKalvenstoke({"--help"});
   for (const char* line : {"/XML document.xml /CAB", "makecab /F", "kalvenstoke-pack "})
     EXPECT_NE(help.out.find(line), std::string::npos) << line;
 }
 
 TEST(Help, HelpAmongOtherArgumentsIsNoQuestion) {
   // "--help" only as the whole command line: otherwise it is part of a path.
-  Result makecab = RunProgram({BuildDir() + "/makecab", "/F", "--help"});
+  scenario::Result makecab = RunProgram({BuildDir() + "/makecab", "/F", "--help"});
   EXPECT_EQ(makecab.status, 1);
   EXPECT_EQ(makecab.out, "");
 }

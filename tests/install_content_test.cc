@@ -57,7 +57,7 @@ TEST(InstallContent, DirectoryRowsOfTheWorkedExample) {
       <DIRECTORY><NAME>My Docs</NAME><SHORTNAME>MYDOCS</SHORTNAME></DIRECTORY>
       <DIRECTORY><LOCALPATH>extra</LOCALPATH><NAME>res</NAME><SHORTNAME>RES</SHORTNAME></DIRECTORY>
     </DIRECTORY>)"));
-  Result run = build.Run(build.dir / "my setup.xml");
+  scenario::Result run = build.Run(build.dir / "my setup.xml");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
 
@@ -123,7 +123,7 @@ TEST(InstallContent, FilesShortcutsAndTheirRows) {
   Build build;
   WriteSources(build.dir / "src");
   WriteFile(build.dir / "app.xml", FilesDocument(build.dir / "src"));
-  Result run = build.Run(build.dir / "app.xml");
+  scenario::Result run = build.Run(build.dir / "app.xml");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   std::string package = build.dir / "app.msi";
@@ -187,7 +187,7 @@ TEST(InstallContent, SecondRunContinuesTheNamesAndRestartsTheSequence) {
   WriteFile(build.dir / "app.xml", FilesDocument(build.dir / "src"));
   ASSERT_EQ(build.Run(build.dir / "app.xml").status, 0);
   WriteFile(build.dir / "src/My App/notes", "notes, second edition\n");
-  Result run = build.Run(build.dir / "app.xml");
+  scenario::Result run = build.Run(build.dir / "app.xml");
   ASSERT_EQ(run.status, 0) << run.err;
 
   auto files = ExportTable(build.dir / "app.msi", "File");
@@ -214,7 +214,7 @@ TEST(InstallContent, MissingSourceFileFailsTheRunAndWritesNoPackage) {
                                                      "<FILE><NAME>gone.txt</NAME><COMPONENT>Main</COMPONENT></FILE>"
                                                      "<FILE><NAME>c.txt</NAME><COMPONENT>Main</COMPONENT></FILE>"
                                                      "</DIRECTORY>"));
-  Result run = build.Run(build.dir / "app.xml");
+  scenario::Result run = build.Run(build.dir / "app.xml");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Kalvenstoke: cannot stage " + build.dir / "src/Top/gone.txt: No such file or directory\n");
 
@@ -255,7 +255,7 @@ TEST(InstallContent, MediaRowCoversEveryFileAndFont) {
               "NAME><VERSION>1</VERSION></HEADER><INSTALL><DIRECTORY><LOCALPATH>" +
                   build.dir / "src" + "</LOCALPATH><NAME>Top</NAME>" + tree + "</DIRECTORY></INSTALL><SUPPORTFILES>" +
                   fonts + "</SUPPORTFILES></KALVENSTOKE>");
-    Result run = build.Run(build.dir / "app.xml");
+    scenario::Result run = build.Run(build.dir / "app.xml");
     EXPECT_EQ(run.status, 0) << c.treeFiles << " files: " << run.err;
     std::string package = build.dir / "app.msi";
     EXPECT_EQ(ExportTable(package, "Media"), (std::vector<Row>{{"1", c.lastSequence, "", "#app.cab", "", ""}}))
@@ -269,7 +269,7 @@ TEST(InstallContent, SampleBuildsFromTheRepositoryRoot) {
   std::string document = build.dir / "app.xml";
   std::filesystem::copy_file(SourceDir() + "/examples/sample/app.xml", document);
   // Its LOCALPATH is relative: the sample is built from the repository root.
-  Result run = RunProgramIn(SourceDir(), {BuildDir() + "/kalvenstoke", "/XML", document}, build.Environment());
+  scenario::Result run = RunProgramIn(SourceDir(), {BuildDir() + "/kalvenstoke", "/XML", document}, build.Environment());
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
 

@@ -30,7 +30,7 @@ Result InstallInto(const TempDir& dir, const std::string& prefix) {
 TEST(Install, SampleBuildsWithTheInstalledPrograms) {
   TempDir dir;
   const std::string prefix = dir / "prefix";
-  Result install = InstallInto(dir, prefix);
+  scenario::Result install = InstallInto(dir, prefix);
   ASSERT_EQ(install.status, 0) << install.out << install.err;
 
   for (const char* program : {"kalvenstoke", "kalvenstoke-pack", "makecab"}) {
@@ -40,7 +40,7 @@ TEST(Install, SampleBuildsWithTheInstalledPrograms) {
     EXPECT_EQ(fs::read_symlink(link), fs::path("../lib/kalvenstoke") / program);
     EXPECT_TRUE(Exists(prefix + "/lib/kalvenstoke/" + program));
     EXPECT_TRUE(Exists(prefix + "/share/man/man1/" + program + ".1"));
-    Result version = RunProgram({link.string(), "--version"});
+    scenario::Result version = RunProgram({link.string(), "--version"});
     EXPECT_EQ(version.status, 0);
   }
   EXPECT_TRUE(Exists(prefix + "/lib/kalvenstoke/Base.msi"));
@@ -51,19 +51,19 @@ TEST(Install, SampleBuildsWithTheInstalledPrograms) {
   TempDir product;
   const std::string package = PackTheSample(product, prefix + "/bin/kalvenstoke-pack");
   ASSERT_TRUE(Exists(package));
-  Result check = RunProgram({prefix + "/bin/kalvenstoke-pack", "--check-package", package});
+  scenario::Result check = RunProgram({prefix + "/bin/kalvenstoke-pack", "--check-package", package});
   EXPECT_EQ(check.status, 0) << check.err;
   EXPECT_EQ(check.err, UnsignedPackageWarning(package));
   EXPECT_FALSE(ExportTable(package, "File").empty());
   // The schema, from share/kalvenstoke/.
   EXPECT_TRUE(Exists(prefix + "/share/kalvenstoke/kalvenstoke.rng"));
-  Result schema = RunProgram({prefix + "/bin/kalvenstoke-pack", "--check", product / "examples/sample/app.xml"});
+  scenario::Result schema = RunProgram({prefix + "/bin/kalvenstoke-pack", "--check", product / "examples/sample/app.xml"});
   EXPECT_EQ(schema.status, 0) << schema.err;
 
   // The realistic example, likewise.
   TempDir workshop;
   const std::string workshopPackage = PackExample(workshop, "workshop", prefix + "/bin/kalvenstoke-pack");
-  Result workshopCheck = RunProgram({prefix + "/bin/kalvenstoke-pack", "--strict", "--check-package", workshopPackage});
+  scenario::Result workshopCheck = RunProgram({prefix + "/bin/kalvenstoke-pack", "--strict", "--check-package", workshopPackage});
   EXPECT_EQ(workshopCheck.status, 0) << workshopCheck.err;
 }
 

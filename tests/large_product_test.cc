@@ -93,7 +93,7 @@ TEST(WineInstallLong, ThreeGigabyteProductBuildsListsEveryFileAndInstalls) {
                 "<FEATURECOMPONENT><FEATURE>Complete</FEATURE><COMPONENT>Main</COMPONENT></FEATURECOMPONENT>"
                 "</INSTALL></KALVENSTOKE>");
 
-  Result run = product.Pack();
+  scenario::Result run = product.Pack();
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   // Two 1 GiB files never share a cabinet of 2 GB; the package would pass
@@ -134,7 +134,7 @@ TEST(WineInstallLong, ThreeGigabyteProductBuildsListsEveryFileAndInstalls) {
   }
   EXPECT_EQ(RunProgram({"cmp", top + "/small150.dat", installed + "/small150.dat"}).status, 0);
 
-  Result uninstall = wine.Msiexec({"/x", WinePrefix::WindowsPath(product.package()), "/qn"});
+  scenario::Result uninstall = wine.Msiexec({"/x", WinePrefix::WindowsPath(product.package()), "/qn"});
   ASSERT_EQ(uninstall.status, 0) << uninstall.err;
   EXPECT_FALSE(Exists(installed + "/volume1.bin"));
 }

@@ -51,7 +51,7 @@ TEST(WineInstall, ACyrillicPlainLicenseShowsOnTheLicensePage) {
                 "<FEATURE>Complete</FEATURE><COMPONENT>Main</COMPONENT></FEATURECOMPONENT></INSTALL><SUPPORTFILES>"
                 "<LICENSEFILE><LOCALPATH>" +
                 product.dir.path() + "</LOCALPATH><NAME>license.txt</NAME></LICENSEFILE></SUPPORTFILES></KALVENSTOKE>");
-  Result pack = product.Pack();
+  scenario::Result pack = product.Pack();
   ASSERT_EQ(pack.status, 0) << pack.err;
 
   // The control's text as the package holds it: ASCII, the letters escaped.
@@ -61,7 +61,7 @@ TEST(WineInstall, ACyrillicPlainLicenseShowsOnTheLicensePage) {
   EXPECT_NE(text.find(kCyrillicEscapes), std::string::npos) << text;
 
   std::cout << "[   wine   ] pictures of the wizard's pages in " << product.dir.path() << "/pages\n";
-  Result walk = RunProgram({SourceDir() + "/scripts/preview-wizard.sh", "--prefix", product.dir.path(),
+  scenario::Result walk = RunProgram({SourceDir() + "/scripts/preview-wizard.sh", "--prefix", product.dir.path(),
                             product.package(), product.dir / "pages"},
                            {"WINEDEBUG=-all"});
   ASSERT_EQ(walk.status, 0) << walk.err << ReadFile(product.dir / "pages/msiexec.log");

@@ -53,7 +53,7 @@ TEST(Makecab, PacksEveryListedFileUnderItsOwnName) {
     StagedFiles staged(dir);
     WriteFile(dir / "proj/app.ddf", DirectiveFileText("app.cab", dir / "proj", staged.paths, compression));
 
-    Result run = RunMakecab(dir / "proj/app.ddf");
+    scenario::Result run = RunMakecab(dir / "proj/app.ddf");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     CabinetListing listing = ListCabinet(dir / "proj/app.cab");
@@ -74,7 +74,7 @@ TEST(Makecab, NamesGivenInTheDirectiveFile) {
   WriteFile(dir / "app.ddf", ".Set CabinetName1=app.cab\n.Set DiskDirectoryTemplate=" + dir.path() + "\n\"" +
                                  (dir / "src/a.txt") + "\" \"Read Me.txt\"\n\"" + (dir / "src/b.txt") +
                                  "\" Müller.txt\n");
-  Result run = RunMakecab(dir / "app.ddf");
+  scenario::Result run = RunMakecab(dir / "app.ddf");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ListCabinet(dir / "app.cab").names, (std::vector<std::string>{"Read Me.txt", "Müller.txt"}));
   ASSERT_TRUE(ExtractCabinet(dir / "app.cab", dir / "out"));
@@ -118,7 +118,7 @@ TEST(Makecab, SeveralFoldersTheSameBytesForAnyNumberOfThreads) {
   std::string cabinet;
   for (const char* threads : {"1", "0", "3", "16"}) {
     WriteFile(dir / "app.ddf", ".Set CompressionThreads=" + std::string(threads) + "\r\n" + ddf);
-    Result run = RunMakecab(dir / "app.ddf");
+    scenario::Result run = RunMakecab(dir / "app.ddf");
     ASSERT_EQ(run.status, 0) << run.err;
     std::string bytes = ReadFile(dir / "app.cab");
     if (cabinet.empty()) {
@@ -135,7 +135,7 @@ TEST(Makecab, SeveralFoldersTheSameBytesForAnyNumberOfThreads) {
     EXPECT_TRUE(ReadFile(dir / ("out/" + names[i])) == staged.contents[i]) << names[i];
 
   WriteFile(dir / "app.ddf", ".Set CompressionThreads=many\r\n" + ddf);
-  Result refused = RunMakecab(dir / "app.ddf");
+  scenario::Result refused = RunMakecab(dir / "app.ddf");
   EXPECT_EQ(refused.err, "makecab: " + (dir / "app.ddf") +
                              ":1: CompressionThreads=many must be a number of threads from 0 to 1024\n");
 }
@@ -173,7 +173,7 @@ TEST(Makecab, FailuresGiveOneLineAndLeaveNoCabinet) {
   for (const Case& c : all) {
     WriteFile(dir / "app.cab", earlierCabinet);
     WriteFile(dir / "app.ddf", header + c.lines);
-    Result run = RunMakecab(dir / "app.ddf");
+    scenario::Result run = RunMakecab(dir / "app.ddf");
     EXPECT_EQ(run.status, 1) << c.error;
     EXPECT_EQ(run.err, "makecab: " + (dir / "app.ddf") + ":" + c.error + "\n");
     EXPECT_FALSE(Exists(dir / "app.cab")) << c.error;
@@ -198,7 +198,7 @@ TEST(Makecab, FailureLeavesAFileThatIsNoCabinet) {
     for (const std::string& target : targets) {
       WriteFile(dir / "notes.doc", target);
       WriteFile(dir / "app.ddf", header + failure);
-      Result run = RunMakecab(dir / "app.ddf");
+      scenario::Result run = RunMakecab(dir / "app.ddf");
       EXPECT_EQ(run.status, 1) << failure;
       ASSERT_TRUE(Exists(dir / "notes.doc")) << failure;
       EXPECT_EQ(ReadFile(dir / "notes.doc"), target) << failure;
@@ -220,7 +220,7 @@ TEST(Makecab, ASetOfCabinets) {
   text +=
       ".Set CabinetName2=app2.cab\r\n.New Cabinet\r\n\"" + staged.paths[2] + "\"\r\n\"" + staged.paths[3] + "\"\r\n";
   WriteFile(dir / "proj/app.ddf", text);
-  Result run = RunMakecab(dir / "proj/app.ddf");
+  scenario::Result run = RunMakecab(dir / "proj/app.ddf");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ListCabinet(dir / "proj/app.cab").names, (std::vector<std::string>{"_0000001.___", "_0000002.___"}));
   EXPECT_EQ(ListCabinet(dir / "proj/app2.cab").names, (std::vector<std::string>{"_0000003.___", "_0000004.___"}));
@@ -240,7 +240,7 @@ TEST(Makecab, CabinetThatCannotBeWritten) {
   TempDir dir;
   WriteFile(dir / "ok.txt", "fine");
   WriteFile(dir / "app.ddf", DirectiveFileText("app.cab", dir / "no such folder", {dir / "ok.txt"}));
-  Result run = RunMakecab(dir / "app.ddf");
+  scenario::Result run = RunMakecab(dir / "app.ddf");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err.rfind("makecab: " + (dir / "app.ddf") + ": cannot write the cabinet \"" +
                               (dir / "no such folder/app.cab") + "\": ",
@@ -271,7 +271,7 @@ TEST(Makecab, SourcesThatAreNoRegularFileAreRefusedAtOnce) {
   };
   for (const auto& c : cases) {
     WriteFile(dir / "app.ddf", header + "\"" + c.path + "\"\r\n");
-    Result run = RunProgram({"timeout", "-s", "KILL", "20", BuildDir() + "/makecab", "/F", dir / "app.ddf"});
+    scenario::Result run = RunProgram({"timeout", "-s", "KILL", "20", BuildDir() + "/makecab", "/F", dir / "app.ddf"});
     EXPECT_EQ(run.status, 1) << c.path;
     const std::string start = "makecab: " + (dir / "app.ddf") + ":11: cannot read \"" + c.path + "\": ";
     EXPECT_EQ(run.err.rfind(start, 0), 0u) << run.err;
@@ -369,11 +369,11 @@ TEST(Makecab, CommandLine) {
        std::vector<std::vector<std::string>>{{}, {"app.ddf"}, {"/X", "app.ddf"}, {"/F", "a.ddf", "b.ddf"}}) {
     std::vector<std::string> argv{BuildDir() + "/makecab"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    Result run = RunProgram(argv);
+    scenario::Result run = RunProgram(argv);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "usage: makecab /F directive-file\n");
   }
-  Result missing = RunMakecab(dir / "none.ddf");
+  scenario::Result missing = RunMakecab(dir / "none.ddf");
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "makecab: " + (dir / "none.ddf") + ": No such file or directory\n");
 }

@@ -69,7 +69,7 @@ TEST(Pack, PackageCarriesEveryFileOfTheDocument) {
   for (const auto& [path, bytes] : sources) WriteFile(pack.dir / ("src/" + path), bytes);
   WriteFile(pack.dir / "my app.xml", Document("src", {"tool.exe", "readme.txt", "empty.ini"}, {"table.bin"}));
 
-  Result run = pack.Run(pack.dir / "my app.xml");
+  scenario::Result run = pack.Run(pack.dir / "my app.xml");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, pack.dir / "my app.msi\n");
@@ -78,7 +78,7 @@ TEST(Pack, PackageCarriesEveryFileOfTheDocument) {
   // row, under its key, with the bytes of that row's source.
   std::string package = pack.dir / "my app.msi";
   EXPECT_EQ(ExportTable(package, "Media"), (std::vector<Row>{{"1", "9999", "", "#myapp.cab", "", ""}}));
-  Result stream = RunProgram({"msiinfo", "extract", package, "myapp.cab"});
+  scenario::Result stream = RunProgram({"msiinfo", "extract", package, "myapp.cab"});
   ASSERT_EQ(stream.status, 0) << stream.err;
   WriteFile(pack.dir / "from package.cab", stream.out);
   ASSERT_TRUE(ExtractCabinet(pack.dir / "from package.cab", pack.dir / "out"));
@@ -107,7 +107,7 @@ TEST(Pack, StopsAtTheBuildPassWithItsStatus) {
   WriteFile(pack.dir / "src/Acme Tool/tool.exe", "tool");
   WriteFile(pack.dir / "app.xml", Document(pack.dir / "src", {"tool.exe", "gone.dll"}, {}));
 
-  Result run = pack.Run(pack.dir / "app.xml");
+  scenario::Result run = pack.Run(pack.dir / "app.xml");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Kalvenstoke: cannot stage " + pack.dir / "src/Acme Tool/gone.dll: No such file or directory\n");
   EXPECT_EQ(run.out, "");
@@ -126,7 +126,7 @@ TEST(Pack, StopsAtTheCabinetMakerWithItsStatus) {
   // cabinet maker cannot put its cabinet into place.
   std::filesystem::create_directories(pack.dir / "doc/app.cab/inside");
 
-  Result run = pack.Run(pack.dir / "doc/app.xml");
+  scenario::Result run = pack.Run(pack.dir / "doc/app.xml");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err.rfind("makecab: " + pack.dir / "doc/app.ddf: cannot write the cabinet", 0), 0u) << run.err;
   EXPECT_EQ(run.out, "");
@@ -140,7 +140,7 @@ TEST(Pack, ProductWithoutFilesNeedsNoCabinet) {
   Pack pack;
   std::filesystem::create_directories(pack.dir / "src/Acme Tool");
   WriteFile(pack.dir / "app.xml", Document("src", {}, {}));
-  Result run = pack.Run(pack.dir / "app.xml");
+  scenario::Result run = pack.Run(pack.dir / "app.xml");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, pack.dir / "app.msi" + "\n");
@@ -159,14 +159,14 @@ TEST(Pack, DeletesTheStagedCopiesOfItsOwnRunOnly) {
   WriteFile(pack.dir / "app.xml", Document(pack.dir / "src", {"tool.exe"}, {}));
   // Room for the package of the build pass, not for it with the cabinet.
   std::string limit = std::to_string(std::filesystem::file_size(BuildDir() + "/Base.msi") + 100000);
-  Result limited = RunProgram({"sh", "-c", "trap '' XFSZ && exec prlimit --fsize=\"$0\" -- \"$@\"", limit,
+  scenario::Result limited = RunProgram({"sh", "-c", "trap '' XFSZ && exec prlimit --fsize=\"$0\" -- \"$@\"", limit,
                                BuildDir() + "/kalvenstoke-pack", pack.dir / "app.xml"},
                               pack.Environment());
   EXPECT_EQ(limited.status, 1);
   EXPECT_EQ(limited.err,
             "Kalvenstoke: " + pack.dir / "app.msi" + ": the package could not be written: File too large\n");
   EXPECT_EQ(pack.StagedCopies(), std::vector<std::string>{});
-  Result streams = RunProgram({"msiinfo", "streams", pack.dir / "app.msi"});
+  scenario::Result streams = RunProgram({"msiinfo", "streams", pack.dir / "app.msi"});
   EXPECT_EQ(streams.status, 0);
   EXPECT_EQ(streams.out.find("app.cab"), std::string::npos) << streams.out;
 
@@ -175,7 +175,7 @@ TEST(Pack, DeletesTheStagedCopiesOfItsOwnRunOnly) {
   WriteFile(pack.staging() + "/_0000001.___", "another run's copy");
   WriteFile(pack.dir / "app.ddf", DirectiveFileText("app.cab", pack.dir.path(), {pack.staging() + "/_0000001.___"}));
   WriteFile(pack.dir / "app.xml", "<KALVENSTOKE>");
-  Result unreadable = pack.Run(pack.dir / "app.xml");
+  scenario::Result unreadable = pack.Run(pack.dir / "app.xml");
   EXPECT_EQ(unreadable.status, 1);
   EXPECT_EQ(pack.StagedCopies(), std::vector<std::string>{"_0000001.___"});
 }
@@ -185,10 +185,10 @@ TEST(Pack, SampleInOneCommand) {
   std::string document = pack.dir / "app.xml";
   std::filesystem::copy_file(SourceDir() + "/examples/sample/app.xml", document);
   // Its LOCALPATH is relative: the sample is built from the repository root.
-  Result run = RunProgramIn(SourceDir(), {BuildDir() + "/kalvenstoke-pack", document}, pack.Environment());
+  scenario::Result run = RunProgramIn(SourceDir(), {BuildDir() + "/kalvenstoke-pack", document}, pack.Environment());
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, pack.dir / "app.msi\n");
-  Result stream = RunProgram({"msiinfo", "extract", pack.dir / "app.msi", "app.cab"});
+  scenario::Result stream = RunProgram({"msiinfo", "extract", pack.dir / "app.msi", "app.cab"});
   ASSERT_EQ(stream.status, 0) << stream.err;
   WriteFile(pack.dir / "stream.cab", stream.out);
   EXPECT_EQ(ListCabinet(pack.dir / "stream.cab").names,
@@ -197,7 +197,7 @@ TEST(Pack, SampleInOneCommand) {
 }
 
 TEST(Pack, CommandLine) {
-  Result none = RunProgram({BuildDir() + "/kalvenstoke-pack"});
+  scenario::Result none = RunProgram({BuildDir() + "/kalvenstoke-pack"});
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.err,
             "usage: kalvenstoke-pack [-v] [--strict] [--no-check] document.xml\n"
@@ -205,7 +205,7 @@ TEST(Pack, CommandLine) {
             "       kalvenstoke-pack --check document.xml\n"
             "       kalvenstoke-pack --list-rules\n");
   // The program's own command line would cut this path at "/cab ".
-  Result option = RunProgram({BuildDir() + "/kalvenstoke-pack", "/srv/cab files/app.xml"});
+  scenario::Result option = RunProgram({BuildDir() + "/kalvenstoke-pack", "/srv/cab files/app.xml"});
   EXPECT_EQ(option.status, 1);
   EXPECT_EQ(option.err,
             "kalvenstoke-pack: /srv/cab files/app.xml: a path that holds \"/cab \" cannot be handed to kalvenstoke\n");
@@ -229,7 +229,7 @@ TEST(Pack, FileOfTwoGigabytesIsRefusedBeforeAnythingIsStaged) {
     WriteFile(pack.dir / "src/Acme Tool/data/huge.bin", "small");
     ASSERT_EQ(truncate((pack.dir / ("src/" + std::string(c.path))).c_str(), static_cast<off_t>(c.size)), 0);
     WriteFile(pack.dir / "app.xml", Document(pack.dir / "src", {"tool.exe"}, {"huge.bin"}));
-    Result run = pack.Run(pack.dir / "app.xml");
+    scenario::Result run = pack.Run(pack.dir / "app.xml");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Kalvenstoke: " + (pack.dir / ("src/" + std::string(c.path))) + ": the file holds " +
                            std::to_string(c.size) +
@@ -256,7 +256,7 @@ TEST(Pack, RejectedPackageMovesAsideAndThePreviousStays) {
   unheld.erase(unheld.find("<FEATURECOMPONENT>"),
                unheld.find("</FEATURECOMPONENT>") + 19 - unheld.find("<FEATURECOMPONENT>"));
   WriteFile(pack.dir / "app.xml", unheld);
-  Result run = pack.Run(pack.dir / "app.xml");
+  scenario::Result run = pack.Run(pack.dir / "app.xml");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("kalvenstoke-pack: " + pack.dir / "app.msi" +
@@ -273,7 +273,7 @@ TEST(Pack, RejectedPackageMovesAsideAndThePreviousStays) {
   EXPECT_EQ(pack.StagedCopies(), std::vector<std::string>{});
 
   // Without the check, the same document makes its package.
-  Result unchecked = RunProgramIn(
+  scenario::Result unchecked = RunProgramIn(
       pack.dir.path(), {BuildDir() + "/kalvenstoke-pack", "--no-check", pack.dir / "app.xml"}, pack.Environment());
   EXPECT_EQ(unchecked.status, 0) << unchecked.err;
   EXPECT_EQ(unchecked.err, "");

@@ -182,7 +182,7 @@ TEST(PlantedLinks, StagedCopiesAreReadableByTheirOwnerOnly) {
   LinkProduct product;
   ASSERT_EQ(chmod((product.dir / "src/Link Tool/a.bin").c_str(), 0644), 0);
   ASSERT_EQ(chmod((product.dir / "src/Link Tool/b.bin").c_str(), 0755), 0);
-  Result run = product.Run(
+  scenario::Result run = product.Run(
       {"sh", "-c", "umask 022 && exec \"$0\" \"$@\"", BuildDir() + "/kalvenstoke", "/XML", product.document()});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(product.StagedCopies(), (std::vector<std::string>{"_0000001.___", "_0000002.___"}));

@@ -49,7 +49,7 @@ std::string WriteProduct(const TempDir& dir, const std::string& platform) {
 }
 
 std::string SummaryTemplate(const std::string& package) {
-  Result summary = RunProgram({"msiinfo", "suminfo", package});
+  scenario::Result summary = RunProgram({"msiinfo", "suminfo", package});
   std::size_t start = summary.out.find("Template: ");
   if (start == std::string::npos) return "";
   start += 10;
@@ -58,7 +58,7 @@ std::string SummaryTemplate(const std::string& package) {
 
 TEST(Platform, X64PackageDeclaresItAndMarksEveryComponent) {
   TempDir dir;
-  Result run = RunKalvenstoke({"/XML", WriteProduct(dir, "x64")}, {"TMPDIR=" + dir.path()});
+  scenario::Result run = RunKalvenstoke({"/XML", WriteProduct(dir, "x64")}, {"TMPDIR=" + dir.path()});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(SummaryTemplate(dir / "app.msi"), "x64;1033");
@@ -76,7 +76,7 @@ TEST(Platform, X64PackageDeclaresItAndMarksEveryComponent) {
 TEST(Platform, X86IsTheDefaultAndAnyOtherIsRefused) {
   for (const std::string platform : {"", "x86"}) {
     TempDir dir;
-    Result run = RunKalvenstoke({"/XML", WriteProduct(dir, platform)}, {"TMPDIR=" + dir.path()});
+    scenario::Result run = RunKalvenstoke({"/XML", WriteProduct(dir, platform)}, {"TMPDIR=" + dir.path()});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(SummaryTemplate(dir / "app.msi"), "Intel;1033") << platform;
     EXPECT_EQ(FindRow(ExportTable(dir / "app.msi", "Directory"), "INSTALLDIR")[1], "ProgramFilesFolder");
@@ -85,7 +85,7 @@ TEST(Platform, X86IsTheDefaultAndAnyOtherIsRefused) {
   for (const std::string platform : {"Itanium", "amd64", "x64 "}) {
     TempDir dir;
     std::string document = WriteProduct(dir, platform == "x64 " ? "x64&#160;" : platform);
-    Result run = RunKalvenstoke({"/XML", document}, {"TMPDIR=" + dir.path()});
+    scenario::Result run = RunKalvenstoke({"/XML", document}, {"TMPDIR=" + dir.path()});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(": /KALVENSTOKE/HEADER/PLATFORM \""), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("\": is no platform (x86 or x64)\n"), std::string::npos) << run.err;
@@ -96,14 +96,14 @@ TEST(Platform, X86IsTheDefaultAndAnyOtherIsRefused) {
 TEST(WineInstall, X64PackageInstallsIntoTheSixtyFourBitFolderAndView) {
   REQUIRE_WINE();
   TempDir dir;
-  Result pack = RunProgram({BuildDir() + "/kalvenstoke-pack", WriteProduct(dir, "x64")}, {"TMPDIR=" + dir.path()});
+  scenario::Result pack = RunProgram({BuildDir() + "/kalvenstoke-pack", WriteProduct(dir, "x64")}, {"TMPDIR=" + dir.path()});
   ASSERT_EQ(pack.status, 0) << pack.err;
 
   WinePrefix wine(dir.path());
   std::string failure;
   ASSERT_TRUE(wine.Create(&failure)) << failure;
   ASSERT_TRUE(Exists(wine.path() + "/drive_c/Program Files (x86)")) << "the prefix is no 64-bit one";
-  Result install = wine.Msiexec(
+  scenario::Result install = wine.Msiexec(
       {"/i", WinePrefix::WindowsPath(dir / "app.msi"), "/qn", "/l*v", WinePrefix::WindowsPath(dir / "install.log")});
   ASSERT_EQ(install.status, 0) << ReadFile(dir / "install.log");
   const std::string installed = wine.path() + "/drive_c/Program Files/Wide Probe 1.0";
@@ -114,7 +114,7 @@ TEST(WineInstall, X64PackageInstallsIntoTheSixtyFourBitFolderAndView) {
   EXPECT_EQ((*value)["Bits"], (RegistryValue{"REG_SZ", "64"}));
   EXPECT_FALSE(wine.QueryKey(kValueKey)) << "the value landed in the 32-bit view";
 
-  Result uninstall = wine.Msiexec(
+  scenario::Result uninstall = wine.Msiexec(
       {"/x", WinePrefix::WindowsPath(dir / "app.msi"), "/qn", "/l*v", WinePrefix::WindowsPath(dir / "uninstall.log")});
   ASSERT_EQ(uninstall.status, 0) << ReadFile(dir / "uninstall.log");
   EXPECT_FALSE(Exists(installed));

@@ -38,7 +38,7 @@ TEST(ProductHeader, PropertiesAndSummaryReadBack) {
   for (const std::string name : {"Acme Tool", "Müller Werkzeug"}) {
     TempDir dir;
     WriteFile(dir / "app.xml", HeaderDocument(name));
-    Result run = RunKalvenstoke({"/XML", dir / "app.xml"});
+    scenario::Result run = RunKalvenstoke({"/XML", dir / "app.xml"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
 
@@ -51,7 +51,7 @@ TEST(ProductHeader, PropertiesAndSummaryReadBack) {
     // The template's own rows stay.
     EXPECT_EQ(FindRow(properties, "ProductLanguage"), (Row{"ProductLanguage", "1033"}));
 
-    Result summary = RunProgram({"msiinfo", "suminfo", dir / "app.msi"});
+    scenario::Result summary = RunProgram({"msiinfo", "suminfo", dir / "app.msi"});
     ASSERT_EQ(summary.status, 0);
     for (const char* line : {"Title: Acme Tool Installer", "Subject: The tool, installed", "Author: Acme Inc",
                              "Keywords: acme; tool", "Comments: Built on Linux",
@@ -63,7 +63,7 @@ TEST(ProductHeader, PropertiesAndSummaryReadBack) {
 TEST(ProductHeader, DocumentWithOnlyTheRootIsRefusedForItsNameAndCode) {
   TempDir dir;
   WriteFile(dir / "app.xml", "<KALVENSTOKE/>");
-  Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
+  scenario::Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Kalvenstoke: " + dir / "app.xml" +
                          ": /KALVENSTOKE/HEADER/NAME \"\": is missing: the product's name is what the installer shows "
@@ -75,7 +75,7 @@ TEST(ProductHeader, DocumentWithOnlyTheRootIsRefusedForItsNameAndCode) {
 }
 
 TEST(ProductHeader, TemplateHoldsEveryTableWithItsColumns) {
-  Result tables = RunProgram({"msiinfo", "tables", BuildDir() + "/Base.msi"});
+  scenario::Result tables = RunProgram({"msiinfo", "tables", BuildDir() + "/Base.msi"});
   ASSERT_EQ(tables.status, 0);
   const std::pair<const char*, const char*> expected[] = {
       {"Property", "Property\tValue"},
@@ -107,7 +107,7 @@ TEST(ProductHeader, TemplateHoldsEveryTableWithItsColumns) {
   };
   for (const auto& [table, columns] : expected) {
     EXPECT_NE(("\n" + tables.out).find(std::string("\n") + table + "\n"), std::string::npos) << table;
-    Result exported = RunProgram({"msiinfo", "export", BuildDir() + "/Base.msi", table});
+    scenario::Result exported = RunProgram({"msiinfo", "export", BuildDir() + "/Base.msi", table});
     EXPECT_EQ(exported.out.substr(0, exported.out.find_first_of("\r\n")), columns) << table;
   }
 }
@@ -135,7 +135,7 @@ TEST(ProductHeader, FailedOpenReportsAndExitsOne) {
     WriteFile(dir / "fine.xml", "<KALVENSTOKE/>");
     std::vector<std::string> argv{BuildDir() + "/kalvenstoke"};
     argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-    Result run = RunProgramIn(dir.path(), argv);
+    scenario::Result run = RunProgramIn(dir.path(), argv);
     EXPECT_EQ(run.status, 1) << c.package;
     EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
     // No package, directive file, cabinet or half-written file: the folder
@@ -186,7 +186,7 @@ TEST(ProductHeader, TextsNoCodePageHoldsFailTheRunWithoutDamage) {
                   (c.header.find("<NAME>") == std::string::npos ? "<NAME>Tool</NAME>" : "") +
                   "</HEADER><INSTALL><DIRECTORY><LOCALPATH>" + dir.path() + "</LOCALPATH><NAME>" + c.folder +
                   "</NAME><SHORTNAME>X</SHORTNAME></DIRECTORY></INSTALL></KALVENSTOKE>");
-    Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
+    scenario::Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
     EXPECT_EQ(run.status, 1) << c.error;
     EXPECT_EQ(run.err, "Kalvenstoke: " + (dir / "app.xml") + ": " + c.error + "\n");
     EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"app.xml"}) << c.error;
@@ -224,9 +224,9 @@ TEST(ProductHeader, CodePageAndLanguageChosenFromTheTexts) {
                   dir / c.localPath +
                   "</LOCALPATH><NAME>Top</NAME>"
                   "<SHORTNAME>TOP</SHORTNAME></DIRECTORY></INSTALL></KALVENSTOKE>");
-    Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
+    scenario::Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
     ASSERT_EQ(run.status, 0) << c.what << ": " << run.err;
-    Result codePage = RunProgram({"msiinfo", "export", dir / "app.msi", "_ForceCodepage"});
+    scenario::Result codePage = RunProgram({"msiinfo", "export", dir / "app.msi", "_ForceCodepage"});
     EXPECT_NE(codePage.out.find(c.codePage + "\t_ForceCodepage"), std::string::npos) << c.what << ": " << codePage.out;
     auto summary = ExportTable(dir / "app.msi", "_SummaryInformation");
     EXPECT_EQ(FindRow(summary, "1"), (Row{"1", c.codePage})) << c.what;
@@ -258,7 +258,7 @@ TEST(ProductHeader, OutsideOrUndefinedEntitiesStopTheRun) {
               c.doctype +
                   "\n<KALVENSTOKE>\n<HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>" +
                   c.name + "</NAME></HEADER></KALVENSTOKE>");
-    Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
+    scenario::Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
     EXPECT_EQ(run.status, 1) << c.reason;
     std::string first = "Kalvenstoke: An error has occurred loading XML document\n" + (dir / "app.xml") + ":" +
                         std::to_string(c.line) + ":";
@@ -291,10 +291,10 @@ TEST(ProductHeader, SummaryTextsInThePackagesCodePage) {
     WriteFile(dir / "app.xml",
               "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><MANUFACTURER>" +
                   text + "</MANUFACTURER><TITLE>" + text + "</TITLE><NAME>Tool</NAME></HEADER></KALVENSTOKE>");
-    Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
+    scenario::Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    Result summary = RunProgram({"msiinfo", "suminfo", dir / "app.msi"});
+    scenario::Result summary = RunProgram({"msiinfo", "suminfo", dir / "app.msi"});
     ASSERT_EQ(summary.status, 0);
     // The property set declares that code page: a 2-byte integer, 1252.
     std::string stream = RunProgram({"msiinfo", "extract", dir / "app.msi", "\x05SummaryInformation"}).out;
@@ -310,17 +310,17 @@ TEST(ProductHeader, SummaryTextsInThePackagesCodePage) {
 // with no complaint from the reader.
 void ExpectReadsBackWhole(const std::string& package) {
   TempDir workingFolder;  // msiinfo writes the files of stream columns here
-  Result tables = RunProgram({"msiinfo", "tables", package});
+  scenario::Result tables = RunProgram({"msiinfo", "tables", package});
   ASSERT_EQ(tables.status, 0) << tables.err;
   std::istringstream names(tables.out);
   int count = 0;
   for (std::string table; std::getline(names, table); ++count) {
-    Result exported = RunProgramIn(workingFolder.path(), {"msiinfo", "export", package, table});
+    scenario::Result exported = RunProgramIn(workingFolder.path(), {"msiinfo", "export", package, table});
     EXPECT_EQ(exported.status, 0) << table << ": " << exported.err;
     EXPECT_EQ(exported.err, "") << table;
   }
   EXPECT_GT(count, 20);
-  Result summary = RunProgram({"msiinfo", "suminfo", package});
+  scenario::Result summary = RunProgram({"msiinfo", "suminfo", package});
   EXPECT_EQ(summary.status, 0) << summary.err;
   EXPECT_EQ(summary.err, "");
 }
@@ -358,7 +358,7 @@ TEST(ProductHeader, TextsTooLongForAPackageFailTheRunNamingTheElement) {
               "<KALVENSTOKE><HEADER><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</PRODUCTCODE><NAME>" + c.name +
                   "</NAME><VERSION>1.2</VERSION><MANUFACTURER>" + c.manufacturer +
                   "</MANUFACTURER></HEADER></KALVENSTOKE>");
-    Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
+    scenario::Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, {"TMPDIR=" + dir.path()});
     std::string label = c.name.substr(0, 8) + "/" + std::to_string(c.name.size());
     if (c.error.empty()) {
       EXPECT_EQ(run.status, 0) << label;
@@ -387,7 +387,7 @@ TEST(ProductHeader, MissingTemplateStopsTheBuildAndKeepsTheOldPackage) {
   // A real package from an earlier run: building on it would keep its rows.
   std::string older = ReadFile(BuildDir() + "/Base.msi");
   WriteFile(dir / "app.msi", older);
-  Result run = RunProgram({dir / "kalvenstoke", "/XML", dir / "app.xml"});
+  scenario::Result run = RunProgram({dir / "kalvenstoke", "/XML", dir / "app.xml"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Kalvenstoke: An error has occurred opening MSI file\n" + (dir / "Base.msi") +
                          ": the template cannot be read: No such file or directory\n");
@@ -409,7 +409,7 @@ TEST(ProductHeader, PackageCodeMadeWhenTheDocumentGivesNone) {
                                    "</HEADER></KALVENSTOKE>");
     std::vector<std::string> env{"TMPDIR=" + dir.path()};
     env.insert(env.end(), environment.begin(), environment.end());
-    Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, env);
+    scenario::Result run = RunKalvenstoke({"/XML", dir / "app.xml"}, env);
     EXPECT_EQ(run.status, 0) << run.err;
     std::string summary = RunProgram({"msiinfo", "suminfo", dir / "app.msi"}).out;
     std::size_t at = summary.find("Revision number (UUID): ");

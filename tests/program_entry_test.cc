@@ -58,7 +58,7 @@ TEST(ProgramEntry, IconAndLinksBecomeTheirProperties) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    Result run = RunKalvenstoke({"/XML", WriteProduct(dir, c.entry)}, {"TMPDIR=" + dir.path()});
+    scenario::Result run = RunKalvenstoke({"/XML", WriteProduct(dir, c.entry)}, {"TMPDIR=" + dir.path()});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     auto properties = ExportTable(dir / "app.msi", "Property");
@@ -91,7 +91,7 @@ TEST(ProgramEntry, IconAndLinksBecomeTheirProperties) {
 
 TEST(ProgramEntry, IconNamingNoIconElementIsRefused) {
   TempDir dir;
-  Result run = RunKalvenstoke({"/XML", WriteProduct(dir, "<ICON>missing.ico</ICON>")}, {"TMPDIR=" + dir.path()});
+  scenario::Result run = RunKalvenstoke({"/XML", WriteProduct(dir, "<ICON>missing.ico</ICON>")}, {"TMPDIR=" + dir.path()});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Kalvenstoke: " + dir / "app.xml" +
                          ": /KALVENSTOKE/HEADER/ICON \"missing.ico\": names no ICON element of SUPPORTFILES\n");
@@ -101,13 +101,13 @@ TEST(ProgramEntry, IconNamingNoIconElementIsRefused) {
 TEST(WineInstall, InstalledProgramsEntryShowsIconPublisherVersionAndLinks) {
   REQUIRE_WINE();
   TempDir dir;
-  Result pack = RunProgram({BuildDir() + "/kalvenstoke-pack", WriteProduct(dir, kFullEntry)}, {"TMPDIR=" + dir.path()});
+  scenario::Result pack = RunProgram({BuildDir() + "/kalvenstoke-pack", WriteProduct(dir, kFullEntry)}, {"TMPDIR=" + dir.path()});
   ASSERT_EQ(pack.status, 0) << pack.err;
 
   WinePrefix wine(dir.path());
   std::string failure;
   ASSERT_TRUE(wine.Create(&failure)) << failure;
-  Result install = wine.Msiexec(
+  scenario::Result install = wine.Msiexec(
       {"/i", WinePrefix::WindowsPath(dir / "app.msi"), "/qn", "/l*v", WinePrefix::WindowsPath(dir / "install.log")});
   ASSERT_EQ(install.status, 0) << ReadFile(dir / "install.log");
   auto entry =
@@ -131,7 +131,7 @@ TEST(WineInstall, InstalledProgramsEntryShowsIconPublisherVersionAndLinks) {
   ASSERT_TRUE(product);
   EXPECT_EQ((*product)["ProductIcon"].data, icon);
 
-  Result uninstall = wine.Msiexec(
+  scenario::Result uninstall = wine.Msiexec(
       {"/x", WinePrefix::WindowsPath(dir / "app.msi"), "/qn", "/l*v", WinePrefix::WindowsPath(dir / "uninstall.log")});
   ASSERT_EQ(uninstall.status, 0) << ReadFile(dir / "uninstall.log");
   EXPECT_FALSE(

@@ -113,7 +113,7 @@ TEST(WineInstall, RegistrationScriptsInstallTheirValuesAndDeletions) {
   TempDir dir;
   WriteProduct(dir);
   fs::create_directories(dir / "staging");
-  Result pack = RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke-pack", "app.xml"}, {"TMPDIR=" + dir / "staging"});
+  scenario::Result pack = RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke-pack", "app.xml"}, {"TMPDIR=" + dir / "staging"});
   ASSERT_EQ(pack.status, 0) << pack.err;
   const std::string kept = "Kalvenstoke: ./tool.reg: the value ";
   const std::string tail = ", which the installer cannot write; it is stored as binary\n";
@@ -139,7 +139,7 @@ TEST(WineInstall, RegistrationScriptsInstallTheirValuesAndDeletions) {
   }
   ASSERT_TRUE(wine.QueryKey(kLegacyKey + std::string("\\Sub")));
 
-  Result install = wine.Msiexec(
+  scenario::Result install = wine.Msiexec(
       {"/i", WinePrefix::WindowsPath(dir / "app.msi"), "/qn", "/l*v", WinePrefix::WindowsPath(dir / "install.log")});
   ASSERT_EQ(install.status, 0) << ReadFile(dir / "install.log");
   std::cout << "[   wine   ] installed in " << wine.lastSeconds() << " s\n";
@@ -172,7 +172,7 @@ TEST(WineInstall, RegistrationScriptsInstallTheirValuesAndDeletions) {
   EXPECT_EQ(wine.QueryKey(kOldKey), (RegistryKey{{"Stay", {"REG_SZ", "y"}}}));
   EXPECT_FALSE(wine.QueryKey(kLegacyKey));
 
-  Result uninstall = wine.Msiexec(
+  scenario::Result uninstall = wine.Msiexec(
       {"/x", WinePrefix::WindowsPath(dir / "app.msi"), "/qn", "/l*v", WinePrefix::WindowsPath(dir / "uninstall.log")});
   ASSERT_EQ(uninstall.status, 0) << ReadFile(dir / "uninstall.log");
   EXPECT_FALSE(wine.QueryKey(kScriptKey));
@@ -239,7 +239,7 @@ TEST(WineInstall, ShortRootsLandWhereTheyBelongAndTheUsersSoftwareKeyStays) {
 </KALVENSTOKE>
 )");
   fs::create_directories(dir / "staging");
-  Result pack = RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke-pack", "app.xml"}, {"TMPDIR=" + dir / "staging"});
+  scenario::Result pack = RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke-pack", "app.xml"}, {"TMPDIR=" + dir / "staging"});
   ASSERT_EQ(pack.status, 0) << pack.err;
 
   WinePrefix wine(dir.path());
@@ -256,7 +256,7 @@ TEST(WineInstall, ShortRootsLandWhereTheyBelongAndTheUsersSoftwareKeyStays) {
   std::optional<std::string> softwareBefore = wine.ExportKey("HKCU\\Software");
   ASSERT_TRUE(softwareBefore);
 
-  Result install = wine.Msiexec(
+  scenario::Result install = wine.Msiexec(
       {"/i", WinePrefix::WindowsPath(dir / "app.msi"), "/qn", "/l*v", WinePrefix::WindowsPath(dir / "install.log")});
   ASSERT_EQ(install.status, 0) << ReadFile(dir / "install.log");
   EXPECT_EQ(wine.QueryKey(shortRoots), (RegistryKey{{"Where", {"REG_SZ", "HKCU"}}}));
@@ -266,7 +266,7 @@ TEST(WineInstall, ShortRootsLandWhereTheyBelongAndTheUsersSoftwareKeyStays) {
             (RegistryKey{{"Where", {"REG_SZ", "HKLM"}}}));
   EXPECT_EQ(wine.QueryKey("HKCR\\.kalvenstoketest"), (RegistryKey{{"(Default)", {"REG_SZ", "KalvenstokeTest.File"}}}));
 
-  Result uninstall = wine.Msiexec(
+  scenario::Result uninstall = wine.Msiexec(
       {"/x", WinePrefix::WindowsPath(dir / "app.msi"), "/qn", "/l*v", WinePrefix::WindowsPath(dir / "uninstall.log")});
   ASSERT_EQ(uninstall.status, 0) << ReadFile(dir / "uninstall.log");
   EXPECT_FALSE(wine.QueryKey("HKLM\\Software\\Kalvenstoke Tests\\Short Roots"));

@@ -44,7 +44,7 @@ struct ExampleCopy {
   // The three steps by hand, the cabinet made on one thread.
   void BuildOnOneThread(const std::string& epoch) const {
     const auto environment = Environment(epoch);
-    Result build = RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke", "/XML", document()}, environment);
+    scenario::Result build = RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke", "/XML", document()}, environment);
     ASSERT_EQ(build.status, 0) << build.err;
     const std::string directives = dir / ("examples/" + name + "/app.ddf");
     std::string text = ReadFile(directives);
@@ -52,9 +52,9 @@ struct ExampleCopy {
     ASSERT_NE(firstLine, std::string::npos);
     text.insert(firstLine + 1, ".Set CompressionThreads=1\n");
     WriteFile(directives, text);
-    Result makecab = RunProgramIn(dir.path(), {BuildDir() + "/makecab", "/F", directives}, environment);
+    scenario::Result makecab = RunProgramIn(dir.path(), {BuildDir() + "/makecab", "/F", directives}, environment);
     ASSERT_EQ(makecab.status, 0) << makecab.err;
-    Result embed = RunProgramIn(
+    scenario::Result embed = RunProgramIn(
         dir.path(), {BuildDir() + "/kalvenstoke", "/XML", document(), "/CAB", "examples/" + name + "/app.cab"},
         environment);
     ASSERT_EQ(embed.status, 0) << embed.err;
@@ -65,14 +65,14 @@ struct ExampleCopy {
 };
 
 void ExpectSameBytes(const std::string& first, const std::string& second) {
-  Result compared = RunProgram({"cmp", first, second});
+  scenario::Result compared = RunProgram({"cmp", first, second});
   EXPECT_EQ(compared.status, 0) << compared.out << compared.err;
 }
 
 // A summary time as msiinfo prints it (the local time, as ctime writes it),
 // in seconds since 1970; -1 when the line is missing.
 long long SummaryTime(const std::string& package, const std::string& label) {
-  Result info = RunProgram({"msiinfo", "suminfo", package});
+  scenario::Result info = RunProgram({"msiinfo", "suminfo", package});
   const std::size_t at = info.out.find(label + ": ");
   if (at == std::string::npos) return -1;
   std::tm local{};
@@ -90,7 +90,7 @@ TEST_P(Reproducible, SameInputsGiveTheSameBytes) {
   // staged name, so no File key.
   WriteFile(first.temporary() + "/_0000001.___", "left behind");
 
-  Result run = first.Pack(epoch);
+  scenario::Result run = first.Pack(epoch);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   sleep(1);
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Examples, Reproducible, ::testing::Values("sample", "wo
 TEST(Reproducible, WithoutSourceDateEpochTheSummaryTimesAreTheBuildsOwn) {
   ExampleCopy example("sample");
   const long long before = static_cast<long long>(std::time(nullptr));
-  Result run = example.Pack("");
+  scenario::Result run = example.Pack("");
   ASSERT_EQ(run.status, 0) << run.err;
   const long long after = static_cast<long long>(std::time(nullptr));
   for (const char* label : {"Created", "Last saved", "Last printed"}) {
@@ -127,10 +127,10 @@ TEST(Reproducible, WithoutSourceDateEpochTheSummaryTimesAreTheBuildsOwn) {
 
 TEST(Reproducible, VerboseRunNamesEachStep) {
   ExampleCopy example("sample");
-  Result quiet = example.Pack(std::to_string(kEpoch));
+  scenario::Result quiet = example.Pack(std::to_string(kEpoch));
   ASSERT_EQ(quiet.status, 0) << quiet.err;
   EXPECT_EQ(quiet.err, "");
-  Result verbose = RunProgramIn(example.dir.path(), {BuildDir() + "/kalvenstoke-pack", "-v", example.document()},
+  scenario::Result verbose = RunProgramIn(example.dir.path(), {BuildDir() + "/kalvenstoke-pack", "-v", example.document()},
                                 example.Environment(std::to_string(kEpoch)));
   ASSERT_EQ(verbose.status, 0) << verbose.err;
   EXPECT_EQ(verbose.out, example.document().substr(0, example.document().size() - 4) + ".msi\n");

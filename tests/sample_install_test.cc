@@ -46,7 +46,7 @@ TEST(WineInstall, SampleProductInstallsAndUninstalls) {
 
   // The custom dialog's properties, as a silent install takes them; the box
   // keeps its initial tick.
-  Result install = wine.Msiexec({"/i", WinePrefix::WindowsPath(package), "/qn", "KALVENSTOKEUSERNAME=Ada",
+  scenario::Result install = wine.Msiexec({"/i", WinePrefix::WindowsPath(package), "/qn", "KALVENSTOKEUSERNAME=Ada",
                                  "KALVENSTOKENOTECOLOUR=blue", "KALVENSTOKEPAPERSIZE=Letter", "/l*v",
                                  WinePrefix::WindowsPath(dir / "install.log")});
   ASSERT_EQ(install.status, 0) << ReadFile(dir / "install.log");
@@ -117,7 +117,7 @@ TEST(WineInstall, SampleProductInstallsAndUninstalls) {
   EXPECT_EQ(ReadFile(wine.path() + "/drive_c/windows/Installer/" + kProductCode + "/notes.ico"),
             ReadFile(dir / "examples/sample/notes.ico"));
 
-  Result uninstall = wine.Msiexec(
+  scenario::Result uninstall = wine.Msiexec(
       {"/x", WinePrefix::WindowsPath(package), "/qn", "/l*v", WinePrefix::WindowsPath(dir / "uninstall.log")});
   ASSERT_EQ(uninstall.status, 0) << ReadFile(dir / "uninstall.log");
   std::cout << "[   wine   ] uninstalled in " << wine.lastSeconds() << " s\n";

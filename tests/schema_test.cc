@@ -46,7 +46,7 @@ TEST(Schema, CheckReportsEveryProblemWithItsLineAndBuildsNothing) {
             "  </INSTALL>\n"
             "  <UI><DIALOG><CONTROL><LISTITEM><VALUE>1</VALUE><LABEL>One</LABEL></LISTITEM></CONTROL></DIALOG></UI>\n"
             "</KALVENSTOKE>\n");
-  Result check = RunProgramIn(product.dir.path(), {BuildDir() + "/kalvenstoke-pack", "--check", "app.xml"});
+  scenario::Result check = RunProgramIn(product.dir.path(), {BuildDir() + "/kalvenstoke-pack", "--check", "app.xml"});
   EXPECT_EQ(check.status, 1);
   EXPECT_EQ(check.out, "");
   for (const char* line : {"kalvenstoke-pack: app.xml:4: ",
@@ -59,7 +59,7 @@ TEST(Schema, CheckReportsEveryProblemWithItsLineAndBuildsNothing) {
 TEST(Schema, CheckOfAGoodOrUnreadableDocument) {
   ProductFolder product;
   fs::copy(SourceDir() + "/examples/sample/app.xml", product.document());
-  Result good = RunProgram({BuildDir() + "/kalvenstoke-pack", "--check", product.document()});
+  scenario::Result good = RunProgram({BuildDir() + "/kalvenstoke-pack", "--check", product.document()});
   EXPECT_EQ(good.status, 0) << good.err;
   EXPECT_EQ(good.out + good.err, "");
   EXPECT_FALSE(Exists(product.package()));
@@ -74,11 +74,11 @@ TEST(Schema, CheckOfAGoodOrUnreadableDocument) {
   };
   for (const auto& c : cases) {
     WriteFile(product.document(), c.text);
-    Result bad = RunProgram({BuildDir() + "/kalvenstoke-pack", "--check", product.document()});
+    scenario::Result bad = RunProgram({BuildDir() + "/kalvenstoke-pack", "--check", product.document()});
     EXPECT_EQ(bad.status, 1) << c.text;
     EXPECT_NE(bad.err.find(c.reported), std::string::npos) << c.text << bad.err;
   }
-  Result missing = RunProgram({BuildDir() + "/kalvenstoke-pack", "--check", product.dir / "missing.xml"});
+  scenario::Result missing = RunProgram({BuildDir() + "/kalvenstoke-pack", "--check", product.dir / "missing.xml"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("missing.xml: No such file or directory"), std::string::npos) << missing.err;
 }

@@ -98,14 +98,14 @@ TEST(WineInstall, CyrillicAndJapaneseNamesWithoutACodePage) {
                   "<FEATURECOMPONENT><FEATURE>Complete</FEATURE><COMPONENT>Main</COMPONENT></FEATURECOMPONENT>"
                   "<FEATURECOMPONENT><FEATURE>Complete</FEATURE><COMPONENT>Old</COMPONENT></FEATURECOMPONENT>"
                   "</INSTALL></KALVENSTOKE>");
-    Result pack = RunProgram({BuildDir() + "/kalvenstoke-pack", dir / "app.xml"}, {"TMPDIR=" + dir / "staging"});
+    scenario::Result pack = RunProgram({BuildDir() + "/kalvenstoke-pack", dir / "app.xml"}, {"TMPDIR=" + dir / "staging"});
     ASSERT_EQ(pack.status, 0) << pack.err;
     EXPECT_EQ(pack.err, "");
 
     // The code page is the package's, its summary information's and its
     // language's; summary texts are stored in it.
     std::string package = dir / "app.msi";
-    Result codePage = RunProgram({"msiinfo", "export", package, "_ForceCodepage"});
+    scenario::Result codePage = RunProgram({"msiinfo", "export", package, "_ForceCodepage"});
     EXPECT_NE(codePage.out.find(p.codePage + "\t_ForceCodepage"), std::string::npos) << codePage.out;
     EXPECT_EQ(SummaryValue(package, "1"), p.codePage);
     EXPECT_EQ(SummaryValue(package, "2"), InCodePage(p.name, p.codePage));
@@ -130,7 +130,7 @@ TEST(WineInstall, CyrillicAndJapaneseNamesWithoutACodePage) {
     WinePrefix wine(dir.path());
     std::string failure;
     ASSERT_TRUE(wine.Create(&failure)) << failure;
-    Result install = wine.Msiexec(
+    scenario::Result install = wine.Msiexec(
         {"/i", WinePrefix::WindowsPath(package), "/qn", "/l*v", WinePrefix::WindowsPath(dir / "install.log")});
     ASSERT_EQ(install.status, 0) << ReadFile(dir / "install.log");
 
@@ -146,7 +146,7 @@ TEST(WineInstall, CyrillicAndJapaneseNamesWithoutACodePage) {
     EXPECT_NE(entry->find("\"Publisher\"=\"" + p.manufacturer + "\"\r\n"), std::string::npos) << *entry;
     EXPECT_NE(entry->find("\\\\" + p.folder + " 1.0\\\\\"\r\n"), std::string::npos) << *entry;
 
-    Result uninstall = wine.Msiexec({"/x", kProductCode, "/qn"});
+    scenario::Result uninstall = wine.Msiexec({"/x", kProductCode, "/qn"});
     EXPECT_EQ(uninstall.status, 0);
     EXPECT_FALSE(Exists(installed));
   }

@@ -38,7 +38,7 @@ TEST(SourceReading, AFifoInPlaceOfAnyInputEndsThePassAtOnce) {
     WriteFile(product.document(), "<KALVENSTOKE>" + xml +
                                       "<HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</"
                                       "PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>");
-    Result run = RunProgramIn(product.dir.path(),
+    scenario::Result run = RunProgramIn(product.dir.path(),
                               {"timeout", "-s", "KILL", "20", BuildDir() + "/kalvenstoke", "/XML", product.document()},
                               product.Environment());
     EXPECT_EQ(run.status, 1) << c.element << ": " << run.err;

@@ -103,12 +103,12 @@ HandMadePackage MakePackage(const TempDir& dir) {
   WriteFile(made.files + "/_0000003.___", "Guide\r\n");
   fs::copy_file(SourceDir() + "/examples/sample/notessans.ttf", made.files + "/_0000004.___");
 
-  Result compiled = RunProgram({BuildDir() + "/compile_template", tables, made.package});
+  scenario::Result compiled = RunProgram({BuildDir() + "/compile_template", tables, made.package});
   EXPECT_EQ(compiled.status, 0) << compiled.err;
   std::vector<std::string> gcab{"gcab", "--create", "--nopath", dir / "package/test.cab"};
   for (const char* key : {"_0000001.___", "_0000002.___", "_0000003.___", "_0000004.___"})
     gcab.push_back(made.files + "/" + key);
-  Result cabinet = RunProgram(gcab);
+  scenario::Result cabinet = RunProgram(gcab);
   EXPECT_EQ(cabinet.status, 0) << cabinet.err;
   return made;
 }
@@ -125,7 +125,7 @@ TEST(WineInstall, TemplateSequencesInstallRepairAndRemoveAPackage) {
   std::cout << "[   wine   ] fresh prefix made in " << wine.creationSeconds() << " s\n";
 
   const std::string package = WinePrefix::WindowsPath(made.package);
-  Result install = wine.Msiexec({"/i", package, "/qn", "/l*v", WinePrefix::WindowsPath(dir / "install.log")});
+  scenario::Result install = wine.Msiexec({"/i", package, "/qn", "/l*v", WinePrefix::WindowsPath(dir / "install.log")});
   ASSERT_EQ(install.status, 0) << ReadFile(dir / "install.log");
   std::cout << "[   wine   ] installed in " << wine.lastSeconds() << " s\n";
 
@@ -169,11 +169,11 @@ TEST(WineInstall, TemplateSequencesInstallRepairAndRemoveAPackage) {
 
   // Repair brings back a file that went missing.
   fs::remove(app + "/Read Me.txt");
-  Result repair = wine.Msiexec({"/i", package, "REINSTALL=ALL", "REINSTALLMODE=omus", "/qn"});
+  scenario::Result repair = wine.Msiexec({"/i", package, "REINSTALL=ALL", "REINSTALLMODE=omus", "/qn"});
   EXPECT_EQ(repair.status, 0);
   EXPECT_EQ(ReadFile(app + "/Read Me.txt"), "Read me, please\n\n");
 
-  Result uninstall = wine.Msiexec({"/x", package, "/qn", "/l*v", WinePrefix::WindowsPath(dir / "uninstall.log")});
+  scenario::Result uninstall = wine.Msiexec({"/x", package, "/qn", "/l*v", WinePrefix::WindowsPath(dir / "uninstall.log")});
   ASSERT_EQ(uninstall.status, 0) << ReadFile(dir / "uninstall.log");
   EXPECT_FALSE(Exists(app));
   EXPECT_FALSE(Exists(wine.FontsFolder() + "/notessans.ttf"));

@@ -22,7 +22,7 @@ namespace {
 std::vector<Row> Rows(const std::string& table, std::size_t columns) {
   // msiinfo writes the files of a table's streams into its working folder.
   TempDir workingFolder;
-  Result exported = RunProgramIn(workingFolder.path(), {"msiinfo", "export", BuildDir() + "/Base.msi", table});
+  scenario::Result exported = RunProgramIn(workingFolder.path(), {"msiinfo", "export", BuildDir() + "/Base.msi", table});
   EXPECT_EQ(exported.status, 0) << table << ": " << exported.err;
   std::vector<Row> rows;
   std::istringstream lines(exported.out);
@@ -379,7 +379,7 @@ TEST(TemplateWizard, BannerTextsWrapInsideTheBannersWhite) {
 
   if (RunProgram({"sh", "-c", "command -v convert"}).status != 0) GTEST_SKIP() << "ImageMagick is not installed";
   // The darkest pixel left of the colour, above the gold line at the foot.
-  Result darkest = RunProgram({"convert", SourceDir() + "/template/Binary/bannrbmp.bmp", "-crop", "407x56+0+0",
+  scenario::Result darkest = RunProgram({"convert", SourceDir() + "/template/Binary/bannrbmp.bmp", "-crop", "407x56+0+0",
                                "+repage", "-format", "%[fx:minima]", "info:"});
   ASSERT_EQ(darkest.status, 0) << darkest.err;
   EXPECT_EQ(darkest.out, "1");

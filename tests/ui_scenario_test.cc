@@ -148,12 +148,12 @@ TEST(LicenseTextScenario, ALongLicenseBuildsAndEveryReaderGetsItBackWhole) {
                              "<FEATURECOMPONENT><FEATURE>Complete</FEATURE><COMPONENT>Main</COMPONENT>"
                              "</FEATURECOMPONENT>",
                          LicenseFile(product.dir.path(), "license.txt"), ""));
-    Result run = product.Pack();
+    scenario::Result run = product.Pack();
     ASSERT_EQ(run.status, 0) << lines << ": " << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(AgreementText(product.package()), rtf) << lines;
     EXPECT_EQ(FindRow(ExportTable(product.package(), "File"), "_0000001.___")[2], "tool.txt|tool.txt") << lines;
-    Result check = RunProgram({BuildDir() + "/kalvenstoke-pack", "--check-package", product.package()});
+    scenario::Result check = RunProgram({BuildDir() + "/kalvenstoke-pack", "--check-package", product.package()});
     EXPECT_EQ(check.status, 0) << check.err;
   }
 }
@@ -161,7 +161,7 @@ TEST(LicenseTextScenario, ALongLicenseBuildsAndEveryReaderGetsItBackWhole) {
 TEST(LicenseTextScenario, APlainLicenseThatIsNotUtf8IsRefused) {
   TempDir dir;
   WriteFile(dir / "license.txt", "Conditions g\xE9n\xE9rales");
-  Result run = Build(dir, UiDocument("", LicenseFile(dir.path(), "license.txt"), ""));
+  scenario::Result run = Build(dir, UiDocument("", LicenseFile(dir.path(), "license.txt"), ""));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Kalvenstoke: " + dir / "license.txt" +
                          ": the license file cannot be shown: it is not UTF-8 text (byte 0xE9 at offset 12); save it "
@@ -504,7 +504,7 @@ TEST(CustomDialogScenario, ControlsThatDoNotFitCarryOnToASecondPageAndStayAboveT
         controls += Control(name, "ComboBox", "a", ListItems({{"a", LongLabel(n)}, {"b", "Two"}, {"c", "Three"}}));
     }
   }
-  Result run = Build(dir, UiDocument("", "", Dialog("Long Page", controls)));
+  scenario::Result run = Build(dir, UiDocument("", "", Dialog("Long Page", controls)));
   ASSERT_EQ(run.status, 0) << run.err;
   // One warning line names the dialog and its further page.
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
@@ -611,7 +611,7 @@ TEST(CustomDialogScenario, NamesInOtherScriptsGetWorkingKeysAndKeepTheChain) {
       Dialog("お客様情報", Control("会社名", "Edit", "東京商事") +
                                Control("色", "ComboBox", "赤", ListItems({{"赤", "赤い"}, {"青", "青い"}}))) +
       "<DIALOGSEQUENCE><NAME>WelcomeDlg</NAME><NAME>SetupTypeDlg</NAME></DIALOGSEQUENCE>";
-  Result run = Build(dir, UiDocument(install, "", ui));
+  scenario::Result run = Build(dir, UiDocument(install, "", ui));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   const std::string package = dir / "app.msi";
@@ -674,7 +674,7 @@ TEST(CustomDialogScenario, NamesInOtherScriptsGetWorkingKeysAndKeepTheChain) {
   EXPECT_EQ(target("SetupTypeDlg", "Back"), japanese);
 
   // The package check finds no key that the installer would not take.
-  Result check = RunProgram({BuildDir() + "/kalvenstoke-pack", "--check-package", package});
+  scenario::Result check = RunProgram({BuildDir() + "/kalvenstoke-pack", "--check-package", package});
   EXPECT_EQ(check.err.find("identifier"), std::string::npos) << check.err;
 }
 

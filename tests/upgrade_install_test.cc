@@ -67,7 +67,7 @@ std::string PackVersion(const TempDir& dir, const Version& v) {
                 SourceDir() +
                 "/examples/sample</LOCALPATH>"
                 "<NAME>notessans.ttf</NAME><SHORTNAME>NOTESANS.TTF</SHORTNAME></FONT></SUPPORTFILES></KALVENSTOKE>");
-  Result pack = RunProgram({BuildDir() + "/kalvenstoke-pack", folder + "/app.xml"}, {"TMPDIR=" + folder + "/staging"});
+  scenario::Result pack = RunProgram({BuildDir() + "/kalvenstoke-pack", folder + "/app.xml"}, {"TMPDIR=" + folder + "/staging"});
   EXPECT_EQ(pack.status, 0) << pack.err;
   EXPECT_EQ(pack.err, "");
   return folder + "/app.msi";
@@ -102,16 +102,16 @@ TEST(WineInstall, NewerVersionReplacesOlderAndOlderIsRefused) {
     EXPECT_TRUE(fonts && fonts->count(kFontValue));
   };
 
-  Result first = install(oldPackage, "install-1.0.log");
+  scenario::Result first = install(oldPackage, "install-1.0.log");
   ASSERT_EQ(first.status, 0) << ReadFile(dir / "install-1.0.log");
   ASSERT_TRUE(registered(kOld));
   ASSERT_EQ(ReadFile(oldFolder + "/old.txt"), "old.txt\r\n");
 
-  Result upgrade = install(newPackage, "install-1.1.log");
+  scenario::Result upgrade = install(newPackage, "install-1.1.log");
   ASSERT_EQ(upgrade.status, 0) << ReadFile(dir / "install-1.1.log");
   newVersionWhole();
 
-  Result downgrade = install(oldPackage, "downgrade.log");
+  scenario::Result downgrade = install(oldPackage, "downgrade.log");
   EXPECT_NE(downgrade.status, 0);
   newVersionWhole();
 

@@ -24,7 +24,7 @@ std::string Document(const std::string& version, const std::string& upgradeCode)
 TEST(Upgrades, RowsReplaceOlderAndDetectNewerVersions) {
   TempDir dir;
   WriteFile(dir / "app.xml", Document("2.1.7", kUpgradeCode));
-  Result run = RunKalvenstoke({"/XML", dir / "app.xml"});
+  scenario::Result run = RunKalvenstoke({"/XML", dir / "app.xml"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   auto rows = ExportTable(dir / "app.msi", "Upgrade");
@@ -39,7 +39,7 @@ TEST(Upgrades, NoRowsWithoutAnUpgradeCodeOrAVersion) {
   for (const std::string& document : {Document("1.0", ""), Document("", kUpgradeCode)}) {
     TempDir dir;
     WriteFile(dir / "app.xml", document);
-    Result run = RunKalvenstoke({"/XML", dir / "app.xml"});
+    scenario::Result run = RunKalvenstoke({"/XML", dir / "app.xml"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(ExportTable(dir / "app.msi", "Upgrade").empty()) << document;
@@ -54,7 +54,7 @@ TEST(Upgrades, VersionTheInstallerCannotReadIsRefused) {
     ASSERT_EQ(RunKalvenstoke({"/XML", dir / "app.xml"}).status, 0);
     const std::string previous = ReadFile(dir / "app.msi");
     WriteFile(dir / "app.xml", Document(version, kUpgradeCode));
-    Result run = RunKalvenstoke({"/XML", dir / "app.xml"});
+    scenario::Result run = RunKalvenstoke({"/XML", dir / "app.xml"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Kalvenstoke: " + dir / "app.xml" + ": /KALVENSTOKE/HEADER/VERSION, line 1 \"" + version +
                            "\": is no version the installer accepts (one to four fields of digits, up to "

@@ -134,7 +134,7 @@ TEST(WineInstall, WizardInstallsIntoTheChosenFolderAndRemovesFromMaintenance) {
   // Opened again, the wizard offers repair and removal: Repair is chosen,
   // then Next leads on, and the last page says the product was repaired
   // (its picture shows it).
-  Result repair = Walk(dir, package, "repair",
+  scenario::Result repair = Walk(dir, package, "repair",
                        {"maintenance-welcome:key alt+n", "repair-or-remove:key alt+r;key alt+n",
                         "verify-repair:key alt+r", "finish:key alt+f"});
   ASSERT_EQ(repair.status, 0) << repair.err << ReadFile(dir / "repair/msiexec.log");
@@ -149,7 +149,7 @@ TEST(WineInstall, WizardInstallsIntoTheChosenFolderAndRemovesFromMaintenance) {
 
   // Remove takes the files out of the chosen folder and the product off
   // the machine. The Finish button that ends a removal starts nothing.
-  Result remove = Walk(dir, package, "remove",
+  scenario::Result remove = Walk(dir, package, "remove",
                        {"maintenance-welcome:key alt+n", "repair-or-remove:key alt+m;key alt+n",
                         "verify-remove:key alt+r", "finish:key alt+f"});
   ASSERT_EQ(remove.status, 0) << remove.err << ReadFile(dir / "remove/msiexec.log");
@@ -224,7 +224,7 @@ TEST(WineInstall, WizardOfAnOlderVersionShowsTheRefusalPage) {
     document.replace(at, from.size(), to);
   }
   WriteFile(dir / "examples/sample/newer.xml", document);
-  Result pack = RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke-pack", "examples/sample/newer.xml"},
+  scenario::Result pack = RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke-pack", "examples/sample/newer.xml"},
                              {"TMPDIR=" + dir / "staging"});
   ASSERT_EQ(pack.status, 0) << pack.err;
   const std::string newerCode = "{4E13F808-CE6D-4FF5-82F7-1DA5797AD7D6}";
@@ -232,11 +232,11 @@ TEST(WineInstall, WizardOfAnOlderVersionShowsTheRefusalPage) {
     WinePrefix wine(dir.path());
     std::string failure;
     ASSERT_TRUE(wine.Create(&failure)) << failure;
-    Result install = wine.Msiexec({"/i", WinePrefix::WindowsPath(dir / "examples/sample/newer.msi"), "/qn", "/l*v",
+    scenario::Result install = wine.Msiexec({"/i", WinePrefix::WindowsPath(dir / "examples/sample/newer.msi"), "/qn", "/l*v",
                                    WinePrefix::WindowsPath(dir / "newer.log")});
     ASSERT_EQ(install.status, 0) << ReadFile(dir / "newer.log");
   }
-  Result walk = Walk(dir, older, "older", {"refused:key alt+f"});
+  scenario::Result walk = Walk(dir, older, "older", {"refused:key alt+f"});
   // Finish on the refusal page ends the installer as a cancelled install
   // does: nothing was installed.
   EXPECT_TRUE(walk.status == 0 || walk.status == 1602) << walk.status << walk.err;
@@ -257,7 +257,7 @@ TEST(WineInstall, InstallFolderFromTheCommandLineIsKeptForRemoval) {
   std::string failure;
   ASSERT_TRUE(wine.Create(&failure)) << failure;
 
-  Result install = wine.Msiexec({"/i", WinePrefix::WindowsPath(package), "INSTALLDIR=C:\\Tools\\App", "/qn", "/l*v",
+  scenario::Result install = wine.Msiexec({"/i", WinePrefix::WindowsPath(package), "INSTALLDIR=C:\\Tools\\App", "/qn", "/l*v",
                                  WinePrefix::WindowsPath(dir / "install.log")});
   ASSERT_EQ(install.status, 0) << ReadFile(dir / "install.log");
   const std::string chosen = wine.path() + "/drive_c/Tools/App";
@@ -266,7 +266,7 @@ TEST(WineInstall, InstallFolderFromTheCommandLineIsKeptForRemoval) {
     EXPECT_EQ(ReadFile(chosen + "/" + file), ReadFile(source + "/" + file)) << file;
   EXPECT_FALSE(Exists(wine.ProgramFilesFolder() + "/Sample Notes 1.0"));
 
-  Result remove = wine.Msiexec(
+  scenario::Result remove = wine.Msiexec(
       {"/x", WinePrefix::WindowsPath(package), "/qn", "/l*v", WinePrefix::WindowsPath(dir / "remove.log")});
   ASSERT_EQ(remove.status, 0) << ReadFile(dir / "remove.log");
   for (const char* file : {"notes.cmd", "readme.txt", "docs/guide.txt"})

@@ -18,7 +18,7 @@ TEST(WorkingFolder, SupportFilesWithoutLocalPathAreFoundBesideTheBuild) {
             "<ICON><NAME>app.ico</NAME></ICON>"
             "</SUPPORTFILES><HEADER><NAME>Tool</NAME><PRODUCTCODE>{0D5A2C4E-7B1F-4A3D-9E6C-2F8B1A7D3C59}</"
             "PRODUCTCODE><NAME>Tool</NAME></HEADER></KALVENSTOKE>");
-  Result run = RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke", "/XML", "app.xml"}, {"TMPDIR=" + dir.path()});
+  scenario::Result run = RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke", "/XML", "app.xml"}, {"TMPDIR=" + dir.path()});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(FindRow(ExportTable(dir / "app.msi", "Registry"), "Mode"),
             (Row{"Mode", "1", "Software\\Acme", "Mode", "fast", "Tools"}));

@@ -32,7 +32,7 @@ TEST(Workshop, PackageIsCleanAndHoldsEveryPart) {
   TempDir dir;
   const std::string package = PackExample(dir, "workshop");
   ASSERT_FALSE(HasFailure());
-  Result check = RunProgram({BuildDir() + "/kalvenstoke-pack", "--strict", "--check-package", package});
+  scenario::Result check = RunProgram({BuildDir() + "/kalvenstoke-pack", "--strict", "--check-package", package});
   EXPECT_EQ(check.status, 0) << check.err;
   EXPECT_EQ(check.err, UnsignedPackageWarning(package));
 
@@ -77,7 +77,7 @@ TEST(WineInstall, WorkshopInstallsSilentlyAndUninstalls) {
   std::string failure;
   ASSERT_TRUE(wine.Create(&failure)) << failure;
 
-  Result install = wine.Msiexec({"/i", WinePrefix::WindowsPath(package), "/qn", "KALVENSTOKEOWNER=Grace",
+  scenario::Result install = wine.Msiexec({"/i", WinePrefix::WindowsPath(package), "/qn", "KALVENSTOKEOWNER=Grace",
                                  "KALVENSTOKEUNITS=fathoms", "/l*v", WinePrefix::WindowsPath(dir / "install.log")});
   ASSERT_EQ(install.status, 0) << ReadFile(dir / "install.log");
   std::cout << "[   wine   ] installed in " << wine.lastSeconds() << " s\n";
@@ -112,7 +112,7 @@ TEST(WineInstall, WorkshopInstallsSilentlyAndUninstalls) {
   EXPECT_TRUE(std::any_of(desktops.begin(), desktops.end(),
                           [](const std::string& desktop) { return Exists(desktop + "/Harbour Draw.lnk"); }));
 
-  Result uninstall = wine.Msiexec(
+  scenario::Result uninstall = wine.Msiexec(
       {"/x", WinePrefix::WindowsPath(package), "/qn", "/l*v", WinePrefix::WindowsPath(dir / "uninstall.log")});
   ASSERT_EQ(uninstall.status, 0) << ReadFile(dir / "uninstall.log");
   EXPECT_FALSE(Exists(installed));

@@ -113,9 +113,8 @@ std::string CPackageBuilder::SetLicenseText(const std::string& path) {
 
   // A long license gets the references that keep it readable; a license
   // the package cannot hold even so is reported below, as any text is.
-  std::string longTextReason;
-  if (!AllowLongText(database(), *text, &longTextReason)) {
-    ReportFailure(licensePath + ": the license cannot be stored: " + longTextReason);
+  if (Status allowed = AllowLongText(database(), *text); !allowed) {
+    ReportFailure(licensePath + ": the license cannot be stored: " + allowed.error());
     return {};
   }
 
