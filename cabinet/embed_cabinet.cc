@@ -176,5 +176,7 @@ void CPackageBuilder::EmbedCabinet(const std::string& cabinetPath) {
   if (!NameCabinetsInMedia(database(), disks, *inside))
     return ReportFailure(paths().packagePath + ": the package's Media rows cannot be given their cabinets' names");
   if (*inside)
-    for (const Disk& disk : disks) InsertStreamRowFromFile(view.get(), disk.cabinet, disk.file);
+    for (const Disk& disk : disks)
+      if (!InsertStreamRowFromFile(view.get(), disk.cabinet, disk.file))
+        return ReportFailure(paths().packagePath + ": cannot store the cabinet " + disk.file + " in the package");
 }

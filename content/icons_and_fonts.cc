@@ -22,7 +22,8 @@ void CPackageBuilder::AddIcons(const std::string& path) {
     std::string iconPath = JoinPath(folder, name);
     if (Result<unsigned long long> readable = CheckReadableFile(iconPath); !readable)
       ReportFailure("cannot read the icon " + iconPath + ": " + readable.error());
-    InsertStreamRow(view.get(), name, folder);
+    if (!InsertStreamRow(view.get(), name, folder))
+      ReportFailure(paths_.packagePath + ": cannot write the Icon row of " + iconPath);
   });
 }
 

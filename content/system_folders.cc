@@ -74,7 +74,10 @@ void CPackageBuilder::KeepSystemFolders(const PlatformChoice& platform) {
   }
   // A feature with two components in one folder links its component once.
   std::set<std::pair<std::string, std::string>> linked;
-  for (const auto& [feature, folder] : links) {
+  for (const auto& link : links) {
+    // Named apart, not bound: a lambda below takes them by reference.
+    const std::string& feature = link.first;
+    const std::string& folder = link.second;
     std::string component = SystemFolderComponent(folder);
     if (!linked.emplace(feature, component).second) continue;
     if (!InsertRow(featureComponents.get(), 2, [&](MSIHANDLE record) {

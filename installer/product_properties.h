@@ -6,10 +6,10 @@
 
 #include "installer/msi_api.h"
 
-void InsertPropertyRow(MSIHANDLE view, const std::string& name, const std::string& value);
+bool InsertPropertyRow(MSIHANDLE view, const std::string& name, const std::string& value);
 
 // Lists a property among those that the installer hands from the wizard to
 // the execute sequence of a per-machine install running with raised rights
 // (SecureCustomProperties), once: without it such an install would not see
 // the property's value.
-void AddSecureCustomProperty(MSIHANDLE database, const std::string& property);
+bool AddSecureCustomProperty(MSIHANDLE database, const std::string& property);

@@ -28,16 +28,16 @@ std::string GetRecordString(MSIHANDLE record, UINT field) {
   return text;
 }
 
-void InsertStreamRow(MSIHANDLE view, const std::string& name, const std::string& folder) {
-  InsertStreamRowFromFile(view, StripSpaces(name), JoinPath(folder, name));
+bool InsertStreamRow(MSIHANDLE view, const std::string& name, const std::string& folder) {
+  return InsertStreamRowFromFile(view, StripSpaces(name), JoinPath(folder, name));
 }
 
-void InsertStreamRowFromFile(MSIHANDLE view, const std::string& key, const std::string& path) {
+bool InsertStreamRowFromFile(MSIHANDLE view, const std::string& key, const std::string& path) {
   MsiHandle record(MsiCreateRecord(2));
-  if (!record) return;
+  if (!record) return false;
   MsiRecordSetStringA(record.get(), 1, key.c_str());
   MsiRecordSetStreamA(record.get(), 2, path.c_str());
-  MsiViewModify(view, MSIMODIFY_INSERT, record.get());
+  return MsiViewModify(view, MSIMODIFY_INSERT, record.get()) == ERROR_SUCCESS;
 }
 
 MsiHandle OpenTableView(MSIHANDLE database, const std::string& table) {

@@ -31,9 +31,9 @@ GRef<GInputStream> OpenRecordStream(MSIHANDLE record, UINT field);
 
 // Adds one row to a two-column stream table (key, bytes): the key is the
 // name without blanks, the bytes those of folder + "/" + name.
-void InsertStreamRow(MSIHANDLE view, const std::string& name, const std::string& folder);
+bool InsertStreamRow(MSIHANDLE view, const std::string& name, const std::string& folder);
 // The same with the key as given and the bytes of the file at `path`.
-void InsertStreamRowFromFile(MSIHANDLE view, const std::string& key, const std::string& path);
+bool InsertStreamRowFromFile(MSIHANDLE view, const std::string& key, const std::string& path);
 
 // Opens a view on all columns of `table` for inserting rows; not executed.
 MsiHandle OpenTableView(MSIHANDLE database, const std::string& table);

@@ -1,6 +1,7 @@
 // The Registry row writers that every Registry row of the package passes
 // through, and the product's own registry value for dialog controls.
 #include "registry/registry_rows.h"
+#include "registry/remove_registry_rows.h"
 
 #include "builder/package_builder.h"
 #include "installer/msi_handle.h"
@@ -28,11 +29,13 @@ void CPackageBuilder::InsertProductRegistryValue(const std::string& valueName, c
                                                  const std::string& componentName, const FileKeyTable& fileKeys) {
   MsiHandle view = OpenTableView(database(), "Registry");
   if (!view) return ReportFailure(paths_.packagePath + ": cannot open the Registry table for the value " + valueName);
-  // A value of the registration script may hold the row key that the
-  // value name gives (both "Units", say): this one then takes a suffix
-  // instead of being lost.
-  const std::string registryKey = productValueKeys_ ? productValueKeys_->keys.Take(StripSpaces(valueName))
-                                                    : TakenKeys(database(), "Registry").Take(StripSpaces(valueName));
+  // Keyed as the script's values are, by the identifier characters of the
+  // name (a name in another script has none: "Default"). A value of the
+  // registration script may hold the same key (both "Units", say): this one
+  // then takes a suffix instead of being lost.
+  const std::string wanted = RemoveRegistryKeyFor("", StripSpaces(valueName));
+  const std::string registryKey =
+      productValueKeys_ ? productValueKeys_->keys.Take(wanted) : TakenKeys(database(), "Registry").Take(wanted);
   // The installer resolves the key path from the Manufacturer and
   // ProductName properties at install time.
   if (!InsertRegistryRow(view.get(), registryKey, 1, "SOFTWARE\\[Manufacturer]\\[ProductName]", StripSpaces(valueName),

@@ -118,7 +118,7 @@ TEST_F(CheckReports, SarifValidatesAgainstItsSchema) {
   if (RunProgram({"python3", "-c", "import jsonschema"}).status != 0) GTEST_SKIP() << "python3-jsonschema missing";
   scenario::Result run = Check({"--format", "sarif"});
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, UnsignedPackageWarning(Package()));
   WriteFile(work_ / "report.sarif", run.out);
   const char* script = R"(
 import json, sys, jsonschema

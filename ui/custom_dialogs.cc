@@ -93,7 +93,9 @@ void CPackageBuilder::AddDialogControls(const std::string& dialogPath) {
       tabStops[control.at.page - 1].push_back(ControlKey(control.spec.name));
     keepsValues |= keepsValue;
   }
-  for (std::size_t page = 0; page < pages.size(); ++page) LinkTabOrder(database(), pages[page], tabStops[page]);
+  for (std::size_t page = 0; page < pages.size(); ++page)
+    if (!LinkTabOrder(database(), pages[page], tabStops[page]))
+      ReportFailure(paths_.packagePath + ": cannot write the tab order of the page " + pages[page]);
   // Its link to the feature and its key path wait for the other dialogs'
   // values in AddCustomDialogs.
   if (!keepsValues) return;
@@ -117,7 +119,8 @@ bool CPackageBuilder::AddDialogControl(MSIHANDLE view, const PlacedControl& cont
       // No value is no Property row: the installer takes an empty property
       // as unset, and a Property row must hold a value.
       if (!plan.initialValue.empty()) SetProperty(plan.property, plan.initialValue);
-      AddSecureCustomProperty(database(), plan.property);
+      if (!AddSecureCustomProperty(database(), plan.property))
+        ReportFailure(paths_.packagePath + ": cannot list " + plan.property + " among the secure properties");
       InsertProductRegistryValue(control.spec.name, "[" + plan.property + "]", component);
     }
   }

@@ -2,6 +2,7 @@
 // LinkDialogSequence and SetControlEvent.
 #include "ui/dialog_sequence.h"
 
+#include "base/text.h"
 #include "builder/package_builder.h"
 #include "content/document_values.h"
 #include "installer/record_helpers.h"
@@ -69,6 +70,7 @@ void CPackageBuilder::LinkDialogSequence(const std::string& path) {
 
 void CPackageBuilder::SetControlEvent(const std::string& dialog, const std::string& control, const std::string& event,
                                       const std::string& argument) {
+  bool written = true;
   FindOrAdd(
       database(), "select * from `ControlEvent` where `Dialog_` = ? and `Control_` = ? and `Event` = ?",
       {StripSpaces(dialog), control, event},
@@ -76,8 +78,10 @@ void CPackageBuilder::SetControlEvent(const std::string& dialog, const std::stri
         // The condition is carried over whole, however long.
         std::string condition = GetRecordString(record, 5);
         int ordering = MsiRecordGetInteger(record, 6);
-        MsiViewModify(view, MSIMODIFY_DELETE, record);
-        InsertControlEventRow(view, dialog, control, event, argument, condition, ordering);
+        written = MsiViewModify(view, MSIMODIFY_DELETE, record) == ERROR_SUCCESS &&
+                  InsertControlEventRow(view, dialog, control, event, argument, condition, ordering);
       },
-      [&](MSIHANDLE view) { InsertControlEventRow(view, dialog, control, event, argument, "1", 1); });
+      [&](MSIHANDLE view) { written = InsertControlEventRow(view, dialog, control, event, argument, "1", 1); });
+  if (!written)
+    ReportFailure(Concatenate({paths_.packagePath, ": cannot write the ", event, " event of ", dialog, "/", control}));
 }

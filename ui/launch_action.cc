@@ -46,7 +46,7 @@ void CPackageBuilder::AddLaunchAction(const FileKeyTable& fileKeys, const std::s
   InsertCustomActionRow(actions.get(), name, parameters, fileKeys);
   MsiHandle binaries = OpenTableView(database(), "Binary");
   if (!binaries) return cannotWrite("Binary row");
-  InsertStreamRow(binaries.get(), name, folder);
+  if (!InsertStreamRow(binaries.get(), name, folder)) cannotWrite("Binary row");
 }
 
 void CPackageBuilder::InsertCustomActionRow(MSIHANDLE view, const std::string& name, const std::string& parameters,

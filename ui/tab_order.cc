@@ -28,16 +28,18 @@ std::vector<TabLink> TabOrderLinks(const std::vector<std::string>& inputs) {
   return links;
 }
 
-void LinkTabOrder(MSIHANDLE database, const std::string& dialog, const std::vector<std::string>& inputs) {
+bool LinkTabOrder(MSIHANDLE database, const std::string& dialog, const std::vector<std::string>& inputs) {
   const std::string key = StripSpaces(dialog);
   const std::string query = "select * from `Control` where `Dialog_` = ? and `Control` = ?";
   bool ours = false;
   FindByKey(database, query, {key, "Back"},
             [&](MSIHANDLE, MSIHANDLE record) { ours = GetRecordString(record, kControlNextField).empty(); });
-  if (!ours) return;
+  if (!ours) return true;
+  bool written = true;
   for (const TabLink& link : TabOrderLinks(inputs))
     FindByKey(database, query, {key, link.control}, [&](MSIHANDLE view, MSIHANDLE record) {
       MsiRecordSetStringA(record, kControlNextField, link.next.c_str());
-      MsiViewModify(view, MSIMODIFY_UPDATE, record);
+      written = MsiViewModify(view, MSIMODIFY_UPDATE, record) == ERROR_SUCCESS && written;
     });
+  return written;
 }

@@ -24,4 +24,4 @@ std::vector<TabLink> TabOrderLinks(const std::vector<std::string>& inputs);
 // Writes those links into the Control_Next column of the dialog's rows. A
 // dialog whose Back button has a link already keeps its order: its frame is
 // a template page's, or an earlier dialog's of the same name.
-void LinkTabOrder(MSIHANDLE database, const std::string& dialog, const std::vector<std::string>& inputs);
+bool LinkTabOrder(MSIHANDLE database, const std::string& dialog, const std::vector<std::string>& inputs);

@@ -74,12 +74,14 @@ struct WantedText {
 };
 
 // Writes each wanted text of the table into its row; marks those found.
-void UpdateTexts(MSIHANDLE database, const TextTable& table, std::map<std::string, WantedText>& wanted) {
+// Answers whether the table could be read and every text written.
+bool UpdateTexts(MSIHANDLE database, const TextTable& table, std::map<std::string, WantedText>& wanted) {
   MsiHandle view;
   if (MsiDatabaseOpenViewA(database, ("select * from `" + std::string(table.table) + "`").c_str(), view.out()) !=
           ERROR_SUCCESS ||
       MsiViewExecute(view.get(), 0) != ERROR_SUCCESS)
-    return;
+    return false;
+  bool written = true;
   MsiHandle row;
   while (MsiViewFetch(view.get(), row.out()) == ERROR_SUCCESS) {
     const std::string name = RowName(table, row.get());
@@ -91,10 +93,11 @@ void UpdateTexts(MSIHANDLE database, const TextTable& table, std::map<std::strin
     if (table.textColumn == 10 && StylePrefix(database, text).empty())
       text = StylePrefix(database, GetRecordString(row.get(), table.textColumn)) + text;
     MsiRecordSetStringA(row.get(), table.textColumn, text.c_str());
-    MsiViewModify(view.get(), MSIMODIFY_UPDATE, row.get());
+    written = MsiViewModify(view.get(), MSIMODIFY_UPDATE, row.get()) == ERROR_SUCCESS && written;
   }
   row.reset();
   MsiViewClose(view.get());
+  return written;
 }
 
 // Which table a name belongs to: its first part, else the Control table.
@@ -122,7 +125,9 @@ void CPackageBuilder::SetWizardTexts(const WizardTranslation& translation, const
   if (wanted.empty()) return;
 
   for (const TextTable& table : kTextTables)
-    if (auto it = wanted.find(table.table); it != wanted.end()) UpdateTexts(database(), table, it->second);
+    if (auto it = wanted.find(table.table); it != wanted.end() && !UpdateTexts(database(), table, it->second))
+      ReportFailure(Concatenate({paths_.packagePath, ": cannot write the wizard's texts into the ", table.table,
+                                 " table"}));
 
   // A translation may name a text that this template does without; a
   // document's name that finds no text is a mistake to be told.
