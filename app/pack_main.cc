@@ -309,6 +309,8 @@ struct Options {
   bool check = true;
   bool checkOnly = false;
   bool documentCheckOnly = false;
+  std::string compression;  // --compression: the cabinet's, over the document's
+  bool badCompression = false;
   std::string path;
 };
 
@@ -329,7 +331,13 @@ Options ReadOptions(int argc, char** argv) {
       options.documentCheckOnly = true;
     else if (option == "-v" || option == "--verbose")
       verbose = true;
-    else
+    else if (option == "--compression" && first + 1 < argc) {
+      options.compression = LowerCase(argv[++first]);
+      if (options.compression != "mszip" && options.compression != "lzx" && options.compression != "none") {
+        std::fprintf(stderr, "kalvenstoke-pack: --compression %s: use mszip, lzx or none\n", argv[first]);
+        options.badCompression = true;
+      }
+    } else
       break;
   }
   options.path = JoinArguments(argc - first + 1, argv + first - 1);
@@ -350,9 +358,10 @@ int main(int argc, char** argv) {
       break;
   }
   const Options options = ReadOptions(argc, argv);
+  if (options.badCompression) return 1;
   if (options.path.empty()) {
     std::fprintf(stderr,
-                 "usage: kalvenstoke-pack [-v] [--strict] [--no-check] document.xml\n"
+                 "usage: kalvenstoke-pack [-v] [--strict] [--no-check] [--compression C] document.xml\n"
                  "       kalvenstoke-pack [--strict] --check-package package.msi\n"
                  "       kalvenstoke-pack --check document.xml\n");
     return 1;
@@ -375,6 +384,7 @@ int main(int argc, char** argv) {
   setenv("TMPDIR", staging.path().c_str(), 1);
   // The build pass's findings in the document fail it too.
   if (options.strict) setenv("KALVENSTOKE_STRICT", "1", 1);
+  if (!options.compression.empty()) setenv("KALVENSTOKE_COMPRESSION", options.compression.c_str(), 1);
   if (verbose) std::fprintf(stderr, "kalvenstoke-pack: staging in %s\n", staging.path().c_str());
   PreviousPackage previous(paths.packagePath);
   ProgressLine progress(isatty(STDERR_FILENO) == 1);

@@ -22,14 +22,12 @@ constexpr int kHashBits = 16;
 
 // Position slots: the first formatted offset of each, and its footer bits.
 constexpr std::array<std::uint32_t, 51> kSlotBase = {
-    0,      1,      2,      3,      4,      6,      8,      12,     16,      24,      32,      48,     64,
-    96,     128,    192,    256,    384,    512,    768,    1024,   1536,    2048,    3072,    4096,   6144,
-    8192,   12288,  16384,  24576,  32768,  49152,  65536,  98304,  131072,  196608,  262144,  393216, 524288,
+    0,      1,      2,      3,       4,       6,       8,       12,      16,      24,      32,      48,     64,
+    96,     128,    192,    256,     384,     512,     768,     1024,    1536,    2048,    3072,    4096,   6144,
+    8192,   12288,  16384,  24576,   32768,   49152,   65536,   98304,   131072,  196608,  262144,  393216, 524288,
     655360, 786432, 917504, 1048576, 1179648, 1310720, 1441792, 1572864, 1703936, 1835008, 1966080, 2097152};
 
-constexpr int FooterBits(std::size_t slot) {
-  return slot < 4 ? 0 : slot >= 36 ? 17 : static_cast<int>(slot - 2) / 2;
-}
+constexpr int FooterBits(std::size_t slot) { return slot < 4 ? 0 : slot >= 36 ? 17 : static_cast<int>(slot - 2) / 2; }
 
 // The number of position slots a window needs.
 std::size_t SlotsOfWindow(int windowBits) {
@@ -358,8 +356,7 @@ void LzxEncoder::CompressFrame(const unsigned char* bytes, std::size_t size, std
   PutTreeLengths(bits, lengthLengths, s.previousLength, 0, kLengthSymbols);
   for (const Token& token : tokens) {
     bits.Put(mainCodes[token.mainSymbol], mainLengths[token.mainSymbol]);
-    if (token.lengthSymbol != kNoLength)
-      bits.Put(lengthCodes[token.lengthSymbol], lengthLengths[token.lengthSymbol]);
+    if (token.lengthSymbol != kNoLength) bits.Put(lengthCodes[token.lengthSymbol], lengthLengths[token.lengthSymbol]);
     if (token.footerBits > 0) bits.Put(token.footer, token.footerBits);
   }
   bits.Align();

@@ -32,6 +32,4 @@ class LzxEncoder {
 };
 
 // The folder entry's compression word of an LZX folder of that window.
-constexpr std::uint16_t LzxFolderCompression(int windowBits) {
-  return static_cast<std::uint16_t>(3 | windowBits << 8);
-}
+constexpr std::uint16_t LzxFolderCompression(int windowBits) { return static_cast<std::uint16_t>(3 | windowBits << 8); }
