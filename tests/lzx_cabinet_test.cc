@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/glib_owner.h"
+#include "check/cabinet_data.h"
 #include "tests/cabinet_scenario.h"
 #include "tests/sample_package.h"
 #include "tests/scenario.h"
@@ -56,6 +58,26 @@ void ExpectExtracted(const std::string& folder, const MixedFiles& files, const s
     EXPECT_TRUE(ReadFile(folder + "/" + files.names[i]) == files.contents[i]) << what << ": " << files.names[i];
 }
 
+std::vector<std::string> Damage(const std::string& cabinet) {
+  GRef<GInputStream> stream(
+      g_memory_input_stream_new_from_data(cabinet.data(), static_cast<gssize>(cabinet.size()), nullptr));
+  std::vector<std::string> found;
+  for (const CabinetDamage& damage : FindCabinetDamage(stream.get())) found.push_back(damage.text);
+  return found;
+}
+
+// The cabinet of one folder with every block's checksum set to 0; answers
+// where each block starts.
+std::vector<std::size_t> DropChecksums(std::string& cabinet) {
+  std::vector<std::size_t> blocks;
+  for (std::size_t at = Word(cabinet, 36) | Word(cabinet, 38) << 16, n = 0; n < Word(cabinet, 40); ++n) {
+    blocks.push_back(at);
+    for (int i = 0; i < 4; ++i) cabinet[at + i] = '\0';
+    at += 8 + Word(cabinet, at + 4);
+  }
+  return blocks;
+}
+
 TEST(LzxCabinet, EveryWindowRoundTripsThroughCabextract) {
   TempDir dir;
   MixedFiles files(dir);
@@ -73,6 +95,10 @@ TEST(LzxCabinet, EveryWindowRoundTripsThroughCabextract) {
     EXPECT_EQ(test.status, 0) << name << ": " << test.out << test.err;
     ASSERT_TRUE(ExtractCabinet(dir / (name + ".cab"), dir / ("out/" + name)));
     ExpectExtracted(dir / ("out/" + name), files, name);
+    // The package check's decoder reads it through too.
+    std::string unchecked = cabinet;
+    DropChecksums(unchecked);
+    EXPECT_EQ(Damage(unchecked), std::vector<std::string>{}) << name;
   }
   // A wider window finds the repeats a narrower one cannot reach.
   EXPECT_LT(fs::file_size(dir / "w21.cab"), fs::file_size(dir / "w15.cab"));
@@ -119,6 +145,29 @@ TEST(LzxCabinet, DirectiveFileRefusesAWindowOutOfRange) {
     EXPECT_EQ(run.err, "makecab: " + (dir / "app.ddf") + ":1: CompressionMemory=" + memory +
                            " must be an LZX window of 15 to 21 bits\n");
     EXPECT_FALSE(Exists(dir / "app.cab")) << memory;
+  }
+}
+
+// A cabinet whose LZX blocks carry no checksum, as other tools write them:
+// the check decodes the folder and finds the block that was damaged, and
+// none in a sound one.
+TEST(LzxCabinet, CheckDecodesBlocksWithoutChecksums) {
+  TempDir dir;
+  MixedFiles files(dir);
+  WriteFile(dir / "app.ddf", DirectiveFileText("app.cab", dir.path(), files.paths, "LZX"));
+  ASSERT_EQ(RunMakecab(dir / "app.ddf").status, 0);
+  std::string cabinet = ReadFile(dir / "app.cab");
+  ASSERT_EQ(Word(cabinet, 26), 1u) << "one folder";
+  const std::vector<std::size_t> blocks = DropChecksums(cabinet);
+  ASSERT_GT(blocks.size(), 20u);
+  EXPECT_EQ(Damage(cabinet), std::vector<std::string>{});
+  for (std::size_t block : {std::size_t{0}, std::size_t{7}, blocks.size() - 1}) {
+    std::string damaged = cabinet;
+    damaged[blocks[block] + 8 + 40] ^= 0x5A;
+    const std::vector<std::string> found = Damage(damaged);
+    ASSERT_EQ(found.size(), 1u) << block;
+    EXPECT_NE(found[0].find("data block " + std::to_string(block + 1) + " of folder 1"), std::string::npos) << found[0];
+    EXPECT_NE(found[0].find("carries no checksum and does not decode"), std::string::npos) << found[0];
   }
 }
 
