@@ -16,8 +16,8 @@ constexpr int kMostCodeBits = 16, kMostPretreeBits = 15;  // a pretree length is
 constexpr std::uint32_t kVerbatimBlock = 1;
 // How hard the match finder looks: candidates per position, and the length
 // past which the first found is taken.
-constexpr int kChainDepth = 32;
-constexpr std::size_t kNiceLength = 96;
+constexpr int kChainDepth = 8;
+constexpr std::size_t kNiceLength = 32;
 constexpr int kHashBits = 16;
 
 // Position slots: the first formatted offset of each, and its footer bits.
@@ -224,7 +224,15 @@ struct LzxEncoder::State {
   }
 
   std::size_t MatchLength(std::size_t at, std::size_t from, std::size_t most) const {
+    // Eight bytes at a time while the buffer holds them, then one by one.
     std::size_t length = 0;
+    while (length + 8 <= most && at + length + 8 <= buffer.size()) {
+      std::uint64_t a, b;
+      std::memcpy(&a, &buffer[from + length], 8);
+      std::memcpy(&b, &buffer[at + length], 8);
+      if (a != b) return length + static_cast<std::size_t>(__builtin_ctzll(a ^ b) / 8);
+      length += 8;
+    }
     while (length < most && buffer[from + length] == buffer[at + length]) ++length;
     return length;
   }
