@@ -532,7 +532,7 @@ class CabinetWriter {
 
   void WorkLzx() {
     // What a folder ahead of the one being written may hold.
-    constexpr std::size_t kMostHeldBytes = 8u << 20;
+    constexpr std::size_t kMostHeldBytes = 4u << 20;
     FileDescriptor file;
     std::size_t fileEntry = 0;
     Slot slot;

@@ -2,10 +2,10 @@
 // kept with its line number.
 #include "cabinet/directive_reader.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <cctype>
 #include <set>
 
 #include "base/paths.h"

@@ -19,6 +19,10 @@ constexpr std::uint32_t kVerbatimBlock = 1;
 constexpr int kChainDepth = 8;
 constexpr std::size_t kNiceLength = 32;
 constexpr int kHashBits = 16;
+// Frames the buffer holds past the window before the history moves back:
+// a move of one window per few frames costs little beside their coding,
+// and the buffer stays near the window's size.
+constexpr std::size_t kBufferedFrames = 8;
 
 // Position slots: the first formatted offset of each, and its footer bits.
 constexpr std::array<std::uint32_t, 51> kSlotBase = {
@@ -176,7 +180,7 @@ struct LzxEncoder::State {
       : windowBits(bits),
         window(std::size_t{1} << bits),
         mainSymbols(kLiterals + 8 * SlotsOfWindow(bits)),
-        buffer(2 * window + kLzxFrameBytes),
+        buffer(window + kBufferedFrames * kLzxFrameBytes),
         chain(window, 0),
         heads(std::size_t{1} << kHashBits, 0),
         previousMain(mainSymbols, 0),
