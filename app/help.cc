@@ -29,7 +29,7 @@ std::string KalvenstokeUsage() {
          "       makecab /F document.ddf\n"
          "\n"
          "The pipeline runs all three steps, then checks the package:\n"
-         "       kalvenstoke-pack [-v] [--strict] [--no-check] document.xml\n"
+         "       kalvenstoke-pack [-v] [--strict] [--no-check] [--compression C] document.xml\n"
          "       kalvenstoke-pack [--strict] --check-package package.msi\n"
          "       kalvenstoke-pack --check document.xml       validate the document only\n"
          "\n"
@@ -38,7 +38,7 @@ std::string KalvenstokeUsage() {
 }
 
 std::string PackUsage() {
-  return "usage: kalvenstoke-pack [-v] [--strict] [--no-check] document.xml\n"
+  return "usage: kalvenstoke-pack [-v] [--strict] [--no-check] [--compression C] document.xml\n"
          "       kalvenstoke-pack [--strict] [CHECK OPTIONS] --check-package package.msi\n"
          "       kalvenstoke-pack --check document.xml\n"
          "       kalvenstoke-pack --list-rules\n"
@@ -53,6 +53,8 @@ std::string PackUsage() {
          "                    exit status and how long it took\n"
          "  --strict          warnings of the package check count as errors\n"
          "  --no-check        leave the package check out\n"
+         "  --compression C   compress the cabinet with mszip, lzx or none, whatever\n"
+         "                    the document's HEADER/COMPRESSION says (default mszip)\n"
          "  --check-package   check a finished package, build nothing\n"
          "  --check           check the document against its schema, build nothing\n"
          "  --list-rules      print the package check's rules\n"
@@ -83,7 +85,8 @@ std::string MakecabUsage() {
          "       makecab --help | --version\n"
          "\n"
          "Packs the files that a cabinet directive file lists (as the build pass writes\n"
-         "it) into the one cabinet it names, MSZIP-compressed or stored. Every file\n"
+         "it) into the cabinet it names, compressed with MSZIP or LZX\n"
+         "(CompressionType, CompressionMemory=15..21) or stored. Every file\n"
          "carries one fixed time: SOURCE_DATE_EPOCH when set, else 1980-01-01.\n";
 }
 

@@ -444,6 +444,8 @@ struct Options {
   bool documentCheckOnly = false;
   SigningOptions signing;
   SignatureCheckOptions signatures;
+  std::string compression;  // --compression: the cabinet's, over the document's
+  bool badCompression = false;
   std::string path;
   std::string failure;  // an option given wrong
 };
@@ -527,6 +529,12 @@ Options ReadOptions(int argc, char** argv) {
         *value = argv[++first];
       }
       if (value->empty()) options.failure = option + " needs a value";
+    } else if (option == "--compression" && first + 1 < argc) {
+      options.compression = LowerCase(argv[++first]);
+      if (options.compression != "mszip" && options.compression != "lzx" && options.compression != "none") {
+        std::fprintf(stderr, "kalvenstoke-pack: --compression %s: use mszip, lzx or none\n", argv[first]);
+        options.badCompression = true;
+      }
     } else if (option.rfind("--sign", 0) == 0) {
       options.failure = option + " is no option of kalvenstoke-pack";
     } else {
@@ -552,7 +560,7 @@ int main(int argc, char** argv) {
       break;
   }
   const Options options = ReadOptions(argc, argv);
-  if (options.failed) return 1;
+  if (options.failed || options.badCompression) return 1;
   if (!options.failure.empty()) {
     std::fprintf(stderr, "kalvenstoke-pack: %s\n", options.failure.c_str());
     return 1;
@@ -563,7 +571,7 @@ int main(int argc, char** argv) {
   }
   if (options.path.empty()) {
     std::fprintf(stderr,
-                 "usage: kalvenstoke-pack [-v] [--strict] [--no-check] document.xml\n"
+                 "usage: kalvenstoke-pack [-v] [--strict] [--no-check] [--compression C] document.xml\n"
                  "       kalvenstoke-pack [--strict] [CHECK OPTIONS] --check-package package.msi\n"
                  "       kalvenstoke-pack --check document.xml\n"
                  "       kalvenstoke-pack --list-rules\n");
@@ -599,6 +607,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> replaced = {"TMPDIR=" + staging.path()};
   // The build pass's findings in the document fail it too.
   if (options.strict) replaced.push_back("KALVENSTOKE_STRICT=1");
+  if (!options.compression.empty()) replaced.push_back("KALVENSTOKE_COMPRESSION=" + options.compression);
   const StepOptions steps{EnvironmentWith(replaced), options.verbose};
   if (options.verbose) std::fprintf(stderr, "kalvenstoke-pack: staging in %s\n", staging.path().c_str());
   PreviousPackage previous(paths.packagePath);

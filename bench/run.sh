@@ -4,7 +4,8 @@
 # the peak resident memory of each step (/usr/bin/time -v):
 #   build pass          vs  cp -r of the source tree into the staging folder's file system
 #   cabinet maker       vs  gcab -c -z on the same files (one thread, and every
-#                           core: the fastest of three runs)
+#                           core: the fastest of three runs); then LZX against
+#                           MSZIP on the compressible half, size and time
 #   cabinet pass        vs  cp of the cabinet, and a copy flushed to disk (dd conv=fsync)
 #   whole pipeline      vs  cp -r of the source tree, and wixl on product.wxs
 #                           (the same product as a WiX document) when wixl is
@@ -90,6 +91,29 @@ cab_bytes=$(stat -c %s product.cab) gcab_bytes=$(stat -c %s "$work/gcab.cab")
 echo "  speed-up on $(nproc) cores: $(ratio "$one_thread" "$all_threads") x;" \
      "cabinet $cab_bytes bytes, gcab's $gcab_bytes ($(ratio "$cab_bytes" "$gcab_bytes") x)"
 rm -f "$work/gcab.cab"
+
+# LZX against MSZIP on the compressible half (the text files of the
+# source tree), every core, the fastest of three runs each.
+compressible_ddf() {
+  printf '.Set CabinetName1=%s\r\n.Set DiskDirectoryTemplate=%s\r\n.Set CompressionType=%s\r\n' "$1" "$work" "$2"
+  find "$product/src" -type f -name '*.txt' | sort | sed 's/.*/"&"\r/'
+}
+declare -A half_time half_bytes
+for type in MSZIP LZX; do
+  compressible_ddf "half-$type.cab" "$type" > "$work/half-$type.ddf"
+  half_time[$type]=""
+  for run in 1 2 3; do
+    measure "$build/makecab" /F "$work/half-$type.ddf"
+    if [[ -z "${half_time[$type]}" ]] || awk -v a="$SECONDS_TAKEN" -v b="${half_time[$type]}" 'BEGIN { exit !(a < b) }'; then
+      half_time[$type]=$SECONDS_TAKEN
+    fi
+  done
+  half_bytes[$type]=$(stat -c %s "$work/half-$type.cab")
+  rm -f "$work/half-$type.cab" "$work/half-$type.ddf"
+done
+echo "  compressible half: LZX ${half_bytes[LZX]} bytes, MSZIP ${half_bytes[MSZIP]}:" \
+     "size $(ratio "${half_bytes[LZX]}" "${half_bytes[MSZIP]}") x (goal at most 0.85 x)," \
+     "time ${half_time[LZX]} s against ${half_time[MSZIP]} s ($(ratio "${half_time[LZX]}" "${half_time[MSZIP]}") x)"
 
 measure cp product.cab "$work/copy.cab"; copy_cab=$SECONDS_TAKEN; rm -f "$work/copy.cab"
 # The cabinet pass flushes the package to disk before it replaces the old

@@ -112,6 +112,7 @@ bool MakeCabinet(const CabinetDirectives& directives, DirectiveError* error) {
   // over its target, so that a failed run leaves none of the set.
   CabinetWriteOptions options;
   options.compression = directives.compression;
+  options.lzxWindowBits = directives.lzxWindowBits;
   options.threads = directives.threads > 0 ? directives.threads : std::max(1u, std::thread::hardware_concurrency());
   CabinetFileTime(&options);
   for (CabinetOutput& cabinet : cabinets) {

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -23,6 +24,7 @@
 #include "base/file_descriptor.h"
 #include "base/readable_file.h"
 #include "base/text.h"
+#include "cabinet/lzx_encoder.h"
 
 namespace {
 
@@ -45,6 +47,27 @@ void Put32(std::string& out, std::uint32_t value) {
   Put16(out, value & 0xFFFF);
   Put16(out, value >> 16);
 }
+
+// Completes the data block at `block`, whose `packed` bytes of data stand
+// after its header: the two sizes, and the checksum of the data and of them.
+void PutDataHeader(unsigned char* block, std::size_t packed, std::size_t size) {
+  std::string header;
+  Put16(header, static_cast<std::uint32_t>(packed));
+  Put16(header, static_cast<std::uint32_t>(size));
+  std::uint32_t checksum = CabinetChecksum(block + kDataHeaderBytes, packed, 0);
+  checksum = CabinetChecksum(reinterpret_cast<const unsigned char*>(header.data()), 4, checksum);
+  header.insert(0, 4, '\0');
+  for (int i = 0; i < 4; ++i) header[i] = static_cast<char>((checksum >> (8 * i)) & 0xFF);
+  std::memcpy(block, header.data(), kDataHeaderBytes);
+}
+
+// An LZX folder on its way: its data blocks made and not yet written.
+struct LzxFolderOutput {
+  std::deque<std::vector<unsigned char>> blocks;
+  std::size_t heldBytes = 0;
+  std::string failure;  // why a block could not be read, or empty
+  int failureLine = 0;
+};
 
 struct Folder {
   unsigned long long bytes = 0;
@@ -240,9 +263,21 @@ class CabinetWriter {
     for (const Folder& folder : layout_.folders) {
       Put32(head, static_cast<std::uint32_t>(folder.dataOffset));
       Put16(head, folder.blocks);
-      Put16(head, options_.compression == CabinetCompression::kMszip ? 1 : 0);
+      Put16(head, FolderCompression());
     }
     return head + files;
+  }
+
+  std::uint16_t FolderCompression() const {
+    switch (options_.compression) {
+      case CabinetCompression::kMszip:
+        return 1;
+      case CabinetCompression::kLzx:
+        return LzxFolderCompression(options_.lzxWindowBits);
+      case CabinetCompression::kNone:
+        break;
+    }
+    return 0;
   }
 
   bool WriteAt(const void* data, std::size_t size, unsigned long long at) {
@@ -356,16 +391,8 @@ class CabinetWriter {
       std::memcpy(slot.output.data() + kDataHeaderBytes, slot.input.data(), slot.inputSize);
       slot.outputSize = slot.inputSize;
     }
-    // The header: the checksum of the data and of the two sizes after it.
-    std::string header;
-    Put16(header, static_cast<std::uint32_t>(slot.outputSize));
-    Put16(header, static_cast<std::uint32_t>(slot.inputSize));
     slot.output.resize(std::max(slot.output.size(), kDataHeaderBytes));
-    std::uint32_t checksum = CabinetChecksum(slot.output.data() + kDataHeaderBytes, slot.outputSize, 0);
-    checksum = CabinetChecksum(reinterpret_cast<const unsigned char*>(header.data()), 4, checksum);
-    header.insert(0, 4, '\0');
-    for (int i = 0; i < 4; ++i) header[i] = static_cast<char>((checksum >> (8 * i)) & 0xFF);
-    std::memcpy(slot.output.data(), header.data(), kDataHeaderBytes);
+    PutDataHeader(slot.output.data(), slot.outputSize, slot.inputSize);
     bool awaited;
     {
       std::lock_guard lock(mutex_);
@@ -376,21 +403,26 @@ class CabinetWriter {
     if (awaited) blockDone_.notify_one();
   }
 
+  // Empty files have no block to read them: one whose descriptor was not
+  // held is opened again here, so that one that went away or was replaced
+  // is reported.
+  bool CheckEmptyFiles() {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (sizes_[i] > 0 || sources_[i].file.get() >= 0) continue;
+      std::string reason;
+      if (OpenAgain(i, &reason).get() < 0)
+        return Fail(entries_[i].line, "cannot read " + Quote(entries_[i].sourcePath) + ": " + reason);
+    }
+    return true;
+  }
+
   bool WriteBlocks() {
+    if (options_.compression == CabinetCompression::kLzx) return WriteLzxFolders();
     unsigned threads = std::max(1u, options_.threads);
     slots_.resize(std::max<std::size_t>(4, 2 * kBlocksPerTake * static_cast<std::size_t>(threads)));
     std::vector<std::thread> workers;
     for (unsigned i = 0; i < threads; ++i) workers.emplace_back([this] { Work(); });
-    bool ok = true;
-    // Empty files have no block to read them: one whose descriptor was not
-    // held is opened again here, so that one that went away or was replaced
-    // is reported.
-    for (std::size_t i = 0; ok && i < entries_.size(); ++i) {
-      if (sizes_[i] > 0 || sources_[i].file.get() >= 0) continue;
-      std::string reason;
-      if (OpenAgain(i, &reason).get() < 0)
-        ok = Fail(entries_[i].line, "cannot read " + Quote(entries_[i].sourcePath) + ": " + reason);
-    }
+    bool ok = CheckEmptyFiles();
     std::size_t folder = 0;
     for (std::uint32_t next = 0; ok && next < layout_.blocks; ++next) {
       Slot& slot = slots_[next % slots_.size()];
@@ -443,6 +475,100 @@ class CabinetWriter {
     for (Folder& f : layout_.folders)
       if (f.blocks == 0) f.dataOffset = written_;
     return ok;
+  }
+
+  // The LZX folders: each compressed whole by one worker, the folders
+  // written in order as their blocks come.
+  bool WriteLzxFolders() {
+    lzxFolders_.resize(layout_.folders.size());
+    const std::size_t threads = std::min<std::size_t>(std::max(1u, options_.threads), layout_.folders.size());
+    std::vector<std::thread> workers;
+    for (std::size_t i = 0; i < threads; ++i) workers.emplace_back([this] { WorkLzx(); });
+    bool ok = CheckEmptyFiles();
+    for (std::size_t f = 0; ok && f < layout_.folders.size(); ++f) {
+      {
+        std::lock_guard lock(mutex_);
+        writingFolder_ = f;
+      }
+      lzxRoom_.notify_all();
+      LzxFolderOutput& output = lzxFolders_[f];
+      for (std::uint32_t b = 0; ok && b < layout_.folders[f].blocks; ++b) {
+        std::vector<unsigned char> block;
+        {
+          std::unique_lock lock(mutex_);
+          blockDone_.wait(lock, [&] { return !output.blocks.empty() || !output.failure.empty(); });
+          if (output.blocks.empty()) {
+            ok = Fail(output.failureLine, output.failure);
+            break;
+          }
+          block = std::move(output.blocks.front());
+          output.blocks.pop_front();
+          output.heldBytes -= block.size();
+        }
+        lzxRoom_.notify_all();
+        if (b == 0) layout_.folders[f].dataOffset = written_;
+        written_ += block.size();
+        if (written_ > kMaxCabinetBytes)
+          ok = Fail(0, "the cabinet would pass " + std::to_string(kMaxCabinetBytes) +
+                           " bytes, the most that the installer reads of one cabinet file");
+        else
+          ok = WriteAt(block.data(), block.size(), written_ - block.size());
+      }
+    }
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    lzxRoom_.notify_all();
+    for (std::thread& worker : workers) worker.join();
+    for (Folder& f : layout_.folders)
+      if (f.blocks == 0) f.dataOffset = written_;
+    return ok;
+  }
+
+  void WorkLzx() {
+    // What a folder ahead of the one being written may hold.
+    constexpr std::size_t kMostHeldBytes = 4u << 20;
+    FileDescriptor file;
+    std::size_t fileEntry = 0;
+    Slot slot;
+    std::vector<unsigned char> data;
+    for (;;) {
+      std::size_t f;
+      {
+        std::lock_guard lock(mutex_);
+        if (stop_ || nextFolder_ >= layout_.folders.size()) return;
+        f = nextFolder_++;
+      }
+      const Folder& folder = layout_.folders[f];
+      LzxFolderOutput& output = lzxFolders_[f];
+      LzxEncoder encoder(options_.lzxWindowBits);
+      for (std::uint32_t b = 0; b < folder.blocks; ++b) {
+        ReadBlock(folder.firstBlock + b, slot, file, fileEntry);
+        std::vector<unsigned char> block;
+        if (slot.failure.empty()) {
+          encoder.CompressFrame(slot.input.data(), slot.inputSize, &data);
+          block.resize(kDataHeaderBytes + data.size());
+          std::memcpy(block.data() + kDataHeaderBytes, data.data(), data.size());
+          PutDataHeader(block.data(), data.size(), slot.inputSize);
+        }
+        {
+          std::unique_lock lock(mutex_);
+          if (!slot.failure.empty()) {
+            output.failure = slot.failure;
+            output.failureLine = slot.failureLine;
+          } else {
+            output.heldBytes += block.size();
+            output.blocks.push_back(std::move(block));
+          }
+        }
+        blockDone_.notify_all();
+        if (!slot.failure.empty()) break;
+        std::unique_lock lock(mutex_);
+        lzxRoom_.wait(lock, [&] { return stop_ || f <= writingFolder_ || output.heldBytes < kMostHeldBytes; });
+        if (stop_) return;
+      }
+    }
   }
 
   // Writes the pending blocks, straight from their slots, then frees the
@@ -499,6 +625,11 @@ class CabinetWriter {
   std::uint32_t nextToRead_ = 0, nextToCompress_ = 0;
   std::uint32_t awaited_ = 0;  // the block the writer waits for
   bool stop_ = false;
+  // LZX: the folders' blocks on their way, the next folder to hand out and
+  // the one being written.
+  std::vector<LzxFolderOutput> lzxFolders_;
+  std::condition_variable lzxRoom_;
+  std::size_t nextFolder_ = 0, writingFolder_ = 0;
 };
 
 }  // namespace

@@ -10,6 +10,14 @@
 // as a dictionary, which the format allows, made text 10 % smaller but
 // compressing 30 to 80 % slower.) A fixed number of blocks is in flight at
 // any time, so memory stays bounded whatever the files' sizes.
+//
+// An LZX folder is one stream whose blocks refer back to the ones before,
+// so there the folders are the work shared out: each worker compresses a
+// folder of its own from its first block to its last, and the folders are
+// written in order. The folder boundaries depend on the sizes alone, so the
+// bytes do not depend on the number of threads either. A worker whose
+// folder is ahead of the one being written stops once it holds a few MB
+// of blocks, so memory stays bounded there too.
 #pragma once
 
 #include <sys/types.h>
@@ -32,6 +40,7 @@ constexpr unsigned long long kMaxFolderBytes = 65535ull * 32768ull;
 
 struct CabinetWriteOptions {
   CabinetCompression compression = CabinetCompression::kMszip;
+  int lzxWindowBits = 21;        // the LZX window, 2^15 to 2^21 bytes
   unsigned threads = 1;          // compressing threads, at least 1
   std::uint16_t dosDate = 0x21;  // every file's date and time, as the format stores them
   std::uint16_t dosTime = 0;

@@ -6,7 +6,7 @@
 //   (empty)
 //   .Set CabinetName1=<the cabinet path's file name>
 //   .Set DiskDirectoryTemplate=<the document folder>
-//   .Set CompressionType=MSZIP
+//   .Set CompressionType=<MSZIP, LZX or NONE>
 //   .Set Cabinet=on
 //   .Set Compress=on
 //   .Set MaxDiskSize=0
@@ -68,12 +68,26 @@ void CPackageBuilder::ReportDirectiveFailure(const Status& written) {
 }
 
 void CPackageBuilder::WriteDirectiveHeader() {
+  // The cabinet's compression: the pipeline's choice (--compression), else
+  // the document's, else MSZIP.
+  std::string compression = "mszip", compressionFrom = "/KALVENSTOKE/HEADER/COMPRESSION";
+  if (const char* chosen = std::getenv("KALVENSTOKE_COMPRESSION"); chosen && *chosen) {
+    compression = chosen;
+    compressionFrom = "the pipeline's --compression";
+  } else if (Count(compressionFrom) > 0) {
+    compression = Text(compressionFrom);
+  }
+  const std::string word = LowerCase(Trim(compression));
+  if (word != "mszip" && word != "lzx" && word != "none") {
+    directiveFileFailed_ = true;  // the one message of it
+    return ReportFailure(compressionFrom + ": " + Quote(compression) + " is no compression; use mszip, lzx or none");
+  }
   const std::string lines[] = {
       ".OPTION EXPLICIT",
       "",
       ".Set CabinetName1=" + AfterLastSeparator(paths_.cabinetPath),
       ".Set DiskDirectoryTemplate=" + paths_.documentFolder,
-      ".Set CompressionType=MSZIP",
+      ".Set CompressionType=" + UpperCase(word),
       ".Set Cabinet=on",
       ".Set Compress=on",
       ".Set MaxDiskSize=0",

@@ -2,6 +2,7 @@
 // kept with its line number.
 #include "cabinet/directive_reader.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -16,7 +17,8 @@ namespace {
 // The variables the cabinet maker itself gives a meaning, by lower-case
 // name; every other variable belongs to the file's author.
 const std::set<std::string> kCabinetVariables = {"diskdirectorytemplate", "compressiontype",   "cabinet", "compress",
-                                                 "maxdisksize",           "compressionthreads"};
+                                                 "maxdisksize",           "compressionthreads",
+                                                 "compressionmemory"};
 
 // The n of "cabinetname<n>" (a lower-case name), or 0 for any other name.
 std::size_t CabinetNameNumber(const std::string& key) {
@@ -141,10 +143,17 @@ class DirectiveReader {
         compressionType_ = CabinetCompression::kMszip;
       else if (word == "none")
         compressionType_ = CabinetCompression::kNone;
+      else if (word == "lzx")
+        compressionType_ = CabinetCompression::kLzx;
       else if (word.starts_with("lzx") || word.starts_with("quantum"))
-        Fail("compression type " + Quote(Trim(value)) + " cannot be made; use MSZIP or NONE");
+        Fail("compression type " + Quote(Trim(value)) + " cannot be made; use MSZIP, LZX or NONE");
       else
-        Fail("unknown compression type " + Quote(Trim(value)) + "; use MSZIP or NONE");
+        Fail("unknown compression type " + Quote(Trim(value)) + "; use MSZIP, LZX or NONE");
+    } else if (key == "compressionmemory") {
+      if (word.size() != 2 || !std::isdigit(static_cast<unsigned char>(word[0])) ||
+          !std::isdigit(static_cast<unsigned char>(word[1])) || word < "15" || word > "21")
+        return Fail("CompressionMemory=" + std::string(Trim(value)) + " must be an LZX window of 15 to 21 bits");
+      out_.lzxWindowBits = std::stoi(word);
     } else if (key == "maxdisksize") {
       if (word != "0")
         Fail("MaxDiskSize=" + std::string(Trim(value)) + " cannot be made; the one cabinet has no size limit (0)");

@@ -38,8 +38,11 @@
 //   text ends at the first quote followed by a blank or the line's end, so
 //   a quote inside a path needs no escape.
 //
-// What the maker can make: cabinets compressed with MSZIP or stored (NONE,
-// or Compress=off), without a size limit of their own (MaxDiskSize=0), the
+// ".Set CompressionType=LZX" compresses with LZX, its window of
+// 2^CompressionMemory bytes (15 to 21, 21 unless set).
+//
+// What the maker can make: cabinets compressed with MSZIP or LZX, or stored
+// (NONE, or Compress=off), without a size limit of their own (MaxDiskSize=0), the
 // n-th at DiskDirectoryTemplate/CabinetName<n>, names that differ without
 // regard to case and do not end in a blank. The cabinet settings come
 // before the first file; only the name of a cabinet still to start may be
@@ -55,7 +58,7 @@
 #include "base/cabinet_limits.h"
 #include "base/text.h"
 
-enum class CabinetCompression { kNone, kMszip };
+enum class CabinetCompression { kNone, kMszip, kLzx };
 
 // One file line: where the bytes come from, the name they get and the
 // cabinet they go into (0 for the first).
@@ -73,6 +76,7 @@ struct CabinetDirectives {
   std::size_t cabinetCount = 1;  // one, and one more for each ".New Cabinet"
   std::string diskDirectory;     // DiskDirectoryTemplate; empty = working folder
   CabinetCompression compression = CabinetCompression::kMszip;
+  int lzxWindowBits = 21;  // CompressionMemory: an LZX window of 2^15 to 2^21 bytes
   unsigned threads = 0;  // CompressionThreads; 0 = one per core
   std::vector<CabinetEntry> entries;
 

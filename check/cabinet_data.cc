@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <numeric>
 
 #include "base/cabinet_checksum.h"
 #include "base/glib_owner.h"
 #include "base/text.h"
+#include "check/lzx_decoder.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ constexpr std::uint16_t kPreviousCabinet = 0x1, kNextCabinet = 0x2, kReservePres
 // A file entry's folder number for a file that lies partly in the cabinet
 // before this one of a set, in the next one, or in both.
 constexpr std::uint16_t kContinuedFromPrevious = 0xFFFD, kContinuedToNext = 0xFFFE, kContinuedBoth = 0xFFFF;
-constexpr std::uint16_t kCompressionMask = 0xF, kStored = 0, kMszip = 1;
+constexpr std::uint16_t kCompressionMask = 0xF, kStored = 0, kMszip = 1, kLzx = 3;
 // An MSZIP block's uncompressed bytes at most, and the history the next
 // block's deflate data may refer back into.
 constexpr std::size_t kMszipWindow = 32768;
@@ -286,6 +288,11 @@ class DamageFinder {
     // Inflating needs every block of the folder from its first.
     MszipInflater inflater;
     bool inflating = mszip && folder.whole;
+    // An LZX folder whose first block carries no checksum is decoded from
+    // there on: its writer wrote none, so decoding is all that can tell.
+    const bool lzx = (folder.compression & kCompressionMask) == kLzx;
+    const int window = folder.compression >> 8 & 0x1F;
+    std::unique_ptr<LzxDecoder> decoder;
     unsigned long long held = 0;  // the uncompressed bytes of the blocks read
     reader_.Seek(folder.dataOffset);
     for (std::size_t block = 0; block < folder.blocks; ++block) {
@@ -304,7 +311,13 @@ class DamageFinder {
       }
       std::string fault;
       const std::uint32_t checksum = Get32(header);
-      if (checksum != 0) {
+      if (block == 0 && lzx && folder.whole && checksum == 0 && window >= 15 && window <= 21)
+        decoder = std::make_unique<LzxDecoder>(window);
+      if (decoder && !decoder->DecodeFrame(data, packed, size)) {
+        fault = std::string(checksum == 0 ? "carries no checksum and " : "") + "does not decode to its " +
+                std::to_string(size) + " bytes";
+        decoder.reset();  // the blocks after it have lost their history
+      } else if (checksum != 0) {
         const std::uint32_t sum = CabinetChecksum(header + 4, 4 + dataReserve_, CabinetChecksum(data, packed, 0));
         if (sum != checksum) fault = "fails its checksum";
       } else if (inflating) {

@@ -20,6 +20,7 @@ struct CabinetDamage {
 // Reads the cabinet in `bytes` from its start to the end of its last data
 // block and answers what is damaged (nothing for a sound cabinet). A block
 // whose stored checksum is 0 carries none; an MSZIP block of that kind is
-// inflated instead, which finds most damage. Damaged blocks past the first
+// inflated instead, and an LZX folder whose first block is of that kind is
+// decoded through, which finds most damage. Damaged blocks past the first
 // `mostBlocks` of the cabinet are counted in one last finding.
 std::vector<CabinetDamage> FindCabinetDamage(GInputStream* bytes, std::size_t mostBlocks = 20);

@@ -16,6 +16,7 @@ case $target in
   registration_script | directive_reader) max_len=16384 timeout=10 ;;
   build_pass) max_len=16384 timeout=60 ;;
   package_check) max_len=300000 timeout=60 ;;
+  lzx_decoder) max_len=200000 timeout=10 ;;
   *) echo "fuzz/run.sh: no target $target" >&2; exit 1 ;;
 esac
 run_dir=$build_dir/fuzz-runs/$target

@@ -6,6 +6,7 @@
 
 #include "app/arguments.h"
 #include "cabinet/directive_reader.h"
+#include "check/lzx_decoder.h"
 #include "check/package_check.h"
 #include "registry/registration_script.h"
 #include "tests/scenario.h"
@@ -28,6 +29,24 @@ TEST(FuzzRegression, ReadersAnswerEveryInput) {
     CabinetDirectives directives;
     DirectiveError error;
     ReadDirectives(ReadFile(path), &directives, &error);
+  }
+}
+
+// The LZX decoder's inputs, framed as its fuzz target frames them.
+TEST(FuzzRegression, LzxDecoderAnswersEveryInput) {
+  for (const std::string& path : Inputs("lzx_decoder")) {
+    const std::string input = ReadFile(path);
+    if (input.empty()) continue;
+    const auto* data = reinterpret_cast<const unsigned char*>(input.data());
+    LzxDecoder decoder(15 + data[0] % 7);
+    for (std::size_t at = 1; at + 4 <= input.size();) {
+      std::size_t packed = data[at] | data[at + 1] << 8;
+      const std::size_t unpacked = data[at + 2] | data[at + 3] << 8;
+      at += 4;
+      packed = std::min(packed, input.size() - at);
+      if (!decoder.DecodeFrame(data + at, packed, unpacked)) break;
+      at += packed;
+    }
   }
 }
 

@@ -157,7 +157,7 @@ TEST(Makecab, FailuresGiveOneLineAndLeaveNoCabinet) {
       {okLine + ".New Cabinet\r\n", "11: the last cabinet holds no file"},
       {".Set Custom=1\r\n" + okLine, "10: variable Custom is used without .Define under .OPTION EXPLICIT"},
       {"\r\n.Set CompressionType=LZX:21\r\n" + okLine,
-       "11: compression type \"LZX:21\" cannot be made; use MSZIP or NONE"},
+       "11: compression type \"LZX:21\" cannot be made; use MSZIP, LZX or NONE"},
       {"", " the directive file names no file to pack"},
       {"; the files come later\r\n\r\n", " the directive file names no file to pack"},
       {".Set CabinetName1=app.cab \r\n" + okLine,
