@@ -177,6 +177,9 @@ void CPackageBuilder::EmbedCabinet(const std::string& cabinetPath) {
     return ReportFailure(paths().packagePath + ": the package's Media rows cannot be given their cabinets' names");
   if (*inside)
     for (const Disk& disk : disks)
-      if (!InsertStreamRowFromFile(view.get(), disk.cabinet, disk.file))
+      // A stream of that name already there (a second pass) stays.
+      if (!InsertStreamRowFromFile(view.get(), disk.cabinet, disk.file) &&
+          !FindByKey(database(), "select `Name` from `_Streams` where `Name` = ?", {disk.cabinet},
+                     [](MSIHANDLE, MSIHANDLE) {}))
         return ReportFailure(paths().packagePath + ": cannot store the cabinet " + disk.file + " in the package");
 }

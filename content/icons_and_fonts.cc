@@ -22,7 +22,10 @@ void CPackageBuilder::AddIcons(const std::string& path) {
     std::string iconPath = JoinPath(folder, name);
     if (Result<unsigned long long> readable = CheckReadableFile(iconPath); !readable)
       ReportFailure("cannot read the icon " + iconPath + ": " + readable.error());
-    if (!InsertStreamRow(view.get(), name, folder))
+    // A name given twice keeps the first icon: that refusal is the table's.
+    if (!InsertStreamRow(view.get(), name, folder) &&
+        !FindByKey(database(), "select `Name` from `Icon` where `Name` = ?", {StripSpaces(name)},
+                   [](MSIHANDLE, MSIHANDLE) {}))
       ReportFailure(paths_.packagePath + ": cannot write the Icon row of " + iconPath);
   });
 }
