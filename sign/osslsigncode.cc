@@ -24,7 +24,7 @@ Result<std::string> FindOsslsigncode() {
   for (;;) {
     const std::size_t end = folders.find(':', start);
     std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (folder.empty()) folder = ".";
+    if (folder.empty()) folder.push_back('.');  // not `= "."`, which GCC 12 misreads as an overlap (-Wrestrict)
     const std::string candidate = JoinPath(folder, "osslsigncode");
     struct stat status;
     if (stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(candidate.c_str(), X_OK) == 0)

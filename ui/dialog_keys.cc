@@ -26,7 +26,7 @@ std::string IdentifierKey(const std::string& name, std::size_t limit) {
   for (char& c : ascii)
     if (!IsKeyCharacter(c)) c = '_';
   if (ascii.empty() || !IsIdentifier(ascii.substr(0, 1))) ascii.insert(ascii.begin(), '_');
-  const std::string hash = "_" + StableHash(key);
+  const std::string hash = Concatenate({"_", StableHash(key)});
   if (ascii.size() + hash.size() > limit) ascii.resize(limit - hash.size());
   return ascii + hash;
 }
