@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/build_time.h"
 #include "base/file_descriptor.h"
 #include "base/paths.h"
 #include "base/readable_file.h"
@@ -181,11 +182,8 @@ std::vector<std::string> Signer::SignArguments(const std::string& in, const std:
   arguments.insert(arguments.end(), {"-h", "sha256"});
   // The signing time otherwise is the clock's; a timestamp is the
   // authority's own time, so it makes the bytes differ anyway.
-  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch && options_.timestampUrl.empty()) {
-    char* end = nullptr;
-    const long long seconds = std::strtoll(epoch, &end, 10);
-    if (*end == '\0' && seconds >= 0) arguments.insert(arguments.end(), {"-time", std::to_string(seconds)});
-  }
+  if (std::optional<std::int64_t> fixed = FixedBuildTime(); fixed && options_.timestampUrl.empty())
+    arguments.insert(arguments.end(), {"-time", std::to_string(*fixed)});
   if (!options_.timestampUrl.empty()) arguments.insert(arguments.end(), {"-ts", options_.timestampUrl});
   arguments.insert(arguments.end(), {"-in", in, "-out", out});
   return arguments;
