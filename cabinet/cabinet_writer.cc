@@ -465,16 +465,21 @@ class CabinetWriter {
       pending_.push_back(next);
     }
     if (ok) ok = WritePending();
+    StopWorkers(workers, workReady_);
+    return ok;
+  }
+
+  // Tells the workers (woken through `wake`) to stop and waits for them;
+  // the folders without data then start where the data ends.
+  void StopWorkers(std::vector<std::thread>& workers, std::condition_variable& wake) {
     {
       std::lock_guard lock(mutex_);
       stop_ = true;
     }
-    workReady_.notify_all();
+    wake.notify_all();
     for (std::thread& worker : workers) worker.join();
-    // Folders without data start where the data ends.
     for (Folder& f : layout_.folders)
       if (f.blocks == 0) f.dataOffset = written_;
-    return ok;
   }
 
   // The LZX folders: each compressed whole by one worker, the folders
@@ -515,14 +520,7 @@ class CabinetWriter {
           ok = WriteAt(block.data(), block.size(), written_ - block.size());
       }
     }
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    lzxRoom_.notify_all();
-    for (std::thread& worker : workers) worker.join();
-    for (Folder& f : layout_.folders)
-      if (f.blocks == 0) f.dataOffset = written_;
+    StopWorkers(workers, lzxRoom_);
     return ok;
   }
 
