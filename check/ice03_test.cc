@@ -10,6 +10,7 @@
 
 #include "base/file_copy.h"
 #include "check/column_categories.h"
+#include "tests/sample_package.h"
 #include "tests/scenario.h"
 
 using namespace scenario;
@@ -26,11 +27,7 @@ class Ice03 : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = std::make_unique<TempDir>();
-    WriteFile(*dir_ / "staging/.keep", "");
-    WriteFile(*dir_ / "app.xml", ReadFile(SourceDir() + "/examples/sample/app.xml"));
-    scenario::Result run = RunProgramIn(SourceDir(), {BuildDir() + "/kalvenstoke-pack", *dir_ / "app.xml"},
-                              {"TMPDIR=" + *dir_ / "staging"});
-    ASSERT_EQ(run.status, 0) << run.err;
+    PackTheSample(*dir_);
   }
   static void TearDownTestSuite() { dir_.reset(); }
 
@@ -46,7 +43,7 @@ class Ice03 : public testing::Test {
   static std::vector<std::string> AllFindingsAfter(const std::vector<std::string>& statements) {
     TempDir copies;
     std::string path = copies / "broken.msi";
-    EXPECT_TRUE(CopyFileReplacing(*dir_ / "app.msi", path));
+    EXPECT_TRUE(CopyFileReplacing(*dir_ / "examples/sample/app.msi", path));
     for (const std::string& sql : statements) {
       scenario::Result run = RunProgram({"msibuild", path, "-q", sql});
       EXPECT_EQ(run.status, 0) << sql << ": " << run.err;

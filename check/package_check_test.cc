@@ -11,6 +11,7 @@
 
 #include "base/file_copy.h"
 #include "installer/msi_handle.h"
+#include "tests/sample_package.h"
 #include "tests/scenario.h"
 
 using namespace scenario;
@@ -29,14 +30,10 @@ class PackageCheck : public testing::Test {
   // too). Its LOCALPATH is relative: it is built from the source folder.
   static void SetUpTestSuite() {
     dir_ = std::make_unique<TempDir>();
-    WriteFile(*dir_ / "staging/.keep", "");
-    WriteFile(*dir_ / "app.xml", ReadFile(SourceDir() + "/examples/sample/app.xml"));
-    scenario::Result run = RunProgramIn(SourceDir(), {BuildDir() + "/kalvenstoke-pack", *dir_ / "app.xml"},
-                                        {"TMPDIR=" + *dir_ / "staging"});
-    ASSERT_EQ(run.status, 0) << run.err;
+    PackTheSample(*dir_);
   }
   static void TearDownTestSuite() { dir_.reset(); }
-  static std::string Good() { return *dir_ / "app.msi"; }
+  static std::string Good() { return *dir_ / "examples/sample/app.msi"; }
 
   // A copy of the good package with the statements carried out.
   std::string Broken(const std::vector<std::string>& statements, const std::string& packageCode = "") {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/file_copy.h"
+#include "tests/sample_package.h"
 #include "tests/scenario.h"
 
 using namespace scenario;
@@ -18,12 +19,8 @@ class CheckReports : public testing::Test {
   // of the check's own (a second root folder).
   static void SetUpTestSuite() {
     dir_ = std::make_unique<TempDir>();
-    WriteFile(*dir_ / "staging/.keep", "");
-    WriteFile(*dir_ / "app.xml", ReadFile(SourceDir() + "/examples/sample/app.xml"));
-    scenario::Result run = RunProgramIn(SourceDir(), {BuildDir() + "/kalvenstoke-pack", *dir_ / "app.xml"},
-                              {"TMPDIR=" + *dir_ / "staging"});
-    ASSERT_EQ(run.status, 0) << run.err;
-    ASSERT_TRUE(CopyFileReplacing(*dir_ / "app.msi", Package()));
+    PackTheSample(*dir_);
+    ASSERT_TRUE(CopyFileReplacing(*dir_ / "examples/sample/app.msi", Package()));
     for (const char* sql : {"UPDATE `Dialog` SET `HCentering` = 150 WHERE `Dialog` = 'WelcomeDlg'",
                             "INSERT INTO `Directory` (`Directory`, `DefaultDir`) VALUES ('OTHERROOT', 'Other')"}) {
       scenario::Result built = RunProgram({"msibuild", Package(), "-q", sql});

@@ -44,28 +44,28 @@ ControlKind ClassifyControl(const std::string& type) {
   return ControlKind::Unknown;
 }
 
-ControlPlan PlanControl(const ControlSpec& spec, int width) {
+ControlPlan PlanControl(const ControlEntry& entry, int width) {
   ControlPlan plan;
-  plan.kind = spec.name.empty() ? ControlKind::BlankLine : ClassifyControl(spec.type);
+  plan.kind = entry.name.empty() ? ControlKind::BlankLine : ClassifyControl(entry.type);
   switch (plan.kind) {
     case ControlKind::Text:
-      plan.height = WrappedTextHeight(spec.text, width);
+      plan.height = WrappedTextHeight(entry.text, width);
       break;
     case ControlKind::Edit:
       plan.height = kEditHeight;
       break;
     case ControlKind::CheckBox:
-      plan.height = MarkedTextHeight(spec.text, width);
+      plan.height = MarkedTextHeight(entry.text, width);
       break;
     case ControlKind::ComboBox: {
-      const int entries = std::max<int>(spec.listTexts.size(), 1);
+      const int entries = std::max<int>(entry.listTexts.size(), 1);
       plan.height = kComboBoxHeight;
       plan.rowHeight = kComboBoxHeight + kListEntryHeight * std::min(entries, kMostListEntries) + 2;
       plan.neededHeight = kComboBoxHeight + kListEntryHeight * std::min(entries, kFewestListEntries) + 2;
       break;
     }
     case ControlKind::RadioButtonGroup:
-      for (const std::string& option : spec.listTexts) {
+      for (const std::string& option : entry.listTexts) {
         if (!plan.buttonHeights.empty()) plan.height += kRadioButtonGap;
         plan.buttonHeights.push_back(MarkedTextHeight(option, width));
         plan.height += plan.buttonHeights.back();
@@ -84,10 +84,10 @@ ControlPlan PlanControl(const ControlSpec& spec, int width) {
   plan.tabStop = plan.kind != ControlKind::Text && plan.height > 0;
   // Only the exact spelling marks a static text; "text" is classified as
   // one but keeps a value like every other input control.
-  if (spec.type == "Text") return plan;
-  plan.property = ControlProperty(spec.name);
+  if (entry.type == "Text") return plan;
+  plan.property = ControlProperty(entry.name);
   plan.initialValue =
-      plan.kind == ControlKind::CheckBox ? CheckBoxInitialValue(spec.initialState, spec.text) : spec.text;
+      plan.kind == ControlKind::CheckBox ? CheckBoxInitialValue(entry.initialState, entry.text) : entry.text;
   return plan;
 }
 

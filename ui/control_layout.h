@@ -15,7 +15,7 @@ enum class ControlKind { Text, Edit, CheckBox, ComboBox, RadioButtonGroup, Blank
 ControlKind ClassifyControl(const std::string& type);
 
 // What the document says of one CONTROL element.
-struct ControlSpec {
+struct ControlEntry {
   std::string name;
   std::string type;
   std::string text;
@@ -53,7 +53,7 @@ struct ControlPlan {
 
 // The control as it is laid out `width` units wide. A control without NAME
 // is a blank line.
-ControlPlan PlanControl(const ControlSpec& spec, int width);
+ControlPlan PlanControl(const ControlEntry& entry, int width);
 
 // The space between two radio buttons of a group.
 inline constexpr int kRadioButtonGap = 3;

@@ -44,16 +44,16 @@ DialogLayout LayOutDialog(const CPackageBuilder& builder, const std::string& dia
   builder.ForEachElement(dialogPath + "/CONTROL", [&](const std::string& controlPath) {
     PlacedControl control;
     control.path = controlPath;
-    control.spec.name = builder.Text(controlPath + "/NAME");
-    control.spec.type = builder.Text(controlPath + "/TYPE");
-    control.spec.text = builder.Text(controlPath + "/TEXT");
-    ControlKind kind = control.spec.name.empty() ? ControlKind::BlankLine : ClassifyControl(control.spec.type);
-    if (kind == ControlKind::CheckBox) control.spec.initialState = builder.Text(controlPath + "/INITIALSTATE");
+    control.entry.name = builder.Text(controlPath + "/NAME");
+    control.entry.type = builder.Text(controlPath + "/TYPE");
+    control.entry.text = builder.Text(controlPath + "/TEXT");
+    ControlKind kind = control.entry.name.empty() ? ControlKind::BlankLine : ClassifyControl(control.entry.type);
+    if (kind == ControlKind::CheckBox) control.entry.initialState = builder.Text(controlPath + "/INITIALSTATE");
     if (kind == ControlKind::ComboBox || kind == ControlKind::RadioButtonGroup)
       builder.ForEachElement(controlPath + "/LISTITEM", [&](const std::string& itemPath) {
-        control.spec.listTexts.push_back(builder.Text(itemPath + "/DISPLAY"));
+        control.entry.listTexts.push_back(builder.Text(itemPath + "/DISPLAY"));
       });
-    control.plan = PlanControl(control.spec, area.width);
+    control.plan = PlanControl(control.entry, area.width);
     control.at = pages.Place(control.plan);
     layout.controls.push_back(std::move(control));
   });
@@ -90,7 +90,7 @@ void CPackageBuilder::AddDialogControls(const std::string& dialogPath) {
     bool keepsValue = false;
     const std::string& page = pages[control.at.page - 1];
     if (AddDialogControl(view.get(), control, page, component, &keepsValue))
-      tabStops[control.at.page - 1].push_back(ControlKey(control.spec.name));
+      tabStops[control.at.page - 1].push_back(ControlKey(control.entry.name));
     keepsValues |= keepsValue;
   }
   for (std::size_t page = 0; page < pages.size(); ++page)
@@ -112,16 +112,16 @@ bool CPackageBuilder::AddDialogControl(MSIHANDLE view, const PlacedControl& cont
     // The list rows come before the control row that shows them.
     if (plan.kind == ControlKind::ComboBox) AddComboBoxItems(control.path);
     if (plan.kind == ControlKind::RadioButtonGroup) AddRadioButtonItems(control);
-    InsertControlRow(view, page, ControlKey(control.spec.name), control.spec.type, std::to_string(at.x),
+    InsertControlRow(view, page, ControlKey(control.entry.name), control.entry.type, std::to_string(at.x),
                      std::to_string(at.y), std::to_string(at.width), std::to_string(at.height),
-                     std::to_string(plan.attributes), plan.property, control.spec.text);
+                     std::to_string(plan.attributes), plan.property, control.entry.text);
     if (!plan.property.empty()) {
       // No value is no Property row: the installer takes an empty property
       // as unset, and a Property row must hold a value.
       if (!plan.initialValue.empty()) SetProperty(plan.property, plan.initialValue);
       if (!AddSecureCustomProperty(database(), plan.property))
         ReportFailure(paths_.packagePath + ": cannot list " + plan.property + " among the secure properties");
-      InsertProductRegistryValue(control.spec.name, "[" + plan.property + "]", component);
+      InsertProductRegistryValue(control.entry.name, "[" + plan.property + "]", component);
     }
   }
   *keepsValue = plan.writesRow && !plan.property.empty();
@@ -151,9 +151,9 @@ void CPackageBuilder::AddComboBoxItems(const std::string& controlPath) {
 }
 
 void CPackageBuilder::AddRadioButtonItems(const PlacedControl& control) {
-  std::string property = ControlProperty(control.spec.name);
+  std::string property = ControlProperty(control.entry.name);
   MsiHandle view = OpenTableView(database(), "RadioButton");
-  if (!view) return ReportFailure(paths_.packagePath + ": cannot open the RadioButton table for the options of " + control.spec.name);
+  if (!view) return ReportFailure(paths_.packagePath + ": cannot open the RadioButton table for the options of " + control.entry.name);
   // Each button as high as its text, a small gap apart, inside the group.
   int y = 0;
   int k = 0;

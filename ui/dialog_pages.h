@@ -16,7 +16,7 @@ PageArea FramePageArea();
 
 struct PlacedControl {
   std::string path;  // the CONTROL element
-  ControlSpec spec;
+  ControlEntry entry;
   ControlPlan plan;
   Placement at;
 };
