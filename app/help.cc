@@ -38,7 +38,7 @@ std::string KalvenstokeUsage() {
 }
 
 std::string PackUsage() {
-  return "usage: kalvenstoke-pack [-v] [--strict] [--no-check] document.xml\n"
+  return "usage: kalvenstoke-pack [-v] [--strict] [--no-check] [-D NAME=VALUE]... document.xml\n"
          "       kalvenstoke-pack [--strict] --check-package package.msi\n"
          "       kalvenstoke-pack --check document.xml\n"
          "       kalvenstoke-pack --help | --version\n"
@@ -54,6 +54,8 @@ std::string PackUsage() {
          "  --no-check        leave the package check out\n"
          "  --check-package   check a finished package, build nothing\n"
          "  --check           check the document against its schema, build nothing\n"
+         "  -D NAME=VALUE     ${NAME} in the document's texts stands for VALUE\n"
+         "                    (repeatable; $${ is a literal ${)\n"
          "\n"
          "On a terminal, a progress line follows staging and compression.\n";
 }
@@ -65,6 +67,31 @@ std::string MakecabUsage() {
          "Packs the files that a cabinet directive file lists (as the build pass writes\n"
          "it) into the one cabinet it names, MSZIP-compressed or stored. Every file\n"
          "carries one fixed time: SOURCE_DATE_EPOCH when set, else 1980-01-01.\n";
+}
+
+std::string HarvestUsage() {
+  return "usage: kalvenstoke-harvest [options] FOLDER\n"
+         "       kalvenstoke-harvest --help | --version\n"
+         "\n"
+         "Writes the description document of FOLDER: a DIRECTORY and FILE element for\n"
+         "every folder and file under it, sorted without regard to case, a component a\n"
+         "folder (and one a program or library), one feature that holds them all. A\n"
+         "component's code is made from the upgrade code and the file's path, so the\n"
+         "same file keeps it from release to release.\n"
+         "\n"
+         "  --name NAME            the product's name (needed)\n"
+         "  --version VERSION      its version (needed)\n"
+         "  --upgrade-code GUID    its upgrade code (needed)\n"
+         "  --manufacturer TEXT    its manufacturer\n"
+         "  --product-code GUID    its product code (made from the upgrade code and\n"
+         "                         the version when not given)\n"
+         "  --package-code GUID    its package code (none: a new one each build)\n"
+         "  --feature NAME         the feature's name (Complete)\n"
+         "  --component-per-file   a component for every file\n"
+         "  --exclude GLOB         leave out what matches: a glob without / matches a\n"
+         "                         name, one with / the path below FOLDER (repeatable)\n"
+         "  --fragment             write only the INSTALL element\n"
+         "  -o PATH                write the document there, not to standard output\n";
 }
 
 std::string VersionLine(const std::string& program) { return program + " " KALVENSTOKE_VERSION "\n"; }

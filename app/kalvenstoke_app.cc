@@ -4,11 +4,11 @@
 #include "app/arguments.h"
 #include "builder/package_builder.h"
 
-int CKalvenstokeApp::StartUp(const std::string& argumentText) {
+int CKalvenstokeApp::StartUp(const std::string& argumentText, const std::string& packagePath) {
   CPackageBuilder builder;
   Arguments arguments = ParseArguments(argumentText);
   bool cabinetPass = !arguments.cabinetPath.empty();
-  if (!builder.Open(arguments.documentPath, /*createPackage=*/!cabinetPass)) return 1;
+  if (!builder.Open(arguments.documentPath, /*createPackage=*/!cabinetPass, packagePath)) return 1;
   if (cabinetPass)
     RunCabinetPass(builder, arguments.cabinetPath);
   else

@@ -10,7 +10,9 @@ class CKalvenstokeApp {
   // Runs one pass over the argument text and answers the exit status: 0
   // when the pass ran through cleanly, 1 when Open failed or a step met a
   // failure that the user must act on.
-  int StartUp(const std::string& argumentText);
+  // A `packagePath` names the package (-o), its directive file and
+  // cabinet beside it.
+  int StartUp(const std::string& argumentText, const std::string& packagePath = "");
 
  private:
   void RunCabinetPass(CPackageBuilder& builder, const std::string& cabinetPath);

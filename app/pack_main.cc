@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -42,7 +43,9 @@
 #include "app/arguments.h"
 #include "app/document_files.h"
 #include "app/help.h"
+#include "app/output_path.h"
 #include "app/progress.h"
+#include "app/variable_options.h"
 #include "base/paths.h"
 #include "base/text.h"
 #include "cabinet/directive_reader.h"
@@ -203,15 +206,29 @@ bool RefuseOptionText(const std::string& path) {
   return option != nullptr;
 }
 
+// The package path that -o named, empty without one.
+std::string outputPath;
+
+// kalvenstoke with the run's -D and -o options before its own arguments.
+std::vector<std::string> PassCommand(const std::string& programs, const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = {JoinPath(programs, "kalvenstoke")};
+  for (const std::string& option : VariableOptions(DefinedDocumentVariables())) argv.push_back(option);
+  if (!outputPath.empty()) {
+    argv.push_back("-o");
+    argv.push_back(outputPath);
+  }
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return argv;
+}
+
 // The three steps; answers the first failing step's status, or 0.
 int RunSteps(const std::string& programs, const std::string& documentPath, const DerivedPaths& paths,
-             ProgressLine& progress) {
+             ProgressLine& progress, CabinetDirectives& directives) {
   // 1. The build pass: the package, the staged copies, the directive file.
-  if (int status = RunStep({JoinPath(programs, "kalvenstoke"), "/XML", documentPath}, &progress,
+  if (int status = RunStep(PassCommand(programs, {"/XML", documentPath}), &progress,
                            [&](pid_t) { progress.StartStaging(SystemTemporaryFolder()); }))  // the run's TMPDIR
     return status;
 
-  CabinetDirectives directives;
   DirectiveError error;
   if (!ReadDirectiveFile(paths.directiveFilePath, &directives, &error)) {
     std::fprintf(stderr, "kalvenstoke-pack: %s\n", FormatDirectiveError(paths.directiveFilePath, error).c_str());
@@ -232,7 +249,7 @@ int RunSteps(const std::string& programs, const std::string& documentPath, const
   // 3. The cabinet pass, with the cabinet the directive file named.
   const std::string cabinetPath = directives.CabinetPath();
   if (RefuseOptionText(cabinetPath)) return 1;
-  return RunStep({JoinPath(programs, "kalvenstoke"), "/XML", documentPath, "/CAB", cabinetPath});
+  return RunStep(PassCommand(programs, {"/XML", documentPath, "/CAB", cabinetPath}));
 }
 
 // Prints the package's findings, one line each; answers 1 when they fail
@@ -304,11 +321,30 @@ int CheckDocument(const std::string& documentPath, const std::string& programs) 
   return problems.empty() ? 0 : 1;
 }
 
+// With -o the directive file and the cabinets are the run's own work
+// files: once the run has ended they go, all but the cabinets that a
+// package too large to hold them keeps beside it. Only the names this run
+// gave them are removed, never a path that a directive line chose.
+void RemoveWorkFiles(const DerivedPaths& paths, const CabinetDirectives& directives) {
+  std::vector<std::string> shipped;
+  for (const std::string& cabinet : CabinetsBesidePackage(paths.packagePath))
+    shipped.push_back(LowerCase(AfterLastSeparator(cabinet)));
+  const std::string stem = paths.cabinetPath.substr(0, paths.cabinetPath.size() - 4);  // without ".cab"
+  for (std::size_t cabinet = 1; cabinet <= std::max<std::size_t>(directives.cabinetCount, 1); ++cabinet) {
+    const std::string path = cabinet == 1 ? paths.cabinetPath : stem + std::to_string(cabinet) + ".cab";
+    if (std::find(shipped.begin(), shipped.end(), LowerCase(AfterLastSeparator(path))) == shipped.end())
+      unlink(path.c_str());
+  }
+  unlink(paths.directiveFilePath.c_str());
+}
+
 struct Options {
   bool strict = false;
   bool check = true;
   bool checkOnly = false;
   bool documentCheckOnly = false;
+  bool failed = false;
+  bool keep = false;
   std::string path;
 };
 
@@ -316,10 +352,27 @@ struct Options {
 // the program's own argument text is.
 Options ReadOptions(int argc, char** argv) {
   Options options;
+  DocumentVariables variables;
   int first = 1;
   for (; first < argc; ++first) {
     std::string option = argv[first];
-    if (option == "--strict")
+    std::string failure;
+    if (ReadVariableOption(argc, argv, first, variables, &failure)) {
+      if (!failure.empty()) {
+        std::fprintf(stderr, "kalvenstoke-pack: %s\n", failure.c_str());
+        options.failed = true;
+        return options;
+      }
+    } else if (option == "-o" && first + 1 < argc) {
+      outputPath = argv[++first];
+      if (std::string fault = PackagePathFault(outputPath); !fault.empty()) {
+        std::fprintf(stderr, "kalvenstoke-pack: %s\n", fault.c_str());
+        options.failed = true;
+        return options;
+      }
+    } else if (option == "--keep")
+      options.keep = true;
+    else if (option == "--strict")
       options.strict = true;
     else if (option == "--no-check")
       options.check = false;
@@ -333,6 +386,9 @@ Options ReadOptions(int argc, char** argv) {
       break;
   }
   options.path = JoinArguments(argc - first + 1, argv + first - 1);
+  // The check, the steps and the package check's reading of the document
+  // all see the same texts.
+  DefineDocumentVariables(std::move(variables));
   return options;
 }
 
@@ -350,9 +406,10 @@ int main(int argc, char** argv) {
       break;
   }
   const Options options = ReadOptions(argc, argv);
+  if (options.failed) return 1;
   if (options.path.empty()) {
     std::fprintf(stderr,
-                 "usage: kalvenstoke-pack [-v] [--strict] [--no-check] document.xml\n"
+                 "usage: kalvenstoke-pack [-v] [--strict] [--no-check] [-D NAME=VALUE]... document.xml\n"
                  "       kalvenstoke-pack [--strict] --check-package package.msi\n"
                  "       kalvenstoke-pack --check document.xml\n");
     return 1;
@@ -365,7 +422,8 @@ int main(int argc, char** argv) {
       RefuseUnlistable("the temporary folder (TMPDIR)", SystemTemporaryFolder()))
     return 1;
   const std::string programs = ExecutableFolder();
-  const DerivedPaths paths = DerivePaths(documentPath);
+  if (RefuseUnlistable("the package path", outputPath)) return 1;
+  const DerivedPaths paths = DerivePaths(outputPath.empty() ? documentPath : outputPath);
 
   PrivateStagingFolder staging;
   if (staging.path().empty()) {
@@ -378,7 +436,8 @@ int main(int argc, char** argv) {
   if (verbose) std::fprintf(stderr, "kalvenstoke-pack: staging in %s\n", staging.path().c_str());
   PreviousPackage previous(paths.packagePath);
   ProgressLine progress(isatty(STDERR_FILENO) == 1);
-  int status = RunSteps(programs, documentPath, paths, progress);
+  CabinetDirectives directives;
+  int status = RunSteps(programs, documentPath, paths, progress, directives);
   progress.Clear();
   if (status == 0 && options.check) {
     const auto started = std::chrono::steady_clock::now();
@@ -393,6 +452,7 @@ int main(int argc, char** argv) {
       status = 1;
     }
   }
+  if (!outputPath.empty() && !options.keep) RemoveWorkFiles(paths, directives);
   // A package too large to hold its cabinets is shipped with them: each
   // is named after the package, one line each.
   if (status == 0) {

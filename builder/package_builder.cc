@@ -30,8 +30,8 @@ std::string Abbreviated(const std::string& text) {
 
 CPackageBuilder::~CPackageBuilder() = default;
 
-bool CPackageBuilder::Open(const std::string& documentPath, bool createPackage) {
-  DerivedPaths derived = DerivePaths(documentPath);
+bool CPackageBuilder::Open(const std::string& documentPath, bool createPackage, const std::string& chosenPackagePath) {
+  DerivedPaths derived = DerivePaths(chosenPackagePath.empty() ? documentPath : chosenPackagePath);
   paths_.documentPath = documentPath;
   paths_.packagePath = derived.packagePath;
   paths_.directiveFilePath = derived.directiveFilePath;
@@ -59,6 +59,7 @@ bool CPackageBuilder::Open(const std::string& documentPath, bool createPackage) 
   // packed or deleted. Such a run is refused before it writes anything.
   if (createPackage) {
     for (const auto& [label, path] : {std::pair{"the document path", documentPath},
+                                      std::pair{"the package path", chosenPackagePath},
                                       std::pair{"the temporary folder (TMPDIR)", paths_.stagingFolder}}) {
       if (std::string unlistable = UnlistablePathReason(path); !unlistable.empty()) {
         ShowMessage(std::string(label) + " " + QuoteOnOneLine(path) + " " + unlistable +

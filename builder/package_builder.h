@@ -141,7 +141,9 @@ class CPackageBuilder {
   // build pass a new one made from the template, in the cabinet pass the one
   // at the package path. Shows its message and answers false on failure,
   // having written nothing.
-  bool Open(const std::string& documentPath, bool createPackage);
+  // The package, its directive file and cabinets go beside the document,
+  // named after it, unless `packagePath` names the package.
+  bool Open(const std::string& documentPath, bool createPackage, const std::string& packagePath = "");
   // The build pass's check of the document, run by Open before the package
   // is made: the schema's findings are warning lines (failures when
   // KALVENSTOKE_STRICT is set, as kalvenstoke-pack --strict sets it), and

@@ -16,6 +16,8 @@
 
 #include "base/readable_file.h"
 #include "base/text.h"
+#include "document/includes.h"
+#include "document/variables.h"
 
 namespace {
 
@@ -130,7 +132,10 @@ XPathObject EvaluateXPath(const DocumentRef& context, const std::string& path) {
 
 }  // namespace
 
-std::shared_ptr<XmlDocument> XmlDocument::Load(const std::string& path, std::string* reason) {
+namespace {
+
+// One file through the safe parser; null with the reason on failure.
+xmlDocPtr ParseSafely(const std::string& path, std::string* reason) {
   xmlSetExternalEntityLoader(RefuseExternalEntity);
   xmlSetGenericErrorFunc(nullptr, IgnoreParserMessage);
   ParserContext parser(xmlNewParserCtxt());
@@ -172,6 +177,32 @@ std::shared_ptr<XmlDocument> XmlDocument::Load(const std::string& path, std::str
         *reason = path + ": the document could not be read";
       }
     }
+    return nullptr;
+  }
+  return doc.release();
+}
+
+}  // namespace
+
+std::shared_ptr<XmlDocument> XmlDocument::Load(const std::string& path, std::string* reason) {
+  // Each file's variables are replaced once, before its includes are put
+  // in (an href may hold one) and by the file's own lines, so that a value
+  // or a literal "${" that one brings is never read as a variable again;
+  // all before any step or the schema check reads a text.
+  const DocumentParser parse = [](const std::string& file, std::string* why) -> xmlDocPtr {
+    Owned parsed(ParseSafely(file, why));
+    if (!parsed) return nullptr;
+    if (Status expanded = ExpandVariables(parsed.get(), file, DefinedDocumentVariables()); !expanded) {
+      if (why) *why = expanded.error();
+      return nullptr;
+    }
+    return parsed.release();
+  };
+  Owned doc(parse(path, reason));
+  if (!doc) return nullptr;
+  Status expanded = ExpandIncludes(doc.get(), path, parse);
+  if (!expanded) {
+    if (reason) *reason = expanded.error();
     return nullptr;
   }
   return std::shared_ptr<XmlDocument>(new XmlDocument(std::move(doc)));

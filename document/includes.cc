@@ -1,0 +1,106 @@
+// Include files, expanded by hand rather than by libxml2's XInclude engine:
+// every href is checked before its file is opened, nested includes too, and
+// the included file is read by the document's own safe parser.
+#include "document/includes.h"
+
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "base/paths.h"
+#include "base/text.h"
+
+namespace {
+
+constexpr char kXIncludeNamespace[] = "http://www.w3.org/2001/XInclude";
+constexpr char kOldXIncludeNamespace[] = "http://www.w3.org/2003/XInclude";
+// Far beyond any product's layout; ends a chain that would not end.
+constexpr std::size_t kMaxIncludeDepth = 16;
+
+std::string Chars(const xmlChar* text) { return text ? reinterpret_cast<const char*>(text) : ""; }
+
+struct FreeDocument {
+  void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
+};
+
+bool IsInclude(xmlNodePtr node) {
+  if (node->type != XML_ELEMENT_NODE || !node->ns || Chars(node->name) != "include") return false;
+  const std::string ns = Chars(node->ns->href);
+  return ns == kXIncludeNamespace || ns == kOldXIncludeNamespace;
+}
+
+void CollectIncludes(xmlNodePtr node, std::vector<xmlNodePtr>& includes) {
+  for (; node; node = node->next) {
+    if (IsInclude(node))
+      includes.push_back(node);
+    else if (node->type == XML_ELEMENT_NODE)
+      CollectIncludes(node->children, includes);
+  }
+}
+
+// Why an href is no plain relative file path, or empty.
+std::string HrefFault(const std::string& href) {
+  if (href.empty()) return "an include needs an href";
+  if (href[0] == '/' || href[0] == '\\') return "an include names a file by a relative path, not an absolute one";
+  if (href.find(':') != std::string::npos) return "an include names a file by a relative path, not a URL";
+  if (href.find('#') != std::string::npos) return "an include names a whole file, not a fragment";
+  return "";
+}
+
+class IncludeExpansion {
+ public:
+  explicit IncludeExpansion(const DocumentParser& parse) : parse_(parse) {}
+
+  Status Expand(xmlDocPtr doc, const std::string& path) {
+    chain_.push_back(path);
+    std::vector<xmlNodePtr> includes;
+    CollectIncludes(xmlDocGetRootElement(doc), includes);
+    for (xmlNodePtr include : includes)
+      if (Status status = ExpandOne(doc, path, include); !status) return status;
+    chain_.pop_back();
+    return {};
+  }
+
+ private:
+  Status ExpandOne(xmlDocPtr doc, const std::string& path, xmlNodePtr include) {
+    const std::string where = path + ":" + std::to_string(xmlGetLineNo(include)) + ": ";
+    XmlChars href(xmlGetProp(include, reinterpret_cast<const xmlChar*>("href")));
+    const std::string target = Chars(href.get());
+    if (std::string fault = HrefFault(target); !fault.empty())
+      return Failure{where + fault + ": " + QuoteOnOneLine(target)};
+    for (const char* attribute : {"parse", "xpointer"}) {
+      XmlChars value(xmlGetProp(include, reinterpret_cast<const xmlChar*>(attribute)));
+      if (value && !(std::string(attribute) == "parse" && Chars(value.get()) == "xml"))
+        return Failure{where + "an include reads a whole XML file: its " + attribute + " attribute is not read"};
+    }
+    const std::string includedPath = JoinPath(FolderOf(path), target);
+    if (std::find(chain_.begin(), chain_.end(), includedPath) != chain_.end() || chain_.size() >= kMaxIncludeDepth)
+      return Failure{where + "the include " + QuoteOnOneLine(target) + " includes the file that includes it (or nests deeper than " +
+                     std::to_string(kMaxIncludeDepth) + " files)"};
+    std::string reason;
+    std::unique_ptr<xmlDoc, FreeDocument> included(parse_(includedPath, &reason));
+    if (!included) return Failure{where + "the include " + QuoteOnOneLine(target) + " cannot be read: " + reason};
+    // A failure inside names its own file and line.
+    if (Status status = Expand(included.get(), includedPath); !status) return status;
+    xmlNodePtr copy = xmlDocCopyNode(xmlDocGetRootElement(included.get()), doc, 1);
+    if (!copy) return Failure{where + "out of memory"};
+    xmlReplaceNode(include, copy);
+    xmlFreeNode(include);
+    return {};
+  }
+
+  struct FreeChars {
+    void operator()(xmlChar* text) const { xmlFree(text); }
+  };
+  using XmlChars = std::unique_ptr<xmlChar, FreeChars>;
+
+  const DocumentParser& parse_;
+  std::vector<std::string> chain_;
+};
+
+}  // namespace
+
+Status ExpandIncludes(_xmlDoc* doc, const std::string& path, const DocumentParser& parse) {
+  return IncludeExpansion(parse).Expand(doc, path);
+}
