@@ -24,6 +24,8 @@ std::string KalvenstokeUsage() {
          "template Base.msi beside the program, stages a copy of every install file in\n"
          "$TMPDIR (else /tmp) and writes the cabinet directive file document.ddf.\n"
          "The cabinet pass embeds the package's own cabinet in the package.\n"
+         "Before /XML, -D NAME=VALUE (repeatable) defines the document's ${NAME}, and\n"
+         "-o package.msi names the package, its directive file and cabinet beside it.\n"
          "\n"
          "In between, the cabinet maker packs the staged copies:\n"
          "       makecab /F document.ddf\n"
@@ -38,7 +40,7 @@ std::string KalvenstokeUsage() {
 }
 
 std::string PackUsage() {
-  return "usage: kalvenstoke-pack [-v] [--strict] [--no-check] [-D NAME=VALUE]... document.xml\n"
+  return "usage: kalvenstoke-pack [-v] [--strict] [--no-check] [-D NAME=VALUE]... [-o package.msi [--keep]] document.xml\n"
          "       kalvenstoke-pack [--strict] --check-package package.msi\n"
          "       kalvenstoke-pack --check document.xml\n"
          "       kalvenstoke-pack --help | --version\n"
@@ -56,6 +58,9 @@ std::string PackUsage() {
          "  --check           check the document against its schema, build nothing\n"
          "  -D NAME=VALUE     ${NAME} in the document's texts stands for VALUE\n"
          "                    (repeatable; $${ is a literal ${)\n"
+         "  -o package.msi    the package's path, its cabinets beside it; the directive\n"
+         "                    file and the embedded cabinets are removed after the run\n"
+         "  --keep            with -o, keep the directive file and the cabinets\n"
          "\n"
          "On a terminal, a progress line follows staging and compression.\n";
 }

@@ -409,7 +409,7 @@ int main(int argc, char** argv) {
   if (options.failed) return 1;
   if (options.path.empty()) {
     std::fprintf(stderr,
-                 "usage: kalvenstoke-pack [-v] [--strict] [--no-check] [-D NAME=VALUE]... document.xml\n"
+                 "usage: kalvenstoke-pack [-v] [--strict] [--no-check] [-D NAME=VALUE]... [-o package.msi [--keep]] document.xml\n"
                  "       kalvenstoke-pack [--strict] --check-package package.msi\n"
                  "       kalvenstoke-pack --check document.xml\n");
     return 1;

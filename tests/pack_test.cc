@@ -200,7 +200,8 @@ TEST(Pack, CommandLine) {
   Result none = RunProgram({BuildDir() + "/kalvenstoke-pack"});
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.err,
-            "usage: kalvenstoke-pack [-v] [--strict] [--no-check] document.xml\n"
+            "usage: kalvenstoke-pack [-v] [--strict] [--no-check] [-D NAME=VALUE]... [-o package.msi [--keep]] "
+            "document.xml\n"
             "       kalvenstoke-pack [--strict] --check-package package.msi\n"
             "       kalvenstoke-pack --check document.xml\n");
   // The program's own command line would cut this path at "/cab ".
