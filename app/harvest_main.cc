@@ -98,9 +98,9 @@ bool CheckHeader(Options& options) {
   HarvestHeader& header = options.header;
   if (Trim(options.harvest.feature).empty()) return Refuse("--feature cannot be empty");
   if (header.upgradeCode.empty()) return Refuse("--upgrade-code is needed: the component codes are made from it");
-  for (auto [option, code] : {std::pair{"--upgrade-code", &header.upgradeCode},
-                              std::pair{"--product-code", &header.productCode},
-                              std::pair{"--package-code", &header.packageCode}}) {
+  for (auto [option, code] :
+       {std::pair{"--upgrade-code", &header.upgradeCode}, std::pair{"--product-code", &header.productCode},
+        std::pair{"--package-code", &header.packageCode}}) {
     if (code->empty()) continue;
     if (GuidFormOf(*code) == GuidForm::kMalformed)
       return Refuse(Concatenate({option, " ", QuoteOnOneLine(*code), " ", kGuidFormReason}));

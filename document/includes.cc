@@ -76,8 +76,9 @@ class IncludeExpansion {
     }
     const std::string includedPath = JoinPath(FolderOf(path), target);
     if (std::find(chain_.begin(), chain_.end(), includedPath) != chain_.end() || chain_.size() >= kMaxIncludeDepth)
-      return Failure{where + "the include " + QuoteOnOneLine(target) + " includes the file that includes it (or nests deeper than " +
-                     std::to_string(kMaxIncludeDepth) + " files)"};
+      return Failure{where + "the include " + QuoteOnOneLine(target) +
+                     " includes the file that includes it (or nests deeper than " + std::to_string(kMaxIncludeDepth) +
+                     " files)"};
     std::string reason;
     std::unique_ptr<xmlDoc, FreeDocument> included(parse_(includedPath, &reason));
     if (!included) return Failure{where + "the include " + QuoteOnOneLine(target) + " cannot be read: " + reason};

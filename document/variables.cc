@@ -66,8 +66,9 @@ Result<std::string> ExpandVariablesInText(const std::string& text, const Documen
       const std::size_t end = text.find('}', i + 2);
       const std::string name = end == std::string::npos ? "" : text.substr(i + 2, end - i - 2);
       if (end == std::string::npos || !IsVariableName(name))
-        return Failure{"\"${\" starts no variable (${NAME}, a letter or \"_\" first; \"$${\" for a literal \"${\") in " +
-                       QuoteOnOneLine(text)};
+        return Failure{
+            "\"${\" starts no variable (${NAME}, a letter or \"_\" first; \"$${\" for a literal \"${\") in " +
+            QuoteOnOneLine(text)};
       const auto found = variables.find(name);
       if (found == variables.end())
         return Failure{Concatenate({"the variable ${", name, "} is not defined (define it with -D ", name, "=VALUE)"})};

@@ -17,13 +17,20 @@ std::string Escape(const std::string& text) {
   std::string escaped;
   for (std::size_t i = 0; i < text.size(); ++i) {
     switch (text[i]) {
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
       case '$':
         escaped += i + 1 < text.size() && text[i + 1] == '{' ? "$$" : "$";
         break;
-      default: escaped += text[i];
+      default:
+        escaped += text[i];
     }
   }
   return escaped;
@@ -48,8 +55,9 @@ class Writer {
       Leaf(2, "NAME", header_.name);
       Leaf(2, "VERSION", header_.version);
       if (!header_.manufacturer.empty()) Leaf(2, "MANUFACTURER", header_.manufacturer);
-      Leaf(2, "PRODUCTCODE",
-           header_.productCode.empty() ? DerivedProductCode(header_.upgradeCode, header_.version) : header_.productCode);
+      Leaf(
+          2, "PRODUCTCODE",
+          header_.productCode.empty() ? DerivedProductCode(header_.upgradeCode, header_.version) : header_.productCode);
       Leaf(2, "UPGRADECODE", header_.upgradeCode);
       if (!header_.packageCode.empty()) Leaf(2, "PACKAGECODE", header_.packageCode);
       Line(1, "</HEADER>");

@@ -13,8 +13,8 @@ namespace {
 const char* const kUpgradeCode = "{5A1D7C3E-2B4F-4E6A-8D19-3C7B5E0F2A64}";
 
 TEST(HarvestDocument, NamesReadBackAsOnDisk) {
-  const char* const names[] = {"a&b <c>.txt", "$", "$$", "${", "$${", "a$${b}", "${NAME}.txt", "cost $5.txt",
-                               "}{$", "$$${x}"};
+  const char* const names[] = {"a&b <c>.txt", "$",           "$$",          "${",  "$${",
+                               "a$${b}",      "${NAME}.txt", "cost $5.txt", "}{$", "$$${x}"};
   scenario::TempDir dir;
   for (const char* name : names) {
     SCOPED_TRACE(name);
@@ -43,8 +43,10 @@ TEST(HarvestDocument, ComponentCodesFollowThePathCaseBlind) {
 }
 
 TEST(HarvestDocument, ProgramsAndLibrariesByExtension) {
-  for (const char* name : {"tool.exe", "HELPER.DLL", "x.ocx", "driver.sys", "a.b.dll"}) EXPECT_TRUE(IsProgramOrLibrary(name)) << name;
-  for (const char* name : {"dll", "readme.txt", "tool.exe.txt", "exe.", ".profile"}) EXPECT_FALSE(IsProgramOrLibrary(name)) << name;
+  for (const char* name : {"tool.exe", "HELPER.DLL", "x.ocx", "driver.sys", "a.b.dll"})
+    EXPECT_TRUE(IsProgramOrLibrary(name)) << name;
+  for (const char* name : {"dll", "readme.txt", "tool.exe.txt", "exe.", ".profile"})
+    EXPECT_FALSE(IsProgramOrLibrary(name)) << name;
 }
 
 }  // namespace

@@ -33,7 +33,11 @@ struct FolderIdentity {
 bool IsUtf8(const std::string& text) {
   for (std::size_t i = 0; i < text.size();) {
     const unsigned char lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    const std::size_t length = lead < 0x80         ? 1
+                               : (lead >> 5) == 6  ? 2
+                               : (lead >> 4) == 14 ? 3
+                               : (lead >> 3) == 30 ? 4
+                                                   : 0;
     if (length == 0 || i + length > text.size()) return false;
     for (std::size_t k = 1; k < length; ++k)
       if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) return false;
@@ -69,8 +73,7 @@ class Walk {
         if (errno != 0) return Failure{QuoteOnOneLine(path) + ": cannot read the folder: " + std::strerror(errno)};
         break;
       }
-      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-        names.push_back(entry->d_name);
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.push_back(entry->d_name);
     }
     reader.reset();
     for (const std::string& name : names) {
@@ -83,7 +86,8 @@ class Walk {
         return Failure{QuoteOnOneLine(entryPath) + ": cannot be read: " + std::strerror(errno)};
       const bool isFolder = S_ISDIR(status.st_mode);
       if (!isFolder && !S_ISREG(status.st_mode))
-        return Failure{QuoteOnOneLine(entryPath) + ": is no regular file or folder (a FIFO, device or socket is never packed)"};
+        return Failure{QuoteOnOneLine(entryPath) +
+                       ": is no regular file or folder (a FIFO, device or socket is never packed)"};
       if (std::string fault = WindowsNameFault(name); !fault.empty())
         return Failure{QuoteOnOneLine(entryPath) + ": a " + (isFolder ? "folder" : "file") + " name " + fault};
       if (isFolder) {
@@ -140,7 +144,8 @@ bool IsExcluded(const std::string& relativePath, const std::vector<std::string>&
 
 Result<HarvestedFolder> WalkFolder(const std::string& path, const std::vector<std::string>& excludeGlobs) {
   struct stat status;
-  if (stat(path.c_str(), &status) != 0) return Failure{QuoteOnOneLine(path) + ": cannot be read: " + std::strerror(errno)};
+  if (stat(path.c_str(), &status) != 0)
+    return Failure{QuoteOnOneLine(path) + ": cannot be read: " + std::strerror(errno)};
   if (!S_ISDIR(status.st_mode)) return Failure{QuoteOnOneLine(path) + ": is no folder"};
   std::string top = path;
   while (top.size() > 1 && top.back() == '/') top.pop_back();

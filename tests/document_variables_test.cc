@@ -17,9 +17,9 @@ namespace {
 // and `install`, the texts between the elements.
 std::string Document(const std::string& header, const std::string& install, const std::string& rootAttributes = "") {
   return "<?xml version=\"1.0\"?>\n<KALVENSTOKE" + rootAttributes + ">\n<HEADER>\n" + header +
-         "\n<VERSION>1.0</VERSION>\n<PRODUCTCODE>" + TestGuid("variables product") +
-         "</PRODUCTCODE>\n<UPGRADECODE>" + TestGuid("variables upgrade") + "</UPGRADECODE>\n</HEADER>\n<INSTALL>\n" +
-         install + "\n</INSTALL>\n</KALVENSTOKE>\n";
+         "\n<VERSION>1.0</VERSION>\n<PRODUCTCODE>" + TestGuid("variables product") + "</PRODUCTCODE>\n<UPGRADECODE>" +
+         TestGuid("variables upgrade") + "</UPGRADECODE>\n</HEADER>\n<INSTALL>\n" + install +
+         "\n</INSTALL>\n</KALVENSTOKE>\n";
 }
 
 const char* const kXi = " xmlns:xi=\"http://www.w3.org/2001/XInclude\"";
@@ -49,20 +49,21 @@ TEST(DocumentVariables, DefinitionsAndIncludesMakeTheSamePackageAsWrittenOut) {
   // The include stands for the root element it names, its variables
   // replaced as the including document's are.
   WriteFile(product.dir / "parts/tree.xml", "<INSTALL>" + Tree("tool-${VERSION}.txt") + "</INSTALL>");
-  WriteFile(product.document(),
-            "<?xml version=\"1.0\"?>\n<KALVENSTOKE" + std::string(kXi) + ">\n<HEADER><NAME>${PRODUCT} Tools</NAME>"
-            "<VERSION>1.0</VERSION><PRODUCTCODE>" + TestGuid("variables product") + "</PRODUCTCODE><UPGRADECODE>" +
-                TestGuid("variables upgrade") +
-                "</UPGRADECODE></HEADER>\n"
-                "<xi:include href=\"${PARTS}/tree.xml\"/>\n</KALVENSTOKE>\n");
+  WriteFile(product.document(), "<?xml version=\"1.0\"?>\n<KALVENSTOKE" + std::string(kXi) +
+                                    ">\n<HEADER><NAME>${PRODUCT} Tools</NAME>"
+                                    "<VERSION>1.0</VERSION><PRODUCTCODE>" +
+                                    TestGuid("variables product") + "</PRODUCTCODE><UPGRADECODE>" +
+                                    TestGuid("variables upgrade") +
+                                    "</UPGRADECODE></HEADER>\n"
+                                    "<xi:include href=\"${PARTS}/tree.xml\"/>\n</KALVENSTOKE>\n");
   Result pack = Pack(product, {"-D", "PRODUCT=Acme", "-DVERSION=2.5", "-D", "PARTS=parts"});
   ASSERT_EQ(pack.status, 0) << pack.err;
   EXPECT_EQ(pack.err, "");
   EXPECT_EQ(FindRow(ExportTable(product.package(), "Property"), "ProductName").at(1), "Acme Tools 1.0");
   ASSERT_EQ(ExportTable(product.package(), "File").size(), 1u);
   EXPECT_NE(ExportTable(product.package(), "File")[0][2].find("tool-2.5.txt"), std::string::npos);
-  Result check = RunProgram({BuildDir() + "/kalvenstoke-pack", "-D", "PRODUCT=Acme", "-D", "VERSION=2.5", "-DPARTS=parts", "--check",
-                             product.document()});
+  Result check = RunProgram({BuildDir() + "/kalvenstoke-pack", "-D", "PRODUCT=Acme", "-D", "VERSION=2.5",
+                             "-DPARTS=parts", "--check", product.document()});
   EXPECT_EQ(check.status, 0) << check.err;
 
   // $${ is a literal ${; the environment is never read.
@@ -84,32 +85,69 @@ TEST(DocumentVariables, MistakesAreRefusedWithTheirFileAndLine) {
     std::map<std::string, std::string> otherFiles;
     std::string message;  // after "kalvenstoke-pack: " or within the build pass's lines
   } cases[] = {
-      {"undefined in a text", {}, Document("<NAME>${NAME}</NAME>", Tree("a.txt")), {},
+      {"undefined in a text",
+       {},
+       Document("<NAME>${NAME}</NAME>", Tree("a.txt")),
+       {},
        "app.xml:4: the variable ${NAME} is not defined (define it with -D NAME=VALUE)"},
-      {"undefined in an attribute", {"-D", "NAME=x"},
-       Document("<NAME lang=\"${LANG}\">${NAME}</NAME>", Tree("a.txt")), {},
+      {"undefined in an attribute",
+       {"-D", "NAME=x"},
+       Document("<NAME lang=\"${LANG}\">${NAME}</NAME>", Tree("a.txt")),
+       {},
        "app.xml:4: the variable ${LANG} is not defined"},
       {"unterminated", {}, Document("<NAME>${NAME</NAME>", Tree("a.txt")), {}, "app.xml:4: \"${\" starts no variable"},
       {"not a name", {}, Document("<NAME>${1st}</NAME>", Tree("a.txt")), {}, "app.xml:4: \"${\" starts no variable"},
-      {"undefined in an include", {}, Document("<NAME>n</NAME>", "<xi:include href=\"tree.xml\"/>", kXi),
-       {{"tree.xml", "<INSTALL>\n" + Tree("${FILE}") + "</INSTALL>"}}, "tree.xml:2: the variable ${FILE} is not defined"},
-      {"include missing", {}, Document("<NAME>n</NAME>", "<xi:include href=\"missing.xml\"/>", kXi), {},
+      {"undefined in an include",
+       {},
+       Document("<NAME>n</NAME>", "<xi:include href=\"tree.xml\"/>", kXi),
+       {{"tree.xml", "<INSTALL>\n" + Tree("${FILE}") + "</INSTALL>"}},
+       "tree.xml:2: the variable ${FILE} is not defined"},
+      {"include missing",
+       {},
+       Document("<NAME>n</NAME>", "<xi:include href=\"missing.xml\"/>", kXi),
+       {},
        "app.xml:10: the include \"missing.xml\" cannot be read: "},
-      {"include broken", {}, Document("<NAME>n</NAME>", "<xi:include href=\"broken.xml\"/>", kXi),
-       {{"broken.xml", "<INSTALL>\n<DIRECTORY>\n</INSTALL>"}}, "app.xml:10: the include \"broken.xml\" cannot be read: "},
-      {"include of a URL", {}, Document("<NAME>n</NAME>", "<xi:include href=\"http://example.com/a.xml\"/>", kXi), {},
+      {"include broken",
+       {},
+       Document("<NAME>n</NAME>", "<xi:include href=\"broken.xml\"/>", kXi),
+       {{"broken.xml", "<INSTALL>\n<DIRECTORY>\n</INSTALL>"}},
+       "app.xml:10: the include \"broken.xml\" cannot be read: "},
+      {"include of a URL",
+       {},
+       Document("<NAME>n</NAME>", "<xi:include href=\"http://example.com/a.xml\"/>", kXi),
+       {},
        "app.xml:10: an include names a file by a relative path, not a URL: \"http://example.com/a.xml\""},
-      {"include absolute", {}, Document("<NAME>n</NAME>", "<xi:include href=\"/etc/passwd\"/>", kXi), {},
+      {"include absolute",
+       {},
+       Document("<NAME>n</NAME>", "<xi:include href=\"/etc/passwd\"/>", kXi),
+       {},
        "app.xml:10: an include names a file by a relative path, not an absolute one"},
-      {"include of text", {}, Document("<NAME>n</NAME>", "<xi:include href=\"a.txt\" parse=\"text\"/>", kXi),
-       {{"a.txt", "text"}}, "app.xml:10: an include reads a whole XML file: its parse attribute is not read"},
-      {"include of itself", {}, Document("<NAME>n</NAME>", "<xi:include href=\"app.xml\"/>", kXi), {},
+      {"include of text",
+       {},
+       Document("<NAME>n</NAME>", "<xi:include href=\"a.txt\" parse=\"text\"/>", kXi),
+       {{"a.txt", "text"}},
+       "app.xml:10: an include reads a whole XML file: its parse attribute is not read"},
+      {"include of itself",
+       {},
+       Document("<NAME>n</NAME>", "<xi:include href=\"app.xml\"/>", kXi),
+       {},
        "app.xml:10: the include \"app.xml\" includes the file that includes it"},
-      {"nested include in the included file", {}, Document("<NAME>n</NAME>", "<xi:include href=\"a.xml\"/>", kXi),
-       {{"a.xml", "<INSTALL xmlns:xi=\"http://www.w3.org/2001/XInclude\">\n\n<xi:include href=\"file:///etc/passwd\"/></INSTALL>"}},
+      {"nested include in the included file",
+       {},
+       Document("<NAME>n</NAME>", "<xi:include href=\"a.xml\"/>", kXi),
+       {{"a.xml",
+         "<INSTALL xmlns:xi=\"http://www.w3.org/2001/XInclude\">\n\n<xi:include "
+         "href=\"file:///etc/passwd\"/></INSTALL>"}},
        "a.xml:3: an include names a file by a relative path, not a URL"},
-      {"bad -D", {"-D", "1x=2"}, Document("<NAME>n</NAME>", Tree("a.txt")), {}, "-D \"1x=2\" is no definition NAME=VALUE"},
-      {"-D without =", {"-D", "NAME"}, Document("<NAME>n</NAME>", Tree("a.txt")), {},
+      {"bad -D",
+       {"-D", "1x=2"},
+       Document("<NAME>n</NAME>", Tree("a.txt")),
+       {},
+       "-D \"1x=2\" is no definition NAME=VALUE"},
+      {"-D without =",
+       {"-D", "NAME"},
+       Document("<NAME>n</NAME>", Tree("a.txt")),
+       {},
        "-D \"NAME\" is no definition NAME=VALUE"},
   };
   for (const auto& each : cases) {

@@ -23,8 +23,15 @@ namespace {
 const char* const kUpgradeCode = "{5A1D7C3E-2B4F-4E6A-8D19-3C7B5E0F2A64}";
 
 Result Harvest(const TempDir& dir, const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv = {BuildDir() + "/kalvenstoke-harvest", "--name", "Harvested", "--version", "1.2.3",
-                                   "--manufacturer", "Acme", "--upgrade-code", kUpgradeCode};
+  std::vector<std::string> argv = {BuildDir() + "/kalvenstoke-harvest",
+                                   "--name",
+                                   "Harvested",
+                                   "--version",
+                                   "1.2.3",
+                                   "--manufacturer",
+                                   "Acme",
+                                   "--upgrade-code",
+                                   kUpgradeCode};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return RunProgramIn(dir.path(), argv);
 }
@@ -211,8 +218,7 @@ TEST(Harvest, RefusesWhatTheBuildPassWouldWithItsPath) {
          ASSERT_EQ(mkfifo((d / "tree/Top/pipe").c_str(), 0600), 0);
        },
        "tree/Top/pipe", "is no regular file or folder"},
-      {"no UTF-8", [](const TempDir& d) { WriteFile(d / "tree/Top/\xff.txt", ""); }, "tree/Top/\xff.txt",
-       "no UTF-8"},
+      {"no UTF-8", [](const TempDir& d) { WriteFile(d / "tree/Top/\xff.txt", ""); }, "tree/Top/\xff.txt", "no UTF-8"},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.label);
@@ -223,8 +229,7 @@ TEST(Harvest, RefusesWhatTheBuildPassWouldWithItsPath) {
     Result harvest = Harvest(dir, {"-o", "app.xml", "tree/Top"});
     EXPECT_EQ(harvest.status, 1);
     EXPECT_EQ(harvest.out, "");
-    EXPECT_TRUE(harvest.err.starts_with("kalvenstoke-harvest: \"" + std::string(each.named) + "\""))
-        << harvest.err;
+    EXPECT_TRUE(harvest.err.starts_with("kalvenstoke-harvest: \"" + std::string(each.named) + "\"")) << harvest.err;
     EXPECT_NE(harvest.err.find(each.reason), std::string::npos) << harvest.err;
     EXPECT_EQ(std::count(harvest.err.begin(), harvest.err.end(), '\n'), 1) << harvest.err;
     EXPECT_EQ(ReadFile(dir / "app.xml"), "previous");
@@ -279,6 +284,7 @@ TEST(WineInstall, HarvestedTreeOfThreeThousandFilesInstallsByteIdentical) {
                 bytes);
     }
   }
+  fs::create_directories(product.dir / "tree/doc/empty/inner");
   Result harvest = Harvest(product.dir, {"-o", "app.xml", "tree/doc"});
   ASSERT_EQ(harvest.status, 0) << harvest.err;
   Result pack = product.Pack();
@@ -302,6 +308,7 @@ TEST(WineInstall, HarvestedTreeOfThreeThousandFilesInstallsByteIdentical) {
     ++compared;
   }
   EXPECT_EQ(compared, 3000u);
+  EXPECT_TRUE(fs::is_directory(installed + "/empty/inner"));
 }
 
 }  // namespace
