@@ -6,6 +6,7 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "base/paths.h"

@@ -15,6 +15,9 @@ class XmlDocument {
   // Loads the file with whitespace preserved. The parser never reads a DTD
   // or an external entity and never touches the network; a document that
   // declares an external entity, or uses one it does not define, is refused.
+  // Its includes are put in (document/includes.h) and the run's variables
+  // replaced in every text and attribute (document/variables.h), so that
+  // every reader sees the expanded document.
   // On failure answers null and sets `reason` to the first cause, with its
   // file, line and column.
   static std::shared_ptr<XmlDocument> Load(const std::string& path, std::string* reason);
