@@ -8,9 +8,10 @@
 #include "base/text.h"
 #include "document/xml_document.h"
 
-std::map<std::string, std::string> FileSourcesOfDocument(const std::string& documentPath) {
+std::map<std::string, std::string> FileSourcesOfDocument(const std::string& documentPath,
+                                                         const DocumentVariables& variables) {
   std::map<std::string, std::string> sources;
-  Result<DocumentRef> loaded = XmlDocument::Load(documentPath);
+  Result<DocumentRef> loaded = XmlDocument::Load(documentPath, variables);
   if (!loaded) return sources;
   const DocumentRef& document = *loaded;
   auto text = [&](const std::string& path) {

@@ -24,6 +24,8 @@ std::string KalvenstokeUsage() {
          "template Base.msi beside the program, stages a copy of every install file in\n"
          "$TMPDIR (else /tmp) and writes the cabinet directive file document.ddf.\n"
          "The cabinet pass embeds the package's own cabinet in the package.\n"
+         "Before /XML, -D NAME=VALUE (repeatable) defines the document's ${NAME}, and\n"
+         "-o package.msi names the package, its directive file and cabinet beside it.\n"
          "\n"
          "In between, the cabinet maker packs the staged copies:\n"
          "       makecab /F document.ddf\n"
@@ -38,7 +40,8 @@ std::string KalvenstokeUsage() {
 }
 
 std::string PackUsage() {
-  return "usage: kalvenstoke-pack [-v] [--strict] [--no-check] [--compression C] document.xml\n"
+  return "usage: kalvenstoke-pack [-v] [--strict] [--no-check] [--compression C] [-D NAME=VALUE]...\n"
+         "                        [-o package.msi [--keep]] document.xml\n"
          "       kalvenstoke-pack [--strict] [CHECK OPTIONS] --check-package package.msi\n"
          "       kalvenstoke-pack --check document.xml\n"
          "       kalvenstoke-pack --list-rules\n"
@@ -58,6 +61,11 @@ std::string PackUsage() {
          "  --check-package   check a finished package, build nothing\n"
          "  --check           check the document against its schema, build nothing\n"
          "  --list-rules      print the package check's rules\n"
+         "  -D NAME=VALUE     ${NAME} in the document's texts stands for VALUE\n"
+         "                    (repeatable; $${ is a literal ${)\n"
+         "  -o package.msi    the package's path, its cabinets beside it; the directive\n"
+         "                    file and the embedded cabinets are removed after the run\n"
+         "  --keep            with -o, keep the directive file and the cabinets\n"
          "\n"
          "Check options (the package check, in the pipeline too):\n"
          "  --ice RULES       run only these rules (ICE03,ICE21)\n"
@@ -88,6 +96,31 @@ std::string MakecabUsage() {
          "it) into the cabinet it names, compressed with MSZIP or LZX\n"
          "(CompressionType, CompressionMemory=15..21) or stored. Every file\n"
          "carries one fixed time: SOURCE_DATE_EPOCH when set, else 1980-01-01.\n";
+}
+
+std::string HarvestUsage() {
+  return "usage: kalvenstoke-harvest [options] FOLDER\n"
+         "       kalvenstoke-harvest --help | --version\n"
+         "\n"
+         "Writes the description document of FOLDER: a DIRECTORY and FILE element for\n"
+         "every folder and file under it, sorted without regard to case, a component a\n"
+         "folder (and one a program or library), one feature that holds them all. A\n"
+         "component's code is made from the upgrade code and the file's path, so the\n"
+         "same file keeps it from release to release.\n"
+         "\n"
+         "  --name NAME            the product's name (needed)\n"
+         "  --version VERSION      its version (needed)\n"
+         "  --upgrade-code GUID    its upgrade code (needed)\n"
+         "  --manufacturer TEXT    its manufacturer\n"
+         "  --product-code GUID    its product code (made from the upgrade code and\n"
+         "                         the version when not given)\n"
+         "  --package-code GUID    its package code (none: a new one each build)\n"
+         "  --feature NAME         the feature's name (Complete)\n"
+         "  --component-per-file   a component for every file\n"
+         "  --exclude GLOB         leave out what matches: a glob without / matches a\n"
+         "                         name, one with / the path below FOLDER (repeatable)\n"
+         "  --fragment             write only the INSTALL element\n"
+         "  -o PATH                write the document there, not to standard output\n";
 }
 
 std::string VersionLine(const std::string& program) { return program + " " KALVENSTOKE_VERSION "\n"; }

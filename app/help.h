@@ -18,5 +18,6 @@ HelpRequest ReadHelpRequest(const std::string& argumentText);
 std::string KalvenstokeUsage();
 std::string PackUsage();
 std::string MakecabUsage();
+std::string HarvestUsage();
 // "<program> <version>" and a line break.
 std::string VersionLine(const std::string& program);

@@ -5,11 +5,11 @@
 #include "builder/package_builder.h"
 #include "installer/installer_rules.h"
 
-int CKalvenstokeApp::StartUp(const std::string& argumentText) {
+int CKalvenstokeApp::StartUp(const std::string& argumentText, const OpenChoices& choices) {
   CPackageBuilder builder;
   Arguments arguments = ParseArguments(argumentText);
   bool cabinetPass = !arguments.cabinetPath.empty();
-  if (!builder.Open(arguments.documentPath, /*createPackage=*/!cabinetPass)) return 1;
+  if (!builder.Open(arguments.documentPath, /*createPackage=*/!cabinetPass, choices)) return 1;
   if (cabinetPass)
     RunCabinetPass(builder, arguments.cabinetPath);
   else

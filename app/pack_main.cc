@@ -44,7 +44,9 @@
 #include "app/arguments.h"
 #include "app/document_files.h"
 #include "app/help.h"
+#include "app/output_path.h"
 #include "app/progress.h"
+#include "app/variable_options.h"
 #include "base/paths.h"
 #include "base/text.h"
 #include "cabinet/directive_reader.h"
@@ -63,11 +65,13 @@ namespace {
 
 // What every step of a run is given: the environment it runs in (this
 // program's, with the run's own TMPDIR and, with --strict, the build pass's
-// strictness) and, with -v, whether a line on standard error says what it
-// ran. This program's own environment stays as it was.
+// strictness), with -v, whether a line on standard error says what it ran,
+// and the run's -D and -o, which both passes take before their /XML. This
+// program's own environment stays as it was.
 struct StepOptions {
   std::vector<std::string> environment;
   bool verbose = false;
+  std::vector<std::string> passOptions;
 };
 
 // This program's environment, each of `replaced` ("NAME=value") put in the
@@ -234,15 +238,25 @@ bool RefuseOptionText(const std::string& path) {
   return option != nullptr;
 }
 
+// kalvenstoke with the run's -D and -o options before its own arguments.
+std::vector<std::string> PassCommand(const StepOptions& options, const std::string& programs,
+                                     const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = {JoinPath(programs, "kalvenstoke")};
+  argv.insert(argv.end(), options.passOptions.begin(), options.passOptions.end());
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return argv;
+}
+
 // The three steps; answers the first failing step's status, or 0.
+// `directives` is what the directive file lists, once the build pass wrote it.
 int RunSteps(const StepOptions& options, const std::string& stagingFolder, const std::string& programs,
-             const std::string& documentPath, const DerivedPaths& paths, ProgressLine& progress, const Signer* signer) {
+             const std::string& documentPath, const DerivedPaths& paths, ProgressLine& progress, const Signer* signer,
+             CabinetDirectives& directives) {
   // 1. The build pass: the package, the staged copies, the directive file.
-  if (int status = RunStep(options, {JoinPath(programs, "kalvenstoke"), "/XML", documentPath}, &progress,
+  if (int status = RunStep(options, PassCommand(options, programs, {"/XML", documentPath}), &progress,
                            [&](pid_t) { progress.StartStaging(stagingFolder); }))
     return status;
 
-  CabinetDirectives directives;
   DirectiveError error;
   if (!ReadDirectiveFile(paths.directiveFilePath, &directives, &error)) {
     std::fprintf(stderr, "kalvenstoke-pack: %s\n", FormatDirectiveError(paths.directiveFilePath, error).c_str());
@@ -274,7 +288,7 @@ int RunSteps(const StepOptions& options, const std::string& stagingFolder, const
   // 3. The cabinet pass, with the cabinet the directive file named.
   const std::string cabinetPath = directives.CabinetPath();
   if (RefuseOptionText(cabinetPath)) return 1;
-  if (int status = RunStep(options, {JoinPath(programs, "kalvenstoke"), "/XML", documentPath, "/CAB", cabinetPath}))
+  if (int status = RunStep(options, PassCommand(options, programs, {"/XML", documentPath, "/CAB", cabinetPath})))
     return status;
   if (signer) {
     if (Status done = SignCabinetsBeside(*signer, paths.packagePath); !done) {
@@ -298,6 +312,7 @@ struct CheckOptions {
   CheckChoice choice;
   std::string suppressionPath;
   std::string format = "text";  // text, sarif or junit
+  DocumentVariables variables;  // the document's, to name a file by its element's line
 };
 
 // The rules the check runs, for the reports' rule lists.
@@ -339,7 +354,7 @@ int CheckAndReport(const std::string& packagePath, const CheckOptions& check, co
   std::map<std::string, std::string> sources;
   for (Finding& finding : findings) {
     if (finding.name.empty() || documentPath.empty()) continue;
-    if (sources.empty()) sources = FileSourcesOfDocument(documentPath);
+    if (sources.empty()) sources = FileSourcesOfDocument(documentPath, check.variables);
     if (auto found = sources.find(LowerCase(finding.name)); found != sources.end()) finding.source = found->second;
   }
   const std::vector<Finding>& unsignedPackage = signing.unsignedPackage;
@@ -395,8 +410,9 @@ class PreviousPackage {
 
 // Prints every problem of the document, one line each; answers 1 when there
 // is one.
-int CheckDocument(const std::string& documentPath, const std::string& programs) {
-  Result<std::vector<std::string>> problems = CheckDocumentAgainstSchema(documentPath, SchemaPathFor(programs));
+int CheckDocument(const std::string& documentPath, const std::string& programs, const DocumentVariables& variables) {
+  Result<std::vector<std::string>> problems =
+      CheckDocumentAgainstSchema(documentPath, SchemaPathFor(programs), variables);
   if (!problems) {
     std::fprintf(stderr, "kalvenstoke-pack: %s\n", problems.error().c_str());
     return 1;
@@ -433,6 +449,23 @@ bool ReadRuleList(const char* option, const std::string& text, std::vector<std::
   return true;
 }
 
+// With -o the directive file and the cabinets are the run's own work
+// files: once the run has ended they go, all but the cabinets that a
+// package too large to hold them keeps beside it. Only the names this run
+// gave them are removed, never a path that a directive line chose.
+void RemoveWorkFiles(const DerivedPaths& paths, const CabinetDirectives& directives) {
+  std::vector<std::string> shipped;
+  for (const std::string& cabinet : CabinetsBesidePackage(paths.packagePath))
+    shipped.push_back(LowerCase(AfterLastSeparator(cabinet)));
+  const std::string stem = paths.cabinetPath.substr(0, paths.cabinetPath.size() - 4);  // without ".cab"
+  for (std::size_t cabinet = 1; cabinet <= std::max<std::size_t>(directives.cabinetCount, 1); ++cabinet) {
+    const std::string path = cabinet == 1 ? paths.cabinetPath : stem + std::to_string(cabinet) + ".cab";
+    if (std::find(shipped.begin(), shipped.end(), LowerCase(AfterLastSeparator(path))) == shipped.end())
+      unlink(path.c_str());
+  }
+  unlink(paths.directiveFilePath.c_str());
+}
+
 struct Options {
   bool failed = false;  // an option was refused; its message is printed
   bool listRules = false;
@@ -446,6 +479,9 @@ struct Options {
   SignatureCheckOptions signatures;
   std::string compression;  // --compression: the cabinet's, over the document's
   bool badCompression = false;
+  DocumentVariables variables;  // -D
+  std::string outputPath;       // -o: the package's path; empty, beside the document
+  bool keep = false;            // --keep: with -o, the directive file and cabinets stay
   std::string path;
   std::string failure;  // an option given wrong
 };
@@ -470,6 +506,7 @@ Options ReadOptions(int argc, char** argv) {
   int first = 1;
   for (; first < argc; ++first) {
     std::string option = argv[first];
+    std::string variableFailure;
     // The options that take a value, as "--ice ICE03" or "--ice=ICE03".
     std::string value;
     bool hasValue = false;
@@ -504,8 +541,23 @@ Options ReadOptions(int argc, char** argv) {
         options.failed = true;
       }
       if (options.failed) return options;
-    } else if (option == "--list-rules")
+    } else if (option == "--list-rules") {
       options.listRules = true;
+    } else if (ReadVariableOption(argc, argv, first, options.variables, &variableFailure)) {
+      if (!variableFailure.empty()) {
+        std::fprintf(stderr, "kalvenstoke-pack: %s\n", variableFailure.c_str());
+        options.failed = true;
+        return options;
+      }
+    } else if (option == "-o" && first + 1 < argc) {
+      options.outputPath = argv[++first];
+      if (std::string fault = PackagePathFault(options.outputPath); !fault.empty()) {
+        std::fprintf(stderr, "kalvenstoke-pack: %s\n", fault.c_str());
+        options.failed = true;
+        return options;
+      }
+    } else if (option == "--keep")
+      options.keep = true;
     else if (option == "--strict")
       options.strict = true;
     else if (option == "--no-check")
@@ -543,6 +595,9 @@ Options ReadOptions(int argc, char** argv) {
   }
   options.path = JoinArguments(argc - first + 1, argv + first - 1);
   options.checking.strict = options.strict;
+  // The schema check, the steps and the package check's reading of the
+  // document all see the same texts.
+  options.checking.variables = options.variables;
   return options;
 }
 
@@ -571,21 +626,23 @@ int main(int argc, char** argv) {
   }
   if (options.path.empty()) {
     std::fprintf(stderr,
-                 "usage: kalvenstoke-pack [-v] [--strict] [--no-check] [--compression C] document.xml\n"
+                 "usage: kalvenstoke-pack [-v] [--strict] [--no-check] [--compression C] [-D NAME=VALUE]... "
+                 "[-o package.msi [--keep]] document.xml\n"
                  "       kalvenstoke-pack [--strict] [CHECK OPTIONS] --check-package package.msi\n"
                  "       kalvenstoke-pack --check document.xml\n"
                  "       kalvenstoke-pack --list-rules\n");
     return 1;
   }
   if (options.checkOnly) return CheckAndReport(options.path, options.checking, "", &options.signatures);
-  if (options.documentCheckOnly) return CheckDocument(options.path, ExecutableFolder());
+  if (options.documentCheckOnly) return CheckDocument(options.path, ExecutableFolder(), options.variables);
 
   const std::string documentPath = options.path;
   if (RefuseOptionText(documentPath) || RefuseUnlistable("the document path", documentPath) ||
       RefuseUnlistable("the temporary folder (TMPDIR)", SystemTemporaryFolder()))
     return 1;
   const std::string programs = ExecutableFolder();
-  const DerivedPaths paths = DerivePaths(documentPath);
+  if (RefuseUnlistable("the package path", options.outputPath)) return 1;
+  const DerivedPaths paths = DerivePaths(options.outputPath.empty() ? documentPath : options.outputPath);
 
   // The key is tried before anything is built: a key that cannot sign
   // refuses the run while the previous package still stands.
@@ -608,11 +665,15 @@ int main(int argc, char** argv) {
   // The build pass's findings in the document fail it too.
   if (options.strict) replaced.push_back("KALVENSTOKE_STRICT=1");
   if (!options.compression.empty()) replaced.push_back("KALVENSTOKE_COMPRESSION=" + options.compression);
-  const StepOptions steps{EnvironmentWith(replaced), options.verbose};
+  std::vector<std::string> passOptions;
+  for (const std::string& option : VariableOptions(options.variables)) passOptions.push_back(option);
+  if (!options.outputPath.empty()) passOptions.insert(passOptions.end(), {"-o", options.outputPath});
+  const StepOptions steps{EnvironmentWith(replaced), options.verbose, std::move(passOptions)};
   if (options.verbose) std::fprintf(stderr, "kalvenstoke-pack: staging in %s\n", staging.path().c_str());
   PreviousPackage previous(paths.packagePath);
   ProgressLine progress(isatty(STDERR_FILENO) == 1);
-  int status = RunSteps(steps, staging.path(), programs, documentPath, paths, progress, signer.get());
+  CabinetDirectives directives;
+  int status = RunSteps(steps, staging.path(), programs, documentPath, paths, progress, signer.get(), directives);
   progress.Clear();
   if (status == 0 && options.check) {
     const auto started = std::chrono::steady_clock::now();
@@ -637,6 +698,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kalvenstoke-pack: signed %s\n", paths.packagePath.c_str());
     }
   }
+  if (!options.outputPath.empty() && !options.keep) RemoveWorkFiles(paths, directives);
   // A package too large to hold its cabinets is shipped with them: each
   // is named after the package, one line each.
   if (status == 0) {

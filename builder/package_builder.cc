@@ -30,8 +30,8 @@ std::string Abbreviated(const std::string& text) {
 
 CPackageBuilder::~CPackageBuilder() = default;
 
-bool CPackageBuilder::Open(const std::string& documentPath, bool createPackage) {
-  DerivedPaths derived = DerivePaths(documentPath);
+bool CPackageBuilder::Open(const std::string& documentPath, bool createPackage, const OpenChoices& choices) {
+  DerivedPaths derived = DerivePaths(choices.packagePath.empty() ? documentPath : choices.packagePath);
   paths_.documentPath = documentPath;
   paths_.packagePath = derived.packagePath;
   paths_.directiveFilePath = derived.directiveFilePath;
@@ -58,6 +58,7 @@ bool CPackageBuilder::Open(const std::string& documentPath, bool createPackage) 
   // packed or deleted. Such a run is refused before it writes anything.
   if (createPackage) {
     for (const auto& [label, path] : {std::pair{"the document path", documentPath},
+                                      std::pair{"the package path", choices.packagePath},
                                       std::pair{"the temporary folder (TMPDIR)", paths_.stagingFolder}}) {
       if (Status listable = CheckListablePath(path); !listable) {
         ShowMessage(std::string(label) + " " + QuoteOnOneLine(path) + " " + listable.error() +
@@ -66,7 +67,7 @@ bool CPackageBuilder::Open(const std::string& documentPath, bool createPackage) 
       }
     }
   }
-  Result<DocumentRef> loaded = XmlDocument::Load(documentPath);
+  Result<DocumentRef> loaded = XmlDocument::Load(documentPath, choices.variables);
   if (!loaded) {
     ShowMessage("An error has occurred loading XML document", loaded.error());
     return false;

@@ -42,6 +42,15 @@ struct RunPaths {
   std::string stagingFolder;
 };
 
+// What a run's command line chooses beside its document and pass.
+struct OpenChoices {
+  // -o: the package's path, its directive file and cabinets beside it and
+  // named after it; empty, beside the document and named after it.
+  std::string packagePath;
+  // -D: what ${NAME} in the document's texts stands for.
+  DocumentVariables variables;
+};
+
 // ui/: one control of a custom dialog as it is laid out (ui/dialog_pages.h).
 struct PlacedControl;
 
@@ -57,7 +66,7 @@ class CPackageBuilder {
   // build pass a new one made from the template, in the cabinet pass the one
   // at the package path. Shows its message and answers false on failure,
   // having written nothing.
-  bool Open(const std::string& documentPath, bool createPackage);
+  bool Open(const std::string& documentPath, bool createPackage, const OpenChoices& choices = {});
   // The build pass's check of the document, run by Open before the package
   // is made: the schema's findings are warning lines (failures when
   // KALVENSTOKE_STRICT is set, as kalvenstoke-pack --strict sets it), and

@@ -231,8 +231,9 @@ Result<std::vector<std::string>> Validate(const DocumentRef& document, const std
 }  // namespace
 
 Result<std::vector<std::string>> CheckDocumentAgainstSchema(const std::string& documentPath,
-                                                            const std::string& schemaPath) {
-  Result<DocumentRef> document = XmlDocument::Load(documentPath);
+                                                            const std::string& schemaPath,
+                                                            const DocumentVariables& variables) {
+  Result<DocumentRef> document = XmlDocument::Load(documentPath, variables);
   // A document that does not parse is a problem of the document, with its
   // line, not a failure of the check.
   if (!document) return std::vector<std::string>{document.error()};

@@ -12,9 +12,10 @@
 // one line per problem ("app.xml:12: SHORTCUTS is not an element of FILE;
 // did you mean SHORTCUT?"), none when the document validates. A document
 // that does not parse is one problem, the parser's. Fails when the schema
-// cannot be read or is broken.
+// cannot be read or is broken. The document is loaded with `variables`.
 Result<std::vector<std::string>> CheckDocumentAgainstSchema(const std::string& documentPath,
-                                                            const std::string& schemaPath);
+                                                            const std::string& schemaPath,
+                                                            const DocumentVariables& variables = {});
 
 // For a document loaded already, the elements alone: those that may not
 // stand where they are. (The steps of a build refuse the values they

@@ -16,6 +16,8 @@
 
 #include "base/readable_file.h"
 #include "base/text.h"
+#include "document/includes.h"
+#include "document/variables.h"
 
 namespace {
 
@@ -128,9 +130,8 @@ XPathObject EvaluateXPath(const DocumentRef& context, const std::string& path) {
   return result;
 }
 
-}  // namespace
-
-Result<std::shared_ptr<XmlDocument>> XmlDocument::Load(const std::string& path) {
+// One file through the safe parser.
+Result<XmlDocument::Owned> ParseSafely(const std::string& path) {
   xmlSetExternalEntityLoader(RefuseExternalEntity);
   xmlSetGenericErrorFunc(nullptr, IgnoreParserMessage);
   ParserContext parser(xmlNewParserCtxt());
@@ -159,7 +160,26 @@ Result<std::shared_ptr<XmlDocument>> XmlDocument::Load(const std::string& path) 
     if (!state.firstError.empty()) return Failure{state.firstError};
     return Failure{path + ": the document could not be read"};
   }
-  return std::shared_ptr<XmlDocument>(new XmlDocument(std::move(doc)));
+  return doc;
+}
+
+}  // namespace
+
+Result<std::shared_ptr<XmlDocument>> XmlDocument::Load(const std::string& path, const DocumentVariables& variables) {
+  // Each file's variables are replaced once, before its includes are put
+  // in (an href may hold one) and by the file's own lines, so that a value
+  // or a literal "${" that one brings is never read as a variable again;
+  // all before any step or the schema check reads a text.
+  const DocumentParser parse = [&variables](const std::string& file) -> Result<Owned> {
+    Result<Owned> parsed = ParseSafely(file);
+    if (!parsed) return parsed;
+    if (Status expanded = ExpandVariables(parsed->get(), file, variables); !expanded) return Failure{expanded.error()};
+    return parsed;
+  };
+  Result<Owned> doc = parse(path);
+  if (!doc) return Failure{doc.error()};
+  if (Status expanded = ExpandIncludes(doc->get(), path, parse); !expanded) return Failure{expanded.error()};
+  return std::shared_ptr<XmlDocument>(new XmlDocument(std::move(*doc)));
 }
 
 void XmlDocument::FreeDoc::operator()(_xmlDoc* doc) const { xmlFreeDoc(doc); }

@@ -8,6 +8,7 @@
 
 #include "base/result.h"
 #include "document/child_path.h"
+#include "document/variables.h"
 
 struct _xmlDoc;
 
@@ -16,8 +17,11 @@ class XmlDocument {
   // Loads the file with whitespace preserved. The parser never reads a DTD
   // or an external entity and never touches the network; a document that
   // declares an external entity, or uses one it does not define, is refused.
+  // Its includes are put in (document/includes.h) and `variables`
+  // replaced in every text and attribute (document/variables.h), so that
+  // every reader sees the expanded document.
   // The failure is the first cause, with its file, line and column.
-  static Result<std::shared_ptr<XmlDocument>> Load(const std::string& path);
+  static Result<std::shared_ptr<XmlDocument>> Load(const std::string& path, const DocumentVariables& variables = {});
 
   XmlDocument(const XmlDocument&) = delete;
   XmlDocument& operator=(const XmlDocument&) = delete;

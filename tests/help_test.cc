@@ -16,6 +16,7 @@ TEST(Help, EveryProgramAnswersHelpAndVersion) {
       {"kalvenstoke", "usage: kalvenstoke /XML document.xml"},
       {"kalvenstoke-pack", "usage: kalvenstoke-pack "},
       {"makecab", "usage: makecab /F directive-file"},
+      {"kalvenstoke-harvest", "usage: kalvenstoke-harvest [options] FOLDER"},
   };
   // No file named --help exists where the tests run: without the question
   // being recognised, the build pass would fail to load it.

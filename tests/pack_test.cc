@@ -200,7 +200,8 @@ TEST(Pack, CommandLine) {
   scenario::Result none = RunProgram({BuildDir() + "/kalvenstoke-pack"});
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.err,
-            "usage: kalvenstoke-pack [-v] [--strict] [--no-check] [--compression C] document.xml\n"
+            "usage: kalvenstoke-pack [-v] [--strict] [--no-check] [--compression C] [-D NAME=VALUE]... "
+            "[-o package.msi [--keep]] document.xml\n"
             "       kalvenstoke-pack [--strict] [CHECK OPTIONS] --check-package package.msi\n"
             "       kalvenstoke-pack --check document.xml\n"
             "       kalvenstoke-pack --list-rules\n");

@@ -1,0 +1,90 @@
+// kalvenstoke-pack -o: the package where it names, the same bytes as a
+// package of that name made beside its document, and no work file of the
+// run left anywhere unless --keep.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "tests/scenario.h"
+
+using namespace scenario;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Document() {
+  return "<KALVENSTOKE><HEADER><NAME>Out</NAME><VERSION>1.0</VERSION><PRODUCTCODE>" + TestGuid("output product") +
+         "</PRODUCTCODE><UPGRADECODE>" + TestGuid("output upgrade") + "</UPGRADECODE><PACKAGECODE>" +
+         TestGuid("output package") +
+         "</PACKAGECODE></HEADER><INSTALL>"
+         "<DIRECTORY><LOCALPATH>files</LOCALPATH><NAME>Top</NAME><FILE><NAME>a.txt</NAME><COMPONENT>Main</COMPONENT>"
+         "</FILE></DIRECTORY><COMPONENT><NAME>Main</NAME><DIRECTORY>files_Top</DIRECTORY><GUID>" +
+         TestGuid("output component") +
+         "</GUID></COMPONENT><FEATURE><NAME>Complete</NAME><LEVEL>1</LEVEL></FEATURE>"
+         "<FEATURECOMPONENT><FEATURE>Complete</FEATURE><COMPONENT>Main</COMPONENT></FEATURECOMPONENT>"
+         "</INSTALL></KALVENSTOKE>";
+}
+
+Result PackIn(const TempDir& dir, const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = {BuildDir() + "/kalvenstoke-pack"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return RunProgramIn(dir.path(), argv, {"TMPDIR=" + dir / "staging", "SOURCE_DATE_EPOCH=1700000000"});
+}
+
+TEST(PackOutput, PackageWhereItNamesAndNoWorkFileLeft) {
+  TempDir dir;
+  fs::create_directories(dir / "staging");
+  fs::create_directories(dir / "out");
+  WriteFile(dir / "files/Top/a.txt", "a");
+  WriteFile(dir / "app.xml", Document());
+  WriteFile(dir / "tool.xml", Document());
+
+  Result output = PackIn(dir, {"-o", "out/tool.msi", "app.xml"});
+  ASSERT_EQ(output.status, 0) << output.err;
+  EXPECT_EQ(output.out, "out/tool.msi\n");
+  EXPECT_EQ(FolderEntries(dir / "out"), std::vector<std::string>{"tool.msi"});
+  EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"app.xml", "files", "out", "staging", "tool.xml"}));
+
+  // The same bytes as the package of a document of the package's name.
+  Result beside = PackIn(dir, {"tool.xml"});
+  ASSERT_EQ(beside.status, 0) << beside.err;
+  EXPECT_EQ(ReadFile(dir / "out/tool.msi"), ReadFile(dir / "tool.msi"));
+
+  Result kept = PackIn(dir, {"-o", "out/tool.msi", "--keep", "app.xml"});
+  ASSERT_EQ(kept.status, 0) << kept.err;
+  EXPECT_EQ(FolderEntries(dir / "out"), (std::vector<std::string>{"tool.cab", "tool.ddf", "tool.msi"}));
+  EXPECT_EQ(FolderEntries(dir / "staging"), std::vector<std::string>{});
+}
+
+TEST(PackOutput, PathThatNamesNoPackageIsRefused) {
+  for (const char* path : {"out/tool.pkg", "out/", ".msi", "out/line\nbreak.msi"}) {
+    SCOPED_TRACE(path);
+    TempDir dir;
+    fs::create_directories(dir / "staging");
+    fs::create_directories(dir / "out");
+    WriteFile(dir / "files/Top/a.txt", "a");
+    WriteFile(dir / "app.xml", Document());
+    Result pack = PackIn(dir, {"-o", path, "app.xml"});
+    EXPECT_EQ(pack.status, 1);
+    EXPECT_TRUE(pack.err.starts_with("kalvenstoke-pack: ")) << pack.err;
+    EXPECT_EQ(std::count(pack.err.begin(), pack.err.end(), '\n'), 1) << pack.err;
+    EXPECT_EQ(FolderEntries(dir / "out"), std::vector<std::string>{});
+    EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"app.xml", "files", "out", "staging"}));
+  }
+}
+
+TEST(PackOutput, BuildPassWritesBesideTheNamedPackage) {
+  TempDir dir;
+  fs::create_directories(dir / "staging");
+  fs::create_directories(dir / "out");
+  WriteFile(dir / "files/Top/a.txt", "a");
+  WriteFile(dir / "app.xml", Document());
+  Result pass = RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke", "-o", "out/tool.msi", "/XML", "app.xml"},
+                             {"TMPDIR=" + dir / "staging"});
+  ASSERT_EQ(pass.status, 0) << pass.err;
+  EXPECT_EQ(FolderEntries(dir / "out"), (std::vector<std::string>{"tool.ddf", "tool.msi"}));
+  EXPECT_NE(ReadFile(dir / "out/tool.ddf").find("tool.cab"), std::string::npos);
+}
+
+}  // namespace
