@@ -27,6 +27,19 @@ bool HasDrivePrefix(const std::string& text) {
   return text.size() >= 3 && IsLetter(text[0]) && text[1] == ':' && IsSeparator(text[2]);
 }
 
+// The Directory table's key column, and every column that refers to it,
+// holds 72 characters.
+constexpr std::size_t kMaxKeyLength = 72;
+
+// A key past its column: its beginning, then "_" and the hash of the whole
+// text, so that deep folders whose paths share a long beginning keep keys
+// of their own, and the same folder has the same key in every release.
+std::string Bounded(const std::string& key, const std::string& text) {
+  if (key.size() <= kMaxKeyLength) return key;
+  const std::string hash = StableHash(text);
+  return key.substr(0, kMaxKeyLength - hash.size() - 1) + "_" + hash;
+}
+
 }  // namespace
 
 bool IsStandardFolder(const std::string& text) {
@@ -48,14 +61,14 @@ std::string MakeDirectoryKey(const std::string& text) {
   // Windows compares folder names without case in every script: the whole
   // text is upper-cased, so "Документы" and "ДОКУМЕНТЫ" give one key.
   std::string key = StripSpaces(UpperCase(text));
-  if (key.empty() || IsIdentifier(key)) return key;
+  if (key.empty() || IsIdentifier(key)) return Bounded(key, key);
   // Every other character becomes "_"; the hash keeps apart the texts
   // whose ASCII forms are alike ("Отчёт" and "Otchet", "a-b" and "a+b").
   std::string ascii = UpperCaseLetters(AsciiForm(key));
   for (char& c : ascii)
     if (!IsIdentifierCharacter(c)) c = '_';
   if (ascii.empty() || !IsIdentifier(ascii.substr(0, 1))) ascii.insert(ascii.begin(), '_');
-  return ascii + "_" + StableHash(key);
+  return Bounded(ascii + "_" + StableHash(key), key);
 }
 
 std::string& FlattenPath(std::string& text) {

@@ -34,7 +34,9 @@ inline constexpr char kFontsFolder[] = "FontsFolder";
 // key is its ASCII form (AsciiForm) with every other character as "_" and
 // "_" in front where it must be, followed by "_" and the stable hash of that
 // text: "src_Отчёты" becomes "SRC_OTCHETY_" and eight
-// digits. A key the rule made is an identifier, so it keeps it as it is.
+// digits. A key past 72 characters, the column's width, keeps its first 63
+// and ends in "_" and the hash of the text. A key the rule made is an
+// identifier of at most 72 characters, so it keeps it as it is.
 std::string MakeDirectoryKey(const std::string& text);
 
 // Rewrites a folder path in place as key text: a drive prefix goes (a
