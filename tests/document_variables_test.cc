@@ -3,6 +3,7 @@
 // each mistake refused with its file and line before anything is written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -139,6 +140,17 @@ TEST(DocumentVariables, MistakesAreRefusedWithTheirFileAndLine) {
          "<INSTALL xmlns:xi=\"http://www.w3.org/2001/XInclude\">\n\n<xi:include "
          "href=\"file:///etc/passwd\"/></INSTALL>"}},
        "a.xml:3: an include names a file by a relative path, not a URL"},
+      {"external entity in an include",
+       {},
+       Document("<NAME>n</NAME>", "<xi:include href=\"entities.xml\"/>", kXi),
+       {{"entities.xml",
+         "<!DOCTYPE FEATURE [<!ENTITY secret SYSTEM \"file:///etc/passwd\">]>\n<FEATURE>&secret;</FEATURE>"}},
+       "entities.xml:1:"},
+      {"include whose href a variable makes absolute",
+       {"-D", "PARTS=/etc"},
+       Document("<NAME>n</NAME>", "<xi:include href=\"${PARTS}/tree.xml\"/>", kXi),
+       {},
+       "app.xml:10: an include names a file by a relative path, not an absolute one: \"/etc/tree.xml\""},
       {"bad -D",
        {"-D", "1x=2"},
        Document("<NAME>n</NAME>", Tree("a.txt")),
@@ -171,6 +183,54 @@ TEST(DocumentVariables, MistakesAreRefusedWithTheirFileAndLine) {
     Result checked = RunProgramIn(product.dir.path(), check);
     EXPECT_EQ(checked.status, 1);
     EXPECT_NE(checked.err.find(each.message), std::string::npos) << checked.err;
+  }
+}
+
+// An include reaches only files inside the folder of the document the run
+// was given, whatever "..", a variable or a link makes of its href; a file
+// that an include in a subfolder names with ".." is inside all the same.
+TEST(DocumentIncludes, StayInsideTheDocumentsFolder) {
+  TempDir dir;
+  const std::string feature = "<FEATURE><NAME>Extra</NAME><LEVEL>1</LEVEL></FEATURE>";
+  WriteFile(dir / "outside.xml", feature);
+  WriteFile(dir / "project/files/Top/a.txt", "a");
+  WriteFile(dir / "project/parts/extra.xml", feature);
+  WriteFile(dir / "project/common.xml", feature);
+  WriteFile(dir / "project/parts/nested.xml",
+            "<FEATURE xmlns:xi=\"http://www.w3.org/2001/XInclude\"><NAME>Nest</NAME><LEVEL>1</LEVEL>\n"
+            "<xi:include href=\"../common.xml\"/></FEATURE>");
+  WriteFile(dir / "project/parts/escape.xml",
+            "<FEATURE xmlns:xi=\"http://www.w3.org/2001/XInclude\"><NAME>Nest</NAME><LEVEL>1</LEVEL>\n"
+            "<xi:include href=\"../../outside.xml\"/></FEATURE>");
+  fs::create_symlink("../outside.xml", dir / "project/link.xml");
+  fs::create_symlink("..", dir / "project/up");
+  const struct {
+    const char* href;
+    const char* message;  // empty: the include is read
+  } cases[] = {
+      {"parts/extra.xml", ""},
+      {"parts/../common.xml", ""},
+      {"parts/nested.xml", ""},
+      {"../outside.xml", "app.xml:14: the include \"../outside.xml\" lies outside the document's folder"},
+      {"parts/../../outside.xml", "app.xml:14: the include \"parts/../../outside.xml\" lies outside"},
+      {"link.xml", "app.xml:14: the include \"link.xml\" lies outside"},
+      {"up/outside.xml", "app.xml:14: the include \"up/outside.xml\" lies outside"},
+      {"parts/escape.xml", "escape.xml:2: the include \"../../outside.xml\" lies outside"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.href);
+    WriteFile(dir / "project/app.xml",
+              Document("<NAME>n</NAME>", Tree("a.txt") + "\n<xi:include href=\"" + each.href + "\"/>", kXi));
+    Result checked =
+        RunProgramIn(dir / "project", {BuildDir() + "/kalvenstoke-pack", "--check", "app.xml"});
+    if (std::string(each.message).empty()) {
+      EXPECT_EQ(checked.status, 0) << checked.err;
+      EXPECT_EQ(checked.err, "");
+    } else {
+      EXPECT_EQ(checked.status, 1);
+      EXPECT_NE(checked.err.find(each.message), std::string::npos) << checked.err;
+      EXPECT_EQ(std::count(checked.err.begin(), checked.err.end(), '\n'), 1) << checked.err;
+    }
   }
 }
 
