@@ -76,6 +76,20 @@ TEST(MakeDirectoryKey, TextsOutsideTheIdentifierCharacters) {
       {"\xc5\x91r\xc3\xa9s", "\xc5\x90R\xc3\x89S"},              // őrés, ŐRÉS
   };
   for (const auto& [small, capital] : forms) EXPECT_EQ(MakeDirectoryKey(small), MakeDirectoryKey(capital)) << small;
+  // A deep folder's key fits the column; folders apart in their last
+  // characters alone keep apart keys, and a key stays as it is.
+  const std::string deep = "doc_liberror-prone-java_examples_plugin_bazel_java_com_google_errorprone_sample";
+  for (const std::string& text : {deep, deep + "_a", deep + "_b", "D" + std::string(80, 'x'), std::string(72, 'Y')}) {
+    const std::string key = MakeDirectoryKey(text);
+    EXPECT_LE(key.size(), 72u) << text;
+    EXPECT_TRUE(IsIdentifier(key)) << key;
+    EXPECT_EQ(MakeDirectoryKey(key), key) << text;
+  }
+  EXPECT_EQ(MakeDirectoryKey(std::string(72, 'Y')), std::string(72, 'Y'));
+  EXPECT_NE(MakeDirectoryKey(deep + "_a"), MakeDirectoryKey(deep + "_b"));
+  EXPECT_EQ(MakeDirectoryKey(deep + "_a"), MakeDirectoryKey(UpperCase(deep) + "_A"));
+  EXPECT_EQ(MakeDirectoryKey("D" + std::string(80, 'x')),
+            "D" + std::string(62, 'X') + "_" + StableHash("D" + std::string(80, 'X')));
   // The hash is FNV-1a of the text: the same key on every machine.
   EXPECT_EQ(StableHash("a-b"), "2A89DF63");
 }
