@@ -57,9 +57,9 @@ bool CPackageBuilder::Open(const std::string& documentPath, bool createPackage, 
   // line break would add lines of the document's making, files that are
   // packed or deleted. Such a run is refused before it writes anything.
   if (createPackage) {
-    for (const auto& [label, path] : {std::pair{"the document path", documentPath},
-                                      std::pair{"the package path", choices.packagePath},
-                                      std::pair{"the temporary folder (TMPDIR)", paths_.stagingFolder}}) {
+    for (const auto& [label, path] :
+         {std::pair{"the document path", documentPath}, std::pair{"the package path", choices.packagePath},
+          std::pair{"the temporary folder (TMPDIR)", paths_.stagingFolder}}) {
       if (Status listable = CheckListablePath(path); !listable) {
         ShowMessage(std::string(label) + " " + QuoteOnOneLine(path) + " " + listable.error() +
                     ", which a line of the cabinet directive file cannot hold");

@@ -221,8 +221,7 @@ TEST(DocumentIncludes, StayInsideTheDocumentsFolder) {
     SCOPED_TRACE(each.href);
     WriteFile(dir / "project/app.xml",
               Document("<NAME>n</NAME>", Tree("a.txt") + "\n<xi:include href=\"" + each.href + "\"/>", kXi));
-    Result checked =
-        RunProgramIn(dir / "project", {BuildDir() + "/kalvenstoke-pack", "--check", "app.xml"});
+    Result checked = RunProgramIn(dir / "project", {BuildDir() + "/kalvenstoke-pack", "--check", "app.xml"});
     if (std::string(each.message).empty()) {
       EXPECT_EQ(checked.status, 0) << checked.err;
       EXPECT_EQ(checked.err, "");

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "tests/scenario.h"
@@ -110,9 +111,10 @@ TEST(Harvest, DocumentBuildsAndChecksAsWrittenInCaseBlindOrder) {
   ASSERT_EQ(pack.status, 0) << pack.err;
   EXPECT_EQ(pack.err, "");
   ExpectDocumentMatchesSchema(product.document());
-  Result check = RunProgram({BuildDir() + "/kalvenstoke-pack", "--strict", "--check-package", product.package()});
+  // Not a warning but that of a package no one signed.
+  Result check = RunProgram({BuildDir() + "/kalvenstoke-pack", "--check-package", product.package()});
   EXPECT_EQ(check.status, 0) << check.err;
-  EXPECT_EQ(check.err, "");
+  EXPECT_EQ(check.err, UnsignedPackageWarning(product.package()));
   std::vector<Row> files = ExportTable(product.package(), "File");
   EXPECT_EQ(files.size(), 8u);
   bool literalName = false;
@@ -267,31 +269,86 @@ TEST(Harvest, HeaderOptionsAreCheckedBeforeTheWalk) {
   }
 }
 
-// A tree of 3,000 files in 60 folders, of every size up to a few
-// kilobytes, harvested, built, checked and installed.
-TEST(WineInstall, HarvestedTreeOfThreeThousandFilesInstallsByteIdentical) {
+// The harvest's --exclude glob that matches this path below the folder alone.
+std::string ExactGlob(const std::string& relative) {
+  std::string glob;
+  for (char c : relative) {
+    if (c == '*' || c == '?' || c == '[' || c == '\\') glob += '\\';
+    glob += c;
+  }
+  return glob;
+}
+
+// A real tree: the first package folders of the build machine's
+// documentation, in name order, up to 3,000 files, copied with their links
+// as links. The harvest refuses what the build pass would (a link whose
+// target was not copied, two names that differ only in case), each with its
+// path; those are left out by --exclude. The rest builds, passes the package
+// check, installs under Wine with every file as it is in the tree (links
+// followed), and uninstalls leaving nothing. Over two minutes: labelled long.
+TEST(WineInstallLong, HarvestedDocumentationTreeInstallsByteIdenticalAndUninstallsClean) {
   REQUIRE_WINE();
+  const fs::path documentation = "/usr/share/doc";
+  if (!fs::is_directory(documentation)) GTEST_SKIP() << "no " << documentation;
   ProductFolder product;
   fs::create_directories(product.staging());
-  for (int folder = 0; folder < 60; ++folder) {
-    const std::string folderPath = "tree/doc/" + std::string(folder % 3 == 0 ? "Lib " : "lib-") +
-                                   std::to_string(folder) + (folder % 7 == 0 ? "/sub" : "");
-    for (int file = 0; file < 50; ++file) {
-      std::string bytes;
-      for (int i = 0; i < (folder * 50 + file) % 4000; ++i) bytes += static_cast<char>((i * 31 + file + folder) & 0xff);
-      WriteFile(product.dir / (folderPath + "/" + (file % 10 == 0 ? "README" : "part ") + std::to_string(file) +
-                               (file % 10 == 0 ? "" : ".txt")),
-                bytes);
-    }
+  const fs::path tree = product.dir / "tree/doc";
+  fs::create_directories(tree);
+  std::vector<fs::path> packages;
+  for (const auto& entry : fs::directory_iterator(documentation)) packages.push_back(entry.path());
+  std::sort(packages.begin(), packages.end());
+  std::size_t files = 0;
+  for (const fs::path& package : packages) {
+    if (files >= 3000) break;
+    std::error_code error;
+    fs::copy(package, tree / package.filename(), fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+    if (error) continue;  // a folder this user cannot read is no part of the tree
+    for (auto it = fs::recursive_directory_iterator(tree / package.filename(),
+                                                    fs::directory_options::follow_directory_symlink, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error))
+      if (it->is_regular_file()) ++files;
   }
-  fs::create_directories(product.dir / "tree/doc/empty/inner");
-  Result harvest = Harvest(product.dir, {"-o", "app.xml", "tree/doc"});
-  ASSERT_EQ(harvest.status, 0) << harvest.err;
+  if (files < 1000) GTEST_SKIP() << "only " << files << " files in " << documentation;
+
+  std::vector<std::string> options = {"-o", "app.xml"};
+  std::vector<std::string> excluded;
+  for (Result harvest;;) {
+    std::vector<std::string> argv = options;
+    argv.push_back("tree/doc");
+    harvest = Harvest(product.dir, argv);
+    if (harvest.status == 0) break;
+    ASSERT_EQ(std::count(harvest.err.begin(), harvest.err.end(), '\n'), 1) << harvest.err;
+    const std::string prefix = "kalvenstoke-harvest: \"tree/doc/";
+    ASSERT_TRUE(harvest.err.starts_with(prefix)) << harvest.err;
+    const std::string relative =
+        harvest.err.substr(prefix.size(), harvest.err.find('"', prefix.size()) - prefix.size());
+    const fs::path named = tree / relative;
+    const bool dangling = fs::is_symlink(named) && !fs::exists(named);
+    const bool caseTwin = harvest.err.find("differ only in case") != std::string::npos;
+    ASSERT_TRUE(dangling || caseTwin) << harvest.err;
+    ASSERT_LT(excluded.size(), 500u) << harvest.err;
+    excluded.push_back(relative);
+    options.insert(options.end(), {"--exclude", ExactGlob(relative)});
+  }
   Result pack = product.Pack();
   ASSERT_EQ(pack.status, 0) << pack.err;
   Result check = RunProgram({BuildDir() + "/kalvenstoke-pack", "--check-package", product.package()});
   ASSERT_EQ(check.status, 0) << check.err;
-  EXPECT_EQ(ExportTable(product.package(), "File").size(), 3000u);
+  EXPECT_EQ(check.err, UnsignedPackageWarning(product.package()));
+
+  // What the install must put down: every file of the tree, links followed.
+  std::map<std::string, std::string> expected;  // by the path below the tree
+  for (auto it = fs::recursive_directory_iterator(tree, fs::directory_options::follow_directory_symlink);
+       it != fs::recursive_directory_iterator(); ++it) {
+    // As the walk names it: a file below a linked folder under the link's name.
+    const std::string relative = it->path().lexically_relative(tree).string();
+    if (std::find(excluded.begin(), excluded.end(), relative) != excluded.end()) {
+      if (it->is_directory()) it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_regular_file()) expected[relative] = it->path().string();
+  }
+  EXPECT_EQ(ExportTable(product.package(), "File").size(), expected.size());
 
   WinePrefix wine(product.dir.path());
   std::string failure;
@@ -299,16 +356,21 @@ TEST(WineInstall, HarvestedTreeOfThreeThousandFilesInstallsByteIdentical) {
   Result install = wine.Msiexec({"/i", WinePrefix::WindowsPath(product.package()), "/qn", "/l*v",
                                  WinePrefix::WindowsPath(product.dir / "install.log")});
   ASSERT_EQ(install.status, 0) << ReadFile(product.dir / "install.log");
-  const std::string installed = wine.ProgramFilesFolder() + "/doc 1.2.3";
-  std::size_t compared = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(product.dir / "tree/doc")) {
-    if (!entry.is_regular_file()) continue;
-    const std::string relative = fs::relative(entry.path(), product.dir / "tree/doc").string();
-    EXPECT_EQ(ReadFile(installed + "/" + relative), ReadFile(entry.path().string())) << relative;
-    ++compared;
-  }
-  EXPECT_EQ(compared, 3000u);
-  EXPECT_TRUE(fs::is_directory(installed + "/empty/inner"));
+  const fs::path installed = wine.ProgramFilesFolder() + "/doc 1.2.3";
+  std::size_t installedFiles = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(installed))
+    if (entry.is_regular_file()) ++installedFiles;
+  EXPECT_EQ(installedFiles, expected.size());
+  std::size_t differing = 0;
+  for (const auto& [relative, source] : expected)
+    if (ReadFile((installed / relative).string()) != ReadFile(source) && ++differing <= 5)
+      ADD_FAILURE() << relative << " is not installed as it is in the tree";
+  EXPECT_EQ(differing, 0u);
+
+  Result uninstall = wine.Msiexec({"/x", WinePrefix::WindowsPath(product.package()), "/qn", "/l*v",
+                                   WinePrefix::WindowsPath(product.dir / "uninstall.log")});
+  ASSERT_EQ(uninstall.status, 0) << ReadFile(product.dir / "uninstall.log");
+  EXPECT_FALSE(fs::exists(installed)) << "the uninstall left " << installed;
 }
 
 }  // namespace
