@@ -2,10 +2,11 @@
 # Installs what Kalvenstoke needs on a Debian machine, then configures and
 # builds it in build/. With --for-tests it also installs GoogleTest, clang
 # (the fuzz targets), the readers and the installer that the test suite uses
-# (cabextract, gcab, Wine, xmllint for the schema),
-# and the virtual display, keyboard and screen-picture tools with which the
-# wizard test and scripts/preview-wizard.sh walk a package's wizard (Xvfb,
-# xdotool, xwininfo, ImageMagick, Wine's own fonts), and builds the tests;
+# (cabextract, gcab, Wine, xmllint for the schema), Python's YAML reader (the
+# CI files' test), and the virtual display, keyboard and screen-picture tools
+# with which the wizard test and scripts/preview-wizard.sh walk a package's
+# wizard (Xvfb, xdotool, xwininfo, ImageMagick, Wine's own fonts), and builds
+# the tests;
 # without it the tests are built only when GoogleTest is there already.
 # With --for-bench it installs what bench/run.sh measures against instead.
 set -euo pipefail
@@ -15,7 +16,8 @@ build_packages=(g++ cmake make pkg-config libmsi-dev libgcab-dev libxml2-dev lib
 test_packages=()
 tests=AUTO
 if [[ "${1:-}" == "--for-tests" ]]; then
-  test_packages=(libgtest-dev libxml2-utils clang cabextract gcab wine wine64 xvfb xdotool x11-utils imagemagick fonts-wine)
+  test_packages=(libgtest-dev libxml2-utils clang cabextract gcab wine wine64 xvfb xdotool x11-utils imagemagick fonts-wine
+    python3-yaml)
   tests=ON
 elif [[ "${1:-}" == "--for-bench" ]]; then
   # bench/run.sh: its references (gcab, a WiX-based package builder, GNU
