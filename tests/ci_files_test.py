@@ -268,9 +268,21 @@ def in_root(root, folder, command, environment, argv=()):
                env=environment)
 
 
-def make_product(source, folder):
-    """The product of the checks: the first example, with its files."""
+def make_product(source, folder, version_variable=False):
+    """The product of the checks: the first example, with its files, its
+    version taken from -D VERSION where a job's command line gives one."""
     shutil.copytree(os.path.join(source, "examples/first"), folder)
+    if version_variable:
+        document = os.path.join(folder, "app.xml")
+        text = read(document)
+        with open(document, "w", encoding="utf-8") as f:
+            f.write(re.sub(r"<VERSION>[^<]*</VERSION>", "<VERSION>${VERSION}</VERSION>", text, count=1))
+
+
+def product_version(package):
+    table = subprocess.run(["msiinfo", "export", package, "Property"], stdout=subprocess.PIPE, text=True).stdout
+    match = re.search(r"^ProductVersion\t(.*)$", table, re.M)
+    return match.group(1) if match else None
 
 
 def build_in_root(source, scratch):
@@ -333,14 +345,14 @@ def build_in_root(source, scratch):
         faults.append("the image's kalvenstoke-pack left no app.msi in the mounted folder")
     elif in_root(root, folder, 'exec "$@"', environment, ["kalvenstoke-pack", "--check-package", "app.msi"]) != 0:
         faults.append("the image's package does not pass the check")
-    if command is None or in_root(root, folder, 'exec "$@"', environment, command,) != 0:
+    if command is None or in_root(root, folder, 'exec "$@"', environment, command) != 0:
         faults.append(f"the image's command {command} failed")
 
     # The jobs' steps after the tool's install: the package of a product
     # checked out in a folder of its own.
     for name, job, _ in workflow_jobs(ci_documents(source)):
         checkout = os.path.join(scratch, "checkout-" + re.sub(r"\W", "-", name))
-        make_product(source, checkout)
+        make_product(source, checkout, version_variable=True)
         os.makedirs(root + "/checkout", exist_ok=True)
         run(["mount", "--bind", checkout, root + "/checkout"], check=True)
         job_environment = dict(environment, CI_PROJECT_DIR="/checkout")
@@ -352,8 +364,12 @@ def build_in_root(source, scratch):
         for step in steps:
             if in_root(root, "/checkout", step, job_environment) != 0:
                 faults.append(f"docs/ci.md: {name}: its package steps failed")
-        if not os.path.exists(os.path.join(checkout, "dist/app.msi")):
+        package = os.path.join(checkout, "dist/app.msi")
+        if not os.path.exists(package):
             faults.append(f"docs/ci.md: {name}: no dist/app.msi published")
+        elif product_version(package) != job_environment.get("PRODUCT_VERSION"):
+            faults.append(f"docs/ci.md: {name}: the package's version is {product_version(package)}, "
+                          f"not the job's PRODUCT_VERSION")
         run(["umount", root + "/checkout"], check=True)
     return faults
 

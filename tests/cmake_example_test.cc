@@ -184,19 +184,42 @@ TEST(CMakeExample, CPackScriptRefusesWhatItCannotPackageAndJoinsComponents) {
   }
 }
 
-// The installed configuration's version: a project that needs a later
+// The installed configuration: the programs it names run (each finds its
+// siblings and the template from there), and a project that needs another
 // major version is told so at configure time.
-TEST(CMakeExample, FindPackageRefusesAnotherMajorVersion) {
-  TempDir fixture;
-  WriteFile(fixture / "CMakeLists.txt",
-            "cmake_minimum_required(VERSION 3.20)\n"
-            "project(Notes LANGUAGES NONE)\n"
-            "find_package(Kalvenstoke 2.0 REQUIRED)\n");
-  ConfiguredProject project;
-  project.Set(fixture.path());
-  Result configure = project.Configure();
-  EXPECT_NE(configure.status, 0);
-  EXPECT_NE(configure.err.find("version: 1.0.0"), std::string::npos) << configure.err;
+TEST(CMakeExample, FindPackageNamesTheInstalledProgramsAndChecksTheVersion) {
+  struct Case {
+    std::string version;
+    bool found;
+  };
+  for (const Case& c : {Case{"1.0", true}, Case{"1", true}, Case{"2.0", false}}) {
+    SCOPED_TRACE(c.version);
+    TempDir fixture;
+    WriteFile(fixture / "CMakeLists.txt",
+              "cmake_minimum_required(VERSION 3.20)\n"
+              "project(Notes LANGUAGES NONE)\n"
+              "find_package(Kalvenstoke " +
+                  c.version +
+                  " REQUIRED)\n"
+                  "file(WRITE ${CMAKE_BINARY_DIR}/programs.txt \"${Kalvenstoke_EXECUTABLE}\\n"
+                  "${Kalvenstoke_PACK_EXECUTABLE}\\n${Kalvenstoke_HARVEST_EXECUTABLE}\\n"
+                  "${Kalvenstoke_MAKECAB_EXECUTABLE}\\n\")\n");
+    ConfiguredProject project;
+    project.Set(fixture.path());
+    Result configure = project.Configure();
+    if (!c.found) {
+      EXPECT_NE(configure.status, 0);
+      EXPECT_NE(configure.err.find("version: 1.0.0"), std::string::npos) << configure.err;
+      continue;
+    }
+    ASSERT_EQ(configure.status, 0) << configure.out << configure.err;
+    std::string programs = ReadFile(project.build + "/programs.txt");
+    for (const std::string program : {"kalvenstoke", "kalvenstoke-pack", "kalvenstoke-harvest", "makecab"}) {
+      const std::string path = project.prefix + "/lib/kalvenstoke/" + program;
+      EXPECT_NE(programs.find(path + "\n"), std::string::npos) << programs;
+      EXPECT_EQ(RunProgram({path, "--version"}).status, 0) << path;
+    }
+  }
 }
 
 }  // namespace
