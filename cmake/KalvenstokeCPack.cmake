@@ -15,7 +15,8 @@
 # is ${CPACK_PACKAGE_FILE_NAME}.msi in CPack's output folder.
 
 # The programs lie in <prefix>/lib/kalvenstoke/, this script in
-# <prefix>/lib/cmake/Kalvenstoke/.
+# <prefix>/lib/cmake/Kalvenstoke/; CPACK_KALVENSTOKE_HARVEST_EXECUTABLE and
+# CPACK_KALVENSTOKE_PACK_EXECUTABLE name others.
 get_filename_component(_kalvenstoke_programs "${CMAKE_CURRENT_LIST_DIR}/../../kalvenstoke" ABSOLUTE)
 if(NOT CPACK_KALVENSTOKE_HARVEST_EXECUTABLE)
   set(CPACK_KALVENSTOKE_HARVEST_EXECUTABLE "${_kalvenstoke_programs}/kalvenstoke-harvest")
