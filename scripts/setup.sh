@@ -2,7 +2,8 @@
 # Installs what Kalvenstoke needs on a Debian machine, then configures and
 # builds it in build/. With --for-tests it also installs GoogleTest, clang
 # (the fuzz targets), the readers and the installer that the test suite uses
-# (cabextract, gcab, Wine, xmllint for the schema), the signing program and
+# (cabextract, gcab, Wine, xmllint for the schema), Python's YAML reader
+# (the CI files' test), the signing program and
 # what its tests make keys and a token with (osslsigncode, openssl, SoftHSM
 # and the PKCS#11 engine; a plain build signs nothing and needs none of them),
 # and the virtual display, keyboard and screen-picture tools with which the
@@ -18,7 +19,7 @@ test_packages=()
 tests=AUTO
 if [[ "${1:-}" == "--for-tests" ]]; then
   test_packages=(libgtest-dev libxml2-utils clang cabextract gcab wine wine64 xvfb xdotool x11-utils imagemagick fonts-wine
-    osslsigncode openssl softhsm2 libengine-pkcs11-openssl python3-jsonschema wixl)
+    osslsigncode openssl softhsm2 libengine-pkcs11-openssl python3-jsonschema wixl python3-yaml)
   tests=ON
 elif [[ "${1:-}" == "--for-bench" ]]; then
   # bench/run.sh: its references (gcab, a WiX-based package builder, GNU

@@ -24,8 +24,9 @@ TEST(Schema, ExamplesValidateWithXmllint) {
   for (const auto& entry : fs::recursive_directory_iterator(SourceDir() + "/examples")) {
     if (entry.path().filename() != "app.xml") continue;
     ++documents;
-    Result lint =
-        RunProgram({"xmllint", "--noout", "--relaxng", SourceDir() + "/schema/kalvenstoke.rng", entry.path().string()});
+    // With its includes in place, as the build pass checks it.
+    Result lint = RunProgram({"xmllint", "--noout", "--xinclude", "--relaxng", SourceDir() + "/schema/kalvenstoke.rng",
+                              entry.path().string()});
     EXPECT_EQ(lint.status, 0) << lint.err;
   }
   EXPECT_GT(documents, 0);
