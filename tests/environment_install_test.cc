@@ -1,9 +1,9 @@
 // A product that changes the machine beyond its files, built with
 // kalvenstoke-pack and installed for real under Wine: its launch condition
 // refuses the install until the runtime its search looks for is in the
-// registry; then the install appends its bin folder to the machine's PATH,
-// which a new process sees, and writes its .ini line; the uninstall leaves
-// PATH exactly as it was and no .ini file.
+// registry; then the install puts its folders at the front and the end of
+// the machine's PATH, which a new process sees, and writes its .ini line;
+// the uninstall leaves the rest of PATH as it was and no .ini file.
 #include <gtest/gtest.h>
 
 #include "content/directory_keys.h"
@@ -17,7 +17,6 @@ namespace {
 const char* const kMachineEnvironment = "HKLM\\System\\CurrentControlSet\\Control\\Session Manager\\Environment";
 const char* const kRuntimeKey = "HKLM\\SOFTWARE\\Kalvenstoke Probe\\Runtime";
 const char* const kProductCode = "{3C6F0B2A-91D4-4E7B-A5C8-6D2E0F1B4A70}";
-const char* const kRefusal = "Env Probe needs the Probe Runtime";
 
 std::string PackProduct(const ProductFolder& product) {
   WriteFile(product.dir / "src/Env Probe/readme.txt", "readme\r\n");
@@ -48,12 +47,13 @@ std::string PackProduct(const ProductFolder& product) {
                 "<FEATURECOMPONENT><FEATURE>Complete</FEATURE><COMPONENT>Tools</COMPONENT></FEATURECOMPONENT>"
                 "<ENVIRONMENT><NAME>PATH</NAME><VALUE>[INSTALLDIR]bin</VALUE><ACTION>append</ACTION>"
                 "<COMPONENT>Tools</COMPONENT></ENVIRONMENT>"
+                "<ENVIRONMENT><NAME>PATH</NAME><VALUE>[INSTALLDIR]</VALUE><ACTION>prepend</ACTION>"
+                "<COMPONENT>Main</COMPONENT></ENVIRONMENT>"
                 "<SEARCH><PROPERTY>PROBERUNTIME</PROPERTY><REGISTRYKEY>" +
                 kRuntimeKey +
                 "</REGISTRYKEY><REGISTRYVALUE>Version</REGISTRYVALUE></SEARCH>"
-                "<CONDITION><TEST>PROBERUNTIME OR Installed</TEST><MESSAGE>" +
-                kRefusal +
-                "</MESSAGE></CONDITION>"
+                "<CONDITION><TEST>PROBERUNTIME OR Installed</TEST>"
+                "<MESSAGE>Env Probe needs the Probe Runtime</MESSAGE></CONDITION>"
                 "<INIFILE><NAME>probe.ini</NAME><SECTION>Paths</SECTION><KEY>Home</KEY><VALUE>[INSTALLDIR]</VALUE>"
                 "<COMPONENT>Main</COMPONENT></INIFILE>"
                 "</INSTALL></KALVENSTOKE>");
@@ -86,12 +86,16 @@ TEST(WineInstall, ConditionSearchEnvironmentAndIniFileComeAndGo) {
   const std::string pathBefore = machinePath();
   ASSERT_NE(pathBefore, "");
 
-  // Without the runtime the condition is false: the install stops with its
-  // message and installs nothing.
+  // Without the runtime the condition is false: the install stops at the
+  // launch conditions, a fatal error (1603, of which the exit status keeps
+  // the low byte), and installs nothing. (Wine shows the MESSAGE only in a
+  // message box, never in a silent install's log; the package's
+  // LaunchCondition row holds it.)
   scenario::Result refused = msiexec("/i", "refused.log");
-  EXPECT_NE(refused.status, 0);
-  EXPECT_NE(ReadFile(product.dir / "refused.log").find(kRefusal), std::string::npos)
-      << ReadFile(product.dir / "refused.log");
+  EXPECT_EQ(refused.status, 1603 % 256);
+  const std::string refusedLog = ReadFile(product.dir / "refused.log");
+  EXPECT_NE(refusedLog.find(": LaunchConditions."), std::string::npos) << refusedLog;
+  EXPECT_EQ(refusedLog.find("InstallFiles"), std::string::npos) << refusedLog;
   EXPECT_FALSE(Exists(folder));
   EXPECT_FALSE(
       wine.QueryKey(std::string("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + kProductCode));
@@ -103,18 +107,25 @@ TEST(WineInstall, ConditionSearchEnvironmentAndIniFileComeAndGo) {
   ASSERT_EQ(runtime.status, 0) << runtime.err;
   scenario::Result installed = msiexec("/i", "install.log");
   ASSERT_EQ(installed.status, 0) << ReadFile(product.dir / "install.log");
-  // The folder goes at the end, the rest of PATH as it was.
-  std::string windowsBin = "C:\\Program Files (x86)\\Env Probe\\bin";
-  EXPECT_EQ(machinePath(), pathBefore + ";" + windowsBin);
+  // The install folder goes at the front, its bin folder at the end, the
+  // rest of PATH between them as it was.
+  const std::string windowsFolder = "C:\\Program Files (x86)\\Env Probe\\";
+  EXPECT_EQ(machinePath(), windowsFolder + ";" + pathBefore + ";" + windowsFolder + "bin");
   scenario::Result echo = wine.Run({"cmd", "/c", "echo", "%PATH%"});
-  EXPECT_NE(echo.out.find(windowsBin), std::string::npos) << echo.out;
+  EXPECT_EQ(echo.out.find(windowsFolder + ";"), 0u) << echo.out;
+  EXPECT_NE(echo.out.find(";" + windowsFolder + "bin"), std::string::npos) << echo.out;
   std::string ini = ReadFile(iniFile);
   EXPECT_NE(ini.find("[Paths]"), std::string::npos) << ini;
   EXPECT_NE(ini.find("Home=C:\\Program Files (x86)\\Env Probe\\"), std::string::npos) << ini;
 
   scenario::Result removed = msiexec("/x", "remove.log");
   ASSERT_EQ(removed.status, 0) << ReadFile(product.dir / "remove.log");
-  EXPECT_EQ(machinePath(), pathBefore);
+  // Each value goes with its separator. (Wine 8 takes a list's last item
+  // without the ";" before it, which Windows removes as well: a trailing
+  // ";" is Wine's, and PATH reads the same with it.)
+  std::string pathAfter = machinePath();
+  if (pathAfter == pathBefore + ";") pathAfter.pop_back();
+  EXPECT_EQ(pathAfter, pathBefore);
   EXPECT_FALSE(Exists(iniFile));
   EXPECT_FALSE(Exists(folder)) << "left behind: " << folder;
 }
