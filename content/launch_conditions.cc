@@ -58,6 +58,95 @@ bool IsPublicProperty(const std::string& name) {
   return true;
 }
 
+// The locator rows of one SEARCH, keyed by `signature`: each answers
+// whether they were written, or nothing when the document's values are
+// refused (reported).
+
+// A registry value: the root, then the key below it, each key name
+// non-empty; the default value when no REGISTRYVALUE is named.
+std::optional<bool> AddRegistryLocator(CPackageBuilder& builder, const std::string& itemPath,
+                                       const std::string& signature) {
+  const std::string registryKey = builder.Text(itemPath + "/REGISTRYKEY");
+  const std::size_t slash = registryKey.find('\\');
+  const std::optional<int> root = RootFromHiveName(registryKey.substr(0, slash));
+  const std::string key = slash == std::string::npos ? "" : registryKey.substr(slash + 1);
+  if (!root) {
+    builder.ReportElementFailure(DescribeChild(builder, itemPath, "REGISTRYKEY"), registryKey,
+                                 "a REGISTRYKEY starts with HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, "
+                                 "HKEY_LOCAL_MACHINE or HKEY_USERS (or HKCR, HKCU, HKLM, HKU)");
+    return std::nullopt;
+  }
+  if (key.empty() || key.front() == '\\' || key.back() == '\\' || key.find("\\\\") != std::string::npos ||
+      HasControlCharacter(key)) {
+    builder.ReportElementFailure(DescribeChild(builder, itemPath, "REGISTRYKEY"), registryKey,
+                                 "a REGISTRYKEY names a key below its root, each key name non-empty");
+    return std::nullopt;
+  }
+  const std::string valueName = builder.Text(itemPath + "/REGISTRYVALUE");
+  if (HasControlCharacter(valueName)) {
+    builder.ReportElementFailure(DescribeChild(builder, itemPath, "REGISTRYVALUE"), valueName,
+                                 "a value's name cannot hold a control character");
+    return std::nullopt;
+  }
+  // A 64-bit package reads the 64-bit registry, where it writes its values.
+  const bool x64 = EqualsCaseBlind(builder.Text("/KALVENSTOKE/HEADER/PLATFORM"), "x64");
+  MsiHandle view = OpenTableView(builder.database(), "RegLocator");
+  return view && InsertRow(view.get(), 5, [&](MSIHANDLE record) {
+           MsiRecordSetStringA(record, 1, signature.c_str());
+           MsiRecordSetInteger(record, 2, *root);
+           MsiRecordSetStringA(record, 3, key.c_str());
+           if (!valueName.empty()) MsiRecordSetStringA(record, 4, valueName.c_str());
+           MsiRecordSetInteger(record, 5, kRawValue | (x64 ? kSixtyFourBitView : 0));
+         });
+}
+
+// A file present in a folder: the folder's DrLocator row and the file's
+// Signature row, whose key the property's search names.
+std::optional<bool> AddFileLocator(CPackageBuilder& builder, const std::string& itemPath,
+                                   const std::string& signature) {
+  const std::string fileName = builder.Text(itemPath + "/FILENAME");
+  if (std::string fault = WindowsNameFault(fileName); !fault.empty()) {
+    builder.ReportElementFailure(DescribeChild(builder, itemPath, "FILENAME"), fileName, "a file name " + fault);
+    return std::nullopt;
+  }
+  const std::string folder = builder.Text(itemPath + "/FOLDER");
+  if (folder.empty() || HasControlCharacter(folder)) {
+    builder.ReportElementFailure(DescribeChild(builder, itemPath, "FOLDER"), folder,
+                                 "a SEARCH for a file needs the FOLDER it is looked for in, on one line");
+    return std::nullopt;
+  }
+  const std::string names = IsShortName(fileName) ? fileName : GenerateShortName(fileName, {}) + "|" + fileName;
+  MsiHandle folders = OpenTableView(builder.database(), "DrLocator");
+  MsiHandle files = OpenTableView(builder.database(), "Signature");
+  return folders && files &&
+         InsertRow(folders.get(), 4,
+                   [&](MSIHANDLE record) {
+                     MsiRecordSetStringA(record, 1, signature.c_str());
+                     MsiRecordSetStringA(record, 3, folder.c_str());
+                     MsiRecordSetInteger(record, 4, 0);
+                   }) &&
+         InsertRow(files.get(), 9, [&](MSIHANDLE record) {
+           MsiRecordSetStringA(record, 1, signature.c_str());
+           MsiRecordSetStringA(record, 2, names.c_str());
+         });
+}
+
+// An installed component, by its code: the property gets its key file.
+std::optional<bool> AddComponentLocator(CPackageBuilder& builder, const std::string& itemPath,
+                                        const std::string& signature) {
+  const std::string componentId = builder.Text(itemPath + "/COMPONENTGUID");
+  if (GuidFormOf(componentId) == GuidForm::kMalformed) {
+    builder.ReportElementFailure(DescribeChild(builder, itemPath, "COMPONENTGUID"), componentId, kGuidFormReason);
+    return std::nullopt;
+  }
+  MsiHandle view = OpenTableView(builder.database(), "CompLocator");
+  return view && InsertRow(view.get(), 3, [&](MSIHANDLE record) {
+           MsiRecordSetStringA(record, 1, signature.c_str());
+           MsiRecordSetStringA(record, 2, UpperCaseGuid(componentId).c_str());
+           MsiRecordSetInteger(record, 3, kKeyFile);
+         });
+}
+
 }  // namespace
 
 void CPackageBuilder::AddLaunchConditions(const std::string& installPath) {
@@ -90,7 +179,6 @@ void CPackageBuilder::AddLaunchConditions(const std::string& installPath) {
 }
 
 void CPackageBuilder::AddSearches(const std::string& installPath) {
-  const bool x64 = EqualsCaseBlind(Text("/KALVENSTOKE/HEADER/PLATFORM"), "x64");
   int ordinal = 0;
   ForEachElement(installPath + "/SEARCH", [&](const std::string& itemPath) {
     ++ordinal;
@@ -102,86 +190,27 @@ void CPackageBuilder::AddSearches(const std::string& installPath) {
       return ReportElementFailure(DescribeChild(*this, itemPath, "PROPERTY"), property,
                                   "the PROPERTY of a SEARCH is a public property: upper-case letters, digits, "
                                   "\"_\" and \".\", starting with a letter or \"_\"");
-
-    const std::string registryKey = Text(itemPath + "/REGISTRYKEY");
-    const std::string fileName = Text(itemPath + "/FILENAME");
-    const std::string componentId = Text(itemPath + "/COMPONENTGUID");
-    const int kinds = !registryKey.empty() + !fileName.empty() + !componentId.empty();
+    const int kinds = !Text(itemPath + "/REGISTRYKEY").empty() + !Text(itemPath + "/FILENAME").empty() +
+                      !Text(itemPath + "/COMPONENTGUID").empty();
     if (kinds != 1)
       return ReportElementFailure(DescribeElement(itemPath), property,
                                   "a SEARCH looks for one thing: a REGISTRYKEY, a FILENAME or a COMPONENTGUID");
 
     const std::string signature = "Search" + std::to_string(ordinal);
-    std::string table;
-    bool written = false;
-    if (!registryKey.empty()) {
-      // The root, then the key below it, each key name non-empty.
-      const std::size_t slash = registryKey.find('\\');
-      const std::optional<int> root = RootFromHiveName(registryKey.substr(0, slash));
-      const std::string key = slash == std::string::npos ? "" : registryKey.substr(slash + 1);
-      if (!root)
-        return ReportElementFailure(DescribeChild(*this, itemPath, "REGISTRYKEY"), registryKey,
-                                    "a REGISTRYKEY starts with HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, "
-                                    "HKEY_LOCAL_MACHINE or HKEY_USERS (or HKCR, HKCU, HKLM, HKU)");
-      if (key.empty() || key.front() == '\\' || key.back() == '\\' || key.find("\\\\") != std::string::npos ||
-          HasControlCharacter(key))
-        return ReportElementFailure(DescribeChild(*this, itemPath, "REGISTRYKEY"), registryKey,
-                                    "a REGISTRYKEY names a key below its root, each key name non-empty");
-      const std::string valueName = Text(itemPath + "/REGISTRYVALUE");
-      if (HasControlCharacter(valueName))
-        return ReportElementFailure(DescribeChild(*this, itemPath, "REGISTRYVALUE"), valueName,
-                                    "a value's name cannot hold a control character");
-      table = "RegLocator";
-      MsiHandle view = OpenTableView(database(), table);
-      written = view && InsertRow(view.get(), 5, [&](MSIHANDLE record) {
-                  MsiRecordSetStringA(record, 1, signature.c_str());
-                  MsiRecordSetInteger(record, 2, *root);
-                  MsiRecordSetStringA(record, 3, key.c_str());
-                  if (!valueName.empty()) MsiRecordSetStringA(record, 4, valueName.c_str());
-                  MsiRecordSetInteger(record, 5, kRawValue | (x64 ? kSixtyFourBitView : 0));
-                });
-    } else if (!fileName.empty()) {
-      if (std::string fault = WindowsNameFault(fileName); !fault.empty())
-        return ReportElementFailure(DescribeChild(*this, itemPath, "FILENAME"), fileName, "a file name " + fault);
-      const std::string folder = Text(itemPath + "/FOLDER");
-      if (folder.empty() || HasControlCharacter(folder))
-        return ReportElementFailure(DescribeChild(*this, itemPath, "FOLDER"), folder,
-                                    "a SEARCH for a file needs the FOLDER it is looked for in");
-      const std::string names = IsShortName(fileName) ? fileName : GenerateShortName(fileName, {}) + "|" + fileName;
-      table = "DrLocator";
-      MsiHandle folders = OpenTableView(database(), "DrLocator");
-      MsiHandle files = OpenTableView(database(), "Signature");
-      written = folders && files &&
-                InsertRow(folders.get(), 4,
-                          [&](MSIHANDLE record) {
-                            MsiRecordSetStringA(record, 1, signature.c_str());
-                            MsiRecordSetStringA(record, 3, folder.c_str());
-                            MsiRecordSetInteger(record, 4, 0);
-                          }) &&
-                InsertRow(files.get(), 9, [&](MSIHANDLE record) {
-                  MsiRecordSetStringA(record, 1, signature.c_str());
-                  MsiRecordSetStringA(record, 2, names.c_str());
-                });
-    } else {
-      if (GuidFormOf(componentId) == GuidForm::kMalformed)
-        return ReportElementFailure(DescribeChild(*this, itemPath, "COMPONENTGUID"), componentId, kGuidFormReason);
-      table = "CompLocator";
-      MsiHandle view = OpenTableView(database(), table);
-      written = view && InsertRow(view.get(), 3, [&](MSIHANDLE record) {
-                  MsiRecordSetStringA(record, 1, signature.c_str());
-                  MsiRecordSetStringA(record, 2, UpperCaseGuid(componentId).c_str());
-                  MsiRecordSetInteger(record, 3, kKeyFile);
-                });
-    }
+    std::optional<bool> written =
+        !Text(itemPath + "/REGISTRYKEY").empty() ? AddRegistryLocator(*this, itemPath, signature)
+        : !Text(itemPath + "/FILENAME").empty()  ? AddFileLocator(*this, itemPath, signature)
+                                                 : AddComponentLocator(*this, itemPath, signature);
+    if (!written) return;
     MsiHandle searches = OpenTableView(database(), "AppSearch");
-    written = written && searches && InsertRow(searches.get(), 2, [&](MSIHANDLE record) {
-                MsiRecordSetStringA(record, 1, property.c_str());
-                MsiRecordSetStringA(record, 2, signature.c_str());
-              });
+    *written = *written && searches && InsertRow(searches.get(), 2, [&](MSIHANDLE record) {
+      MsiRecordSetStringA(record, 1, property.c_str());
+      MsiRecordSetStringA(record, 2, signature.c_str());
+    });
     // A per-machine install runs its execute sequence with raised rights,
     // which sees only the secure properties the wizard's search set.
-    if (!written || !AddSecureCustomProperty(database(), property))
-      ReportFailure(paths_.packagePath + ": cannot write the " + table + " and AppSearch rows of " +
+    if (!*written || !AddSecureCustomProperty(database(), property))
+      ReportFailure(paths_.packagePath + ": cannot write the AppSearch and locator rows of " +
                     DescribeElement(itemPath));
   });
 }
