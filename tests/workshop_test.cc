@@ -117,6 +117,9 @@ TEST(WineInstall, WorkshopInstallsSilentlyAndUninstalls) {
   scenario::Result path = wine.Run({"cmd", "/c", "echo", "%PATH%"});
   EXPECT_NE(path.out.find(";" + folder + "bin"), std::string::npos) << path.out;
   EXPECT_NE(ReadFile(installed + "/harbour.ini").find("Templates=" + folder + "templates"), std::string::npos);
+  auto userEnvironment = wine.QueryKey("HKCU\\Environment");
+  ASSERT_TRUE(userEnvironment);
+  EXPECT_EQ((*userEnvironment)["HARBOUR_DRAW_HOME"].data, folder);
 
   scenario::Result uninstall = wine.Msiexec(
       {"/x", WinePrefix::WindowsPath(package), "/qn", "/l*v", WinePrefix::WindowsPath(dir / "uninstall.log")});
@@ -124,6 +127,8 @@ TEST(WineInstall, WorkshopInstallsSilentlyAndUninstalls) {
   EXPECT_FALSE(Exists(installed));
   path = wine.Run({"cmd", "/c", "echo", "%PATH%"});
   EXPECT_EQ(path.out.find(folder + "bin"), std::string::npos) << path.out;
+  userEnvironment = wine.QueryKey("HKCU\\Environment");
+  EXPECT_FALSE(userEnvironment && userEnvironment->count("HARBOUR_DRAW_HOME"));
   EXPECT_FALSE(wine.QueryKey(kMachineKey));
   EXPECT_FALSE(
       wine.QueryKey(std::string("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + kProductCode));
