@@ -60,6 +60,10 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   builder.AddFeatures(walk, "/KALVENSTOKE/INSTALL");
   builder.TargetFileOfShortcutsWithoutFeature();
   builder.AddFeatureComponents("/KALVENSTOKE/INSTALL");
+  builder.AddEnvironment("/KALVENSTOKE/INSTALL");
+  builder.AddLaunchConditions("/KALVENSTOKE/INSTALL");
+  builder.AddSearches("/KALVENSTOKE/INSTALL");
+  builder.AddIniFiles("/KALVENSTOKE/INSTALL");
   builder.ShowFirstPartDescription();
   builder.SetPropertyFromDocument("ProductName", "/KALVENSTOKE/HEADER/NAME");
   builder.SetPropertyFromDocument("ProductVersion", "/KALVENSTOKE/HEADER/VERSION");

@@ -118,6 +118,12 @@ bool StartsWithCaseBlind(std::string_view text, std::string_view prefix) {
 
 std::string Quote(std::string_view text) { return Concatenate({"\"", text, "\""}); }
 
+bool HasControlCharacter(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+  return false;
+}
+
 std::string Concatenate(std::initializer_list<std::string_view> parts) {
   std::size_t size = 0;
   for (std::string_view part : parts) size += part.size();

@@ -50,6 +50,10 @@ std::string Quote(std::string_view text);
 // line and shows what the path holds.
 std::string QuoteOnOneLine(std::string_view text);
 
+// Whether the text holds a control byte (below 0x20, or 0x7f): a value
+// that must stay one line, such as a name the installer writes into a file.
+bool HasControlCharacter(std::string_view text);
+
 // The parts one after the other, in one allocation. Also the way to put a
 // literal before a temporary string: GCC 12 at -O3 warns falsely
 // (-Wrestrict) on `"x" + std::string(...)`, which inserts at the front.

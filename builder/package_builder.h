@@ -217,6 +217,24 @@ class CPackageBuilder {
   // name, when the template has none.
   void AddStandardFolderRow(const std::string& key);
 
+  // --- content/: what the product sets and asks beyond files -------------
+  // Each INSTALL/ENVIRONMENT at `installPath` (NAME, VALUE, ACTION set,
+  // append or prepend, SCOPE machine or user, COMPONENT): an Environment
+  // row that sets the variable, or adds its value to the list, while the
+  // component is installed and takes it away with the component.
+  void AddEnvironment(const std::string& installPath);
+  // Each INSTALL/CONDITION (TEST, MESSAGE): a LaunchCondition row.
+  void AddLaunchConditions(const std::string& installPath);
+  // Each INSTALL/SEARCH (PROPERTY, and REGISTRYKEY with REGISTRYVALUE,
+  // FOLDER with FILENAME, or COMPONENTGUID): its AppSearch row and locator
+  // rows, the property among the secure ones.
+  void AddSearches(const std::string& installPath);
+  // Each INSTALL/INIFILE (NAME, DIRECTORY, SECTION, KEY, VALUE, ACTION
+  // addline, createline or addtag, COMPONENT): an IniFile row, and in a
+  // folder of the product's own a RemoveFile row that takes the file away.
+  void AddIniFiles(const std::string& installPath);
+  // --- end of what the product sets beyond files ---
+
   // --- cabinet/: directive file and media ---------------------------------
   // The run's cabinet limit (the installer's, or a smaller one from
   // KALVENSTOKE_MAX_CABINET_SIZE, for media of a given size and for trying a

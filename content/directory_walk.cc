@@ -69,16 +69,18 @@ void CPackageBuilder::WalkDirectory(DirectoryWalk& walk, FileStaging& staging, c
   // The top directory's path is its own key text, so that features placed
   // in the top install directory name the row written below (with an empty
   // LOCALPATH the joined form would be "_" + NAME, a directory that does
-  // not exist). Its installed name carries the version.
-  std::string nameSuffix;
+  // not exist). Its installed name carries the version, unless its
+  // INSTALLNAME gives one that every version shares.
+  std::string installedName = name;
   if (top) {
     std::string topKeyText = stackEntry;
     walk.topFolderKeyText = FlattenPath(topKeyText);
-    nameSuffix = Concatenate({" ", Text("/KALVENSTOKE/HEADER/VERSION")});
+    std::string installName = Text(path + "/INSTALLNAME");
+    installedName = installName.empty() ? Concatenate({name, " ", Text("/KALVENSTOKE/HEADER/VERSION")}) : installName;
   }
   // Its short name is one of its parent's folder, whose element holds it.
   std::string shortName =
-      ShortNameInFolder(walk.shortNames, path.substr(0, path.rfind('/')), Text(path + "/SHORTNAME"), name + nameSuffix);
+      ShortNameInFolder(walk.shortNames, path.substr(0, path.rfind('/')), Text(path + "/SHORTNAME"), installedName);
   walk.sourceFolderStack.push_back(stackEntry);
 
   // The key comes before the files, which belong to the folder by it.
@@ -100,11 +102,10 @@ void CPackageBuilder::WalkDirectory(DirectoryWalk& walk, FileStaging& staging, c
     MsiHandle directoryView = OpenTableView(database(), "Directory");
     bool written = static_cast<bool>(directoryView);
     if (written && top) {
-      written =
-          InsertDirectoryRow(directoryView.get(), kInstallFolderKey, name + nameSuffix, shortName, parentKeyText) &&
-          InsertSameFolderDirectoryRow(directoryView.get(), key, kInstallFolderKey);
+      written = InsertDirectoryRow(directoryView.get(), kInstallFolderKey, installedName, shortName, parentKeyText) &&
+                InsertSameFolderDirectoryRow(directoryView.get(), key, kInstallFolderKey);
     } else if (written) {
-      written = InsertDirectoryRow(directoryView.get(), key, name + nameSuffix, shortName, parentKeyText);
+      written = InsertDirectoryRow(directoryView.get(), key, installedName, shortName, parentKeyText);
     }
     if (!written) ReportFailure(paths_.packagePath + ": cannot write the Directory row of " + DescribeElement(path));
   }

@@ -31,8 +31,14 @@ void CPackageBuilder::CheckNames(const std::string& directoryPath, const std::st
 // The top folder, and the program group after it, are named NAME + " " +
 // VERSION: that is the name Windows must hold (".. 1.0" is one). Without a
 // VERSION the trailing blank, which Windows drops, leaves NAME. A fault
-// that NAME alone does not show is the VERSION's.
+// that NAME alone does not show is the VERSION's. An INSTALLNAME beside
+// NAME names the top folder instead, the same for every version.
 void CPackageBuilder::CheckTopFolderName(const std::string& namePath, const std::string& versionPath) {
+  const std::string installNamePath = namePath.substr(0, namePath.rfind('/')) + "/INSTALLNAME";
+  if (!Text(installNamePath).empty()) {
+    CheckName(installNamePath, "the top folder's name");
+    return;
+  }
   std::string name = Text(namePath);
   std::string version = Text(versionPath);
   std::string folderName = version.empty() ? name : name + " " + version;
@@ -51,6 +57,10 @@ void CPackageBuilder::CheckDirectoryContentNames(const std::string& path) {
   });
   ForEachElement(path + "/DIRECTORY", [&](const std::string& childPath) {
     CheckName(childPath + "/NAME", "a folder name");
+    // Only the top folder's installed name differs from its NAME.
+    if (std::string installName = Text(childPath + "/INSTALLNAME"); !installName.empty())
+      ReportElementFailure(DescribeElement(childPath + "/INSTALLNAME"), installName,
+                           "only the top DIRECTORY has an INSTALLNAME; a nested folder installs under its NAME");
     CheckShortName(childPath + "/SHORTNAME");
     CheckDirectoryContentNames(childPath);
   });

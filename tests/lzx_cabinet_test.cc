@@ -251,7 +251,7 @@ TEST(WineInstall, LzxCabinetsOfTheExamplesInstall) {
       {"sample", "files/Sample Notes", "Sample Notes 1.0", {}},
       {"workshop",
        "files/Harbour Draw",
-       "Harbour Draw 2.4.1",
+       "Harbour Draw",
        {"draw.cmd", "readme.txt", "bin/convert.cmd", "bin/plugins.ini", "docs/guide.txt",
         "docs/tutorials/first_steps.txt"}},
   };

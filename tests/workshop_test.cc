@@ -83,7 +83,7 @@ TEST(WineInstall, WorkshopInstallsSilentlyAndUninstalls) {
   std::cout << "[   wine   ] installed in " << wine.lastSeconds() << " s\n";
 
   const std::string source = dir / "examples/workshop/files/Harbour Draw";
-  const std::string installed = wine.ProgramFilesFolder() + "/Harbour Draw 2.4.1";
+  const std::string installed = wine.ProgramFilesFolder() + "/Harbour Draw";
   for (const char* file : {"draw.cmd", "readme.txt", "bin/convert.cmd", "bin/plugins.ini", "docs/guide.txt",
                            "docs/tutorials/first_steps.txt"}) {
     ASSERT_TRUE(Exists(installed + "/" + file)) << file;
@@ -95,7 +95,7 @@ TEST(WineInstall, WorkshopInstallsSilentlyAndUninstalls) {
 
   auto machine = wine.QueryKey(kMachineKey);
   ASSERT_TRUE(machine) << kMachineKey;
-  const std::string folder = "C:\\Program Files (x86)\\Harbour Draw 2.4.1\\";
+  const std::string folder = "C:\\Program Files (x86)\\Harbour Draw\\";
   EXPECT_EQ((*machine)["Program"].data, folder + "draw.cmd");
   EXPECT_EQ((*machine)["Converter"].data, folder + "bin\\convert.cmd");
   EXPECT_EQ((*machine)["InstallFolder"].data, folder);
@@ -112,10 +112,23 @@ TEST(WineInstall, WorkshopInstallsSilentlyAndUninstalls) {
   EXPECT_TRUE(std::any_of(desktops.begin(), desktops.end(),
                           [](const std::string& desktop) { return Exists(desktop + "/Harbour Draw.lnk"); }));
 
+  // A new process sees the tools' folder on PATH; the settings file names
+  // the templates' folder.
+  scenario::Result path = wine.Run({"cmd", "/c", "echo", "%PATH%"});
+  EXPECT_NE(path.out.find(";" + folder + "bin"), std::string::npos) << path.out;
+  EXPECT_NE(ReadFile(installed + "/harbour.ini").find("Templates=" + folder + "templates"), std::string::npos);
+  auto userEnvironment = wine.QueryKey("HKCU\\Environment");
+  ASSERT_TRUE(userEnvironment);
+  EXPECT_EQ((*userEnvironment)["HARBOUR_DRAW_HOME"].data, folder);
+
   scenario::Result uninstall = wine.Msiexec(
       {"/x", WinePrefix::WindowsPath(package), "/qn", "/l*v", WinePrefix::WindowsPath(dir / "uninstall.log")});
   ASSERT_EQ(uninstall.status, 0) << ReadFile(dir / "uninstall.log");
   EXPECT_FALSE(Exists(installed));
+  path = wine.Run({"cmd", "/c", "echo", "%PATH%"});
+  EXPECT_EQ(path.out.find(folder + "bin"), std::string::npos) << path.out;
+  userEnvironment = wine.QueryKey("HKCU\\Environment");
+  EXPECT_FALSE(userEnvironment && userEnvironment->count("HARBOUR_DRAW_HOME"));
   EXPECT_FALSE(wine.QueryKey(kMachineKey));
   EXPECT_FALSE(
       wine.QueryKey(std::string("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + kProductCode));
