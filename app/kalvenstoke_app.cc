@@ -60,6 +60,11 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   builder.AddFeatures(walk, "/KALVENSTOKE/INSTALL");
   builder.TargetFileOfShortcutsWithoutFeature();
   builder.AddFeatureComponents("/KALVENSTOKE/INSTALL");
+  // Services, file types and actions name installed files: they follow the
+  // components, whose key paths a service's program must be.
+  builder.AddServices(staging.fileKeys, "/KALVENSTOKE/INSTALL/SERVICE");
+  builder.AddFileTypes(staging.fileKeys, "/KALVENSTOKE/INSTALL/FILETYPE");
+  builder.AddInstallActions(staging.fileKeys, "/KALVENSTOKE/INSTALL/ACTION");
   builder.ShowFirstPartDescription();
   builder.SetPropertyFromDocument("ProductName", "/KALVENSTOKE/HEADER/NAME");
   builder.SetPropertyFromDocument("ProductVersion", "/KALVENSTOKE/HEADER/VERSION");
