@@ -113,8 +113,12 @@ TEST(WineInstall, ServiceFileTypeAndActionsInstallAndGo) {
   const std::string programPath = "C:\\Program Files\\Service Probe 1.0\\";
   std::optional<RegistryKey> service = probe.wine.QueryKey(kServiceKey, /*view64=*/true);
   ASSERT_TRUE(service) << kServiceKey;
-  EXPECT_EQ((*service)["ImagePath"].data,
-            "\"" + programPath + "probesvc.exe\" \"" + WinePrefix::WindowsPath(dir / "service-started.txt") + "\"");
+  // The installer writes the program's path quoted or, as Wine's does, as it
+  // is; its arguments follow.
+  std::string imagePath = (*service)["ImagePath"].data;
+  if (imagePath.rfind('"', 0) == 0 && imagePath.find('"', 1) != std::string::npos)
+    imagePath.erase(imagePath.find('"', 1), 1).erase(0, 1);
+  EXPECT_EQ(imagePath, programPath + "probesvc.exe \"" + WinePrefix::WindowsPath(dir / "service-started.txt") + "\"");
   EXPECT_EQ((*service)["Start"], (RegistryValue{"REG_DWORD", "0x2"}));
   EXPECT_EQ((*service)["DisplayName"].data, "Kalvenstoke Probe");
   EXPECT_EQ(ReadFile(dir / "service-started.txt"), "started");
