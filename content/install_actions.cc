@@ -101,9 +101,16 @@ void CPackageBuilder::AddInstallActions(const FileKeyTable& fileKeys, const std:
                                   "needs one program: FILE, an installed file, or PROGRAM with its LOCALPATH, one "
                                   "stored in the package");
     std::string source;
+    std::string condition = moment->condition;
     if (installed) {
-      source = FindInstalledProgram(fileKeys, actionPath + "/FILE", "the action's program").fileKey;
-      if (source.empty()) return;
+      const InstalledProgram program = FindInstalledProgram(fileKeys, actionPath + "/FILE", "the action's program");
+      if (program.fileKey.empty()) return;
+      source = program.fileKey;
+      // An installed program runs only where it is: while its component is
+      // being installed (3, local), or before it is removed (2, absent). A
+      // feature left out of the install would otherwise fail the whole
+      // install for a program that is not there.
+      condition += " AND $" + program.component + (moment == kMoments.data() ? "=3" : "=2");
     } else {
       const std::string programPath = JoinPath(Text(actionPath + "/LOCALPATH"), Text(actionPath + "/PROGRAM"));
       if (Result<unsigned long long> readable = CheckReadableFile(programPath); !readable)
@@ -130,7 +137,6 @@ void CPackageBuilder::AddInstallActions(const FileKeyTable& fileKeys, const std:
         }))
       return ReportFailure(paths_.packagePath + ": cannot write the CustomAction row of the action " + name);
 
-    std::string condition = moment->condition;
     if (std::string own = Text(actionPath + "/CONDITION"); !own.empty())
       condition = "(" + condition + ") AND (" + own + ")";
     MsiHandle steps = OpenTableView(database(), "InstallExecuteSequence");

@@ -41,7 +41,8 @@ TEST(AddInstallActions, TypesSourcesAndPlacesInTheSequence) {
       "</LOCALPATH><PROGRAM>prepare.exe</PROGRAM><WHEN>uninstall</WHEN><EXITSTATUS>ignore</EXITSTATUS>"
       "<CONDITION>VersionNT &gt;= 601</CONDITION></ACTION>"
       "<ACTION><NAME>MyLast</NAME><FILE>setup.exe</FILE><ELEVATED>no</ELEVATED><EXITSTATUS>ignore</EXITSTATUS>"
-      "</ACTION>");
+      "<CONDITION>Privileged</CONDITION></ACTION>"
+      "<ACTION><NAME>MyRemoving</NAME><FILE>setup.exe</FILE><WHEN>uninstall</WHEN></ACTION>");
   ASSERT_TRUE(actions.package.opened);
 
   actions.package.builder.AddInstallActions(actions.fileKeys, "/KALVENSTOKE/INSTALL/ACTION");
@@ -54,12 +55,15 @@ TEST(AddInstallActions, TypesSourcesAndPlacesInTheSequence) {
   EXPECT_EQ(FindRow(actions.package.Table("CustomAction"), "MyNotify"), (Row{"MyNotify", "1234", "_0000001.___", ""}));
   EXPECT_EQ(FindRow(actions.package.Table("CustomAction"), "MyCleanUp"), (Row{"MyCleanUp", "3138", "MyCleanUp", ""}));
   EXPECT_EQ(FindRow(actions.package.Table("CustomAction"), "MyLast"), (Row{"MyLast", "1106", "_0000001.___", ""}));
+  EXPECT_EQ(FindRow(actions.package.Table("CustomAction"), "MyRemoving"),
+            (Row{"MyRemoving", "3090", "_0000001.___", ""}));
   EXPECT_EQ(actions.package.Stream("Binary.MyCleanUp"), "MZ stored program");
   EXPECT_EQ(OwnSequenceRows(actions.package),
             (std::vector<Row>{{"MyCleanUp", "(REMOVE~=\"ALL\") AND (VersionNT >= 601)", "1601"},
-                              {"MyRegister", "NOT REMOVE~=\"ALL\"", "6401"},
-                              {"MyNotify", "NOT REMOVE~=\"ALL\"", "6402"},
-                              {"MyLast", "NOT REMOVE~=\"ALL\"", "6403"}}));
+                              {"MyRemoving", "REMOVE~=\"ALL\" AND $Program=2", "1602"},
+                              {"MyRegister", "NOT REMOVE~=\"ALL\" AND $Program=3", "6401"},
+                              {"MyNotify", "NOT REMOVE~=\"ALL\" AND $Program=3", "6402"},
+                              {"MyLast", "(NOT REMOVE~=\"ALL\" AND $Program=3) AND (Privileged)", "6403"}}));
 }
 
 TEST(AddInstallActions, MistakesAreRefusedWithTheirLines) {
