@@ -64,6 +64,11 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   builder.AddLaunchConditions("/KALVENSTOKE/INSTALL");
   builder.AddSearches("/KALVENSTOKE/INSTALL");
   builder.AddIniFiles("/KALVENSTOKE/INSTALL");
+  // Services, file types and actions name installed files: they follow the
+  // components, whose key paths a service's program must be.
+  builder.AddServices(staging.fileKeys, "/KALVENSTOKE/INSTALL/SERVICE");
+  builder.AddFileTypes(staging.fileKeys, "/KALVENSTOKE/INSTALL/FILETYPE");
+  builder.AddInstallActions(staging.fileKeys, "/KALVENSTOKE/INSTALL/ACTION");
   builder.ShowFirstPartDescription();
   builder.SetPropertyFromDocument("ProductName", "/KALVENSTOKE/HEADER/NAME");
   builder.SetPropertyFromDocument("ProductVersion", "/KALVENSTOKE/HEADER/VERSION");

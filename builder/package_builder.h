@@ -392,6 +392,27 @@ class CPackageBuilder {
   };
   // --- end of the Registry keys read once ---
 
+  // --- content/: services, file types and actions at install and removal --
+  // Each runs once the components are written, so that a FILE reference
+  // finds its File row and its component's key path (installed_programs.cc).
+  // The File key and component of the FILE element that `fileName` names
+  // (names compare without case); empty keys, having reported the element
+  // at `elementPath`, when the document has no such FILE.
+  struct InstalledProgram {
+    std::string fileKey;
+    std::string component;
+  };
+  InstalledProgram FindInstalledProgram(const FileKeyTable& fileKeys, const std::string& elementPath,
+                                        const std::string& what);
+  // ServiceInstall and ServiceControl rows of every SERVICE at `path`.
+  void AddServices(const FileKeyTable& fileKeys, const std::string& path);
+  // The Registry rows under HKEY_CLASSES_ROOT of every FILETYPE at `path`:
+  // the extension, its ProgId, icon and verbs' command lines.
+  void AddFileTypes(const FileKeyTable& fileKeys, const std::string& path);
+  // The deferred custom actions of every ACTION at `path`, sequenced after
+  // the files are installed or before they are removed.
+  void AddInstallActions(const FileKeyTable& fileKeys, const std::string& path);
+
   // --- content/: the entry among installed programs -----------------------
   // The help and about links from HELPLINK and ABOUTLINK; ARPPRODUCTICON
   // and the entry's DisplayIcon from HEADER/ICON, which must name an ICON

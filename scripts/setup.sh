@@ -8,7 +8,9 @@
 # and the PKCS#11 engine; a plain build signs nothing and needs none of them),
 # and the virtual display, keyboard and screen-picture tools with which the
 # wizard test and scripts/preview-wizard.sh walk a package's wizard (Xvfb,
-# xdotool, xwininfo, ImageMagick, Wine's own fonts), and builds the tests;
+# xdotool, xwininfo, ImageMagick, Wine's own fonts), the cross compiler that
+# builds the Windows programs of the service and action installs (mingw-w64),
+# and builds the tests;
 # without it the tests are built only when GoogleTest is there already.
 # With --for-bench it installs what bench/run.sh measures against instead.
 set -euo pipefail
@@ -19,7 +21,7 @@ test_packages=()
 tests=AUTO
 if [[ "${1:-}" == "--for-tests" ]]; then
   test_packages=(libgtest-dev libxml2-utils clang cabextract gcab wine wine64 xvfb xdotool x11-utils imagemagick fonts-wine
-    osslsigncode openssl softhsm2 libengine-pkcs11-openssl python3-jsonschema wixl python3-yaml)
+    osslsigncode openssl softhsm2 libengine-pkcs11-openssl python3-jsonschema wixl python3-yaml mingw-w64)
   tests=ON
 elif [[ "${1:-}" == "--for-bench" ]]; then
   # bench/run.sh: its references (gcab, a WiX-based package builder, GNU

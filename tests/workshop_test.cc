@@ -1,6 +1,7 @@
 // The realistic example (examples/workshop): packed with kalvenstoke-pack it
 // passes the strict package check, holds every part its document names, and
-// installs silently under Wine.
+// installs silently under Wine: its service runs, its file type opens charts,
+// and the removal leaves nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,7 +37,7 @@ TEST(Workshop, PackageIsCleanAndHoldsEveryPart) {
   EXPECT_EQ(check.status, 0) << check.err;
   EXPECT_EQ(check.err, UnsignedPackageWarning(package));
 
-  EXPECT_EQ(ExportTable(package, "File").size(), 8u);      // seven in the tree and the font
+  EXPECT_EQ(ExportTable(package, "File").size(), 9u);      // eight in the tree and the font
   EXPECT_EQ(ExportTable(package, "Shortcut").size(), 4u);  // desktop and program group, converter, guide
   EXPECT_EQ(Column(ExportTable(package, "Shortcut"), 1).count("DesktopFolder"), 1u);
   EXPECT_EQ(ExportTable(package, "Icon").size(), 1u);
@@ -50,6 +51,12 @@ TEST(Workshop, PackageIsCleanAndHoldsEveryPart) {
     if (row.size() > 5 && row[5] == "DialogValues") kept.insert(row[3]);
   EXPECT_EQ(kept, (std::set<std::string>{"Owner", "Office", "SignCharts", "Role", "Units", "ShowGrid", "DepthStep",
                                          "Palette"}));
+  // The service, the chart file type and the two actions.
+  EXPECT_EQ(Column(ExportTable(package, "ServiceInstall"), 1), (std::set<std::string>{"HarbourDrawSync"}));
+  EXPECT_EQ(Column(ExportTable(package, "ServiceControl"), 2), (std::set<std::string>{"161"}));
+  EXPECT_EQ(Column(ExportTable(package, "Registry"), 2).count(".chart"), 1u);
+  const std::set<std::string> actions = Column(ExportTable(package, "InstallExecuteSequence"), 0);
+  EXPECT_TRUE(actions.count("PrepareTemplates") && actions.count("SayGoodbye") && actions.count("StartServices"));
   // Both dialogs of its own, each with every control type.
   const std::set<std::string> dialogs = Column(ExportTable(package, "Dialog"), 0);
   EXPECT_TRUE(dialogs.count("ChartOwner") && dialogs.count("DrawingPreferences")) << dialogs.size();
@@ -77,8 +84,9 @@ TEST(WineInstall, WorkshopInstallsSilentlyAndUninstalls) {
   std::string failure;
   ASSERT_TRUE(wine.Create(&failure)) << failure;
 
-  scenario::Result install = wine.Msiexec({"/i", WinePrefix::WindowsPath(package), "/qn", "KALVENSTOKEOWNER=Grace",
-                                 "KALVENSTOKEUNITS=fathoms", "/l*v", WinePrefix::WindowsPath(dir / "install.log")});
+  scenario::Result install =
+      wine.Msiexec({"/i", WinePrefix::WindowsPath(package), "/qn", "KALVENSTOKEOWNER=Grace", "KALVENSTOKEUNITS=fathoms",
+                    "/l*v", WinePrefix::WindowsPath(dir / "install.log")});
   ASSERT_EQ(install.status, 0) << ReadFile(dir / "install.log");
   std::cout << "[   wine   ] installed in " << wine.lastSeconds() << " s\n";
 
@@ -105,6 +113,18 @@ TEST(WineInstall, WorkshopInstallsSilentlyAndUninstalls) {
   EXPECT_EQ((*dialogValues)["Units"].data, "fathoms");
   EXPECT_EQ((*dialogValues)["Palette"].data, "classic");
 
+  // The service is registered to start with the system and runs; a chart
+  // opens in the program.
+  const std::string serviceKey = "HKLM\\System\\CurrentControlSet\\Services\\HarbourDrawSync";
+  auto service = wine.QueryKey(serviceKey);
+  ASSERT_TRUE(service) << serviceKey;
+  EXPECT_EQ((*service)["Start"], (RegistryValue{"REG_DWORD", "0x2"}));
+  EXPECT_NE((*service)["ImagePath"].data.find(folder + "bin\\drawsync.exe"), std::string::npos);
+  scenario::Result query = wine.Run({"sc", "query", "HarbourDrawSync"});
+  EXPECT_NE(query.out.find("RUNNING"), std::string::npos) << query.out << query.err;
+  const std::string commandKey = "HKCR\\HarbourDraw.Chart\\shell\\open\\command";
+  EXPECT_EQ(wine.QueryKey(commandKey), (RegistryKey{{"(Default)", {"REG_SZ", "\"" + folder + "draw.cmd\" \"%1\""}}}));
+
   const std::string programGroup = wine.ProgramMenuFolder() + "/Harbour Draw 2.4.1";
   for (const char* shortcut : {"Harbour Draw.lnk", "Harbour Draw Converter.lnk", "Harbour Draw Guide.lnk"})
     EXPECT_TRUE(Exists(programGroup + "/" + shortcut)) << shortcut;
@@ -130,6 +150,8 @@ TEST(WineInstall, WorkshopInstallsSilentlyAndUninstalls) {
   userEnvironment = wine.QueryKey("HKCU\\Environment");
   EXPECT_FALSE(userEnvironment && userEnvironment->count("HARBOUR_DRAW_HOME"));
   EXPECT_FALSE(wine.QueryKey(kMachineKey));
+  EXPECT_FALSE(wine.QueryKey(serviceKey));
+  EXPECT_FALSE(wine.QueryKey(commandKey));
   EXPECT_FALSE(
       wine.QueryKey(std::string("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + kProductCode));
 }

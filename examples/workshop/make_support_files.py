@@ -8,11 +8,15 @@
 - license.rtf, the license agreement as RTF, which the wizard shows as it is;
 - draw.ico, drawsans.ttf and welcome.exe: the icon, the font and the launch
   program, made by the sample's script (examples/sample/make_support_files.py)
-  from nothing; welcome.exe notes its command line in the file it names.
+  from nothing; welcome.exe notes its command line in the file it names;
+- files/Harbour Draw/bin/drawsync.exe, the service, cross-built from
+  drawsync.c.
 
 The files are kept in the repository; run this only to make them again
-(the launch program needs the GNU assembler, binutils)."""
+(the launch program needs the GNU assembler, binutils; the service
+mingw-w64)."""
 import os
+import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -50,9 +54,14 @@ def license_rtf():
             r"It comes with no warranty.\par}").encode("ascii")
 
 
+def service_program(path):
+    subprocess.run(["x86_64-w64-mingw32-gcc", "-O2", "-s", "-Wl,--no-insert-timestamp", "-o", path, os.path.join(HERE, "drawsync.c")], check=True)
+
+
 if __name__ == "__main__":
     for name, content in (("settings.reg", registration_script()), ("license.rtf", license_rtf()),
                           ("draw.ico", sample.icon()), ("drawsans.ttf", sample.font()),
                           ("welcome.exe", sample.launch_program())):
         with open(os.path.join(HERE, name), "wb") as out:
             out.write(content)
+    service_program(os.path.join(HERE, "files", "Harbour Draw", "bin", "drawsync.exe"))
