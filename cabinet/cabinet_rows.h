@@ -9,8 +9,15 @@
 
 #include "installer/msi_api.h"
 
+// The name of the stream that holds the cabinet file `fileName` inside the
+// package. The installer takes what follows a Media row's "#" as an
+// identifier, so blanks go and every other character outside letters,
+// digits, "_" and "." becomes "_" ("Tool-1.0.cab" is stored as
+// "Tool_1.0.cab"); a name that is one already stays as it is.
+std::string CabinetStreamName(const std::string& fileName);
+
 // A Media row: disk `diskId`, files up to `lastSequence`, in the cabinet
-// stream named "#" + the cabinet's file name without blanks. Answers
+// stream named "#" + the stream name of the cabinet's file name. Answers
 // whether the row was written.
 bool InsertMediaRow(MSIHANDLE view, int diskId, const std::string& cabinetName, int lastSequence);
 

@@ -103,8 +103,8 @@ Status FindCabinetFiles(const std::string& cabinetPath, std::vector<Disk>& disks
     disk.file = JoinPath(folder, fileName);
     Result<std::vector<std::string>> names = ReadCabinetFileNames(disk.file);
     if (!names) return Failure{disk.file + ": " + names.error()};
-    if (!EqualsCaseBlind(disk.cabinet, StripSpaces(fileName)))
-      return Failure{disk.file + ": the cabinet is named \"" + StripSpaces(fileName) +
+    if (!EqualsCaseBlind(disk.cabinet, CabinetStreamName(fileName)))
+      return Failure{disk.file + ": the cabinet is named \"" + CabinetStreamName(fileName) +
                      "\", but the package's Media row names \"#" + disk.cabinet + "\""};
     disk.names.insert(names->begin(), names->end());
     struct stat status;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/cabinet_limits.h"
+#include "base/identifier.h"
 #include "base/paths.h"
 #include "builder/package_builder.h"
 #include "cabinet/cabinet_rows.h"
@@ -120,6 +121,13 @@ bool InsertMediaRow(MSIHANDLE view, int diskId, const std::string& cabinetName, 
   return InsertRow(view, 6, [&](MSIHANDLE record) {
     MsiRecordSetInteger(record, 1, diskId);
     MsiRecordSetInteger(record, 2, lastSequence);
-    MsiRecordSetStringA(record, 4, StripSpaces("#" + cabinetName).c_str());
+    MsiRecordSetStringA(record, 4, ("#" + CabinetStreamName(cabinetName)).c_str());
   });
+}
+
+std::string CabinetStreamName(const std::string& fileName) {
+  std::string name;
+  for (char c : StripSpaces(fileName)) name.push_back(IsIdentifierCharacter(c) ? c : '_');
+  if (!name.empty() && !IsIdentifier(name)) name.insert(name.begin(), '_');
+  return name;
 }

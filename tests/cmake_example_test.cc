@@ -68,7 +68,7 @@ TEST(CMakeExample, PackageTargetBuildsAndRebuildsWhenItsInputsChange) {
   const std::string package = project.build + "/HarbourClock.msi";
   Result check = project.CheckPackage(package);
   EXPECT_EQ(check.status, 0) << check.err;
-  EXPECT_EQ(check.err, "");
+  EXPECT_EQ(check.err, UnsignedPackageWarning(package));
   // The version and upgrade code come from the build's -D definitions, the
   // files from the document's include.
   EXPECT_EQ(PropertyOf(package, "ProductVersion"), "1.4.0");
@@ -114,7 +114,7 @@ TEST(CMakeExample, CPackExternalPackagesTheInstallTree) {
   const std::string package = project.build + "/HarbourClock-1.4.0.msi";
   Result check = project.CheckPackage(package);
   EXPECT_EQ(check.status, 0) << check.err;
-  EXPECT_EQ(check.err, "");
+  EXPECT_EQ(check.err, UnsignedPackageWarning(package));
   EXPECT_EQ(PropertyOf(package, "ProductName"), "Harbour Clock 1.4.0");
   EXPECT_EQ(PropertyOf(package, "ProductVersion"), "1.4.0");
   EXPECT_EQ(PropertyOf(package, "Manufacturer"), "Kalvenstoke Examples");

@@ -57,6 +57,39 @@ TEST(PackOutput, PackageWhereItNamesAndNoWorkFileLeft) {
   EXPECT_EQ(FolderEntries(dir / "staging"), std::vector<std::string>{});
 }
 
+// The cabinet goes into the package as a stream named after the package,
+// and what follows a Media row's "#" must be an identifier: a package named
+// as build systems name them ("tool-1.0.msi") still makes one the check
+// passes and the installer can read.
+TEST(PackOutput, PackageNamedOutsideTheIdentifierCharactersStoresItsCabinet) {
+  const struct {
+    const char* package;
+    const char* stream;
+  } kCases[] = {
+      {"tool-1.0.msi", "tool_1.0.cab"},
+      {"2 tools.msi", "_2tools.cab"},
+      {"tool+extra (x64).msi", "tool_extra_x64_.cab"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.package);
+    TempDir dir;
+    fs::create_directories(dir / "staging");
+    fs::create_directories(dir / "out");
+    WriteFile(dir / "files/Top/a.txt", "a");
+    WriteFile(dir / "app.xml", Document());
+    Result pack = PackIn(dir, {"-o", std::string("out/") + c.package, "app.xml"});
+    ASSERT_EQ(pack.status, 0) << pack.err;
+    const std::string package = dir / "out" / c.package;
+    std::vector<Row> media = ExportTable(package, "Media");
+    ASSERT_EQ(media.size(), 1u);
+    EXPECT_EQ(media[0].at(3), std::string("#") + c.stream);
+    Result streams = RunProgram({"msiinfo", "streams", package});
+    EXPECT_NE(streams.out.find(c.stream), std::string::npos) << streams.out;
+    Result check = RunProgram({BuildDir() + "/kalvenstoke-pack", "--check-package", package});
+    EXPECT_EQ(check.status, 0) << check.err;
+  }
+}
+
 TEST(PackOutput, PathThatNamesNoPackageIsRefused) {
   for (const char* path : {"out/tool.pkg", "out/", ".msi", "out/line\nbreak.msi"}) {
     SCOPED_TRACE(path);
