@@ -79,7 +79,7 @@ TEST(PackOutput, PackageNamedOutsideTheIdentifierCharactersStoresItsCabinet) {
     WriteFile(dir / "app.xml", Document());
     Result pack = PackIn(dir, {"-o", std::string("out/") + c.package, "app.xml"});
     ASSERT_EQ(pack.status, 0) << pack.err;
-    const std::string package = dir / "out" / c.package;
+    const std::string package = dir / (std::string("out/") + c.package);
     std::vector<Row> media = ExportTable(package, "Media");
     ASSERT_EQ(media.size(), 1u);
     EXPECT_EQ(media[0].at(3), std::string("#") + c.stream);
