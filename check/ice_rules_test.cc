@@ -349,3 +349,83 @@ TEST_F(IceRuleCheck, EachBrokenPackageGivesItsRulesOneFinding) {
       EXPECT_TRUE(covered.count(std::string(rule.id))) << rule.id;
     }
 }
+
+// A package no builder makes: its tables lack columns, its numbers are
+// texts, its folders' parents loop, its formatted texts stop half-way.
+// Every rule must end and answer without reading past a row.
+TEST(IceRulesOnDamage, EveryRuleEndsOnADamagedPackage) {
+  TempDir dir;
+  const std::string path = dir / "damaged.msi";
+  RunStatements(
+      path,
+      {"CREATE TABLE `Directory` (`Directory` CHAR(72) NOT NULL, `Directory_Parent` CHAR(72) PRIMARY KEY "
+       "`Directory`)",
+       "INSERT INTO `Directory` (`Directory`, `Directory_Parent`) VALUES ('A', 'B')",
+       "INSERT INTO `Directory` (`Directory`, `Directory_Parent`) VALUES ('B', 'A')",
+       "INSERT INTO `Directory` (`Directory`, `Directory_Parent`) VALUES ('SELF', 'SELF')",
+       "INSERT INTO `Directory` (`Directory`, `Directory_Parent`) VALUES ('AppDataFolder', 'A')",
+       "CREATE TABLE `Component` (`Component` CHAR(72) NOT NULL, `Directory_` CHAR(72), `Attributes` CHAR(16), "
+       "`KeyPath` CHAR(72) PRIMARY KEY `Component`)",
+       "INSERT INTO `Component` (`Component`, `Directory_`, `Attributes`, `KeyPath`) VALUES ('C', 'A', 'many', 'F')",
+       "INSERT INTO `Component` (`Component`, `Directory_`, `Attributes`) VALUES ('D', 'SELF', "
+       "'99999999999999999999999')",
+       "CREATE TABLE `File` (`File` CHAR(72) NOT NULL, `Component_` CHAR(72), `Sequence` CHAR(8) PRIMARY KEY `File`)",
+       "INSERT INTO `File` (`File`, `Component_`, `Sequence`) VALUES ('F', 'C', 'first')",
+       "INSERT INTO `File` (`File`, `Component_`) VALUES ('G', 'D')",
+       "CREATE TABLE `Shortcut` (`Shortcut` CHAR(72) NOT NULL, `Directory_` CHAR(72), `Target` CHAR(72) PRIMARY KEY "
+       "`Shortcut`)",
+       "INSERT INTO `Shortcut` (`Shortcut`, `Directory_`, `Target`) VALUES ('S', 'AppDataFolder', '[#')",
+       "INSERT INTO `Shortcut` (`Shortcut`, `Directory_`, `Target`) VALUES ('T', 'B', '[$]')",
+       "CREATE TABLE `Registry` (`Registry` CHAR(72) NOT NULL, `Root` CHAR(8), `Key` CHAR(72), `Value` CHAR(72), "
+       "`Component_` CHAR(72) PRIMARY KEY `Registry`)",
+       "INSERT INTO `Registry` (`Registry`, `Root`, `Key`, `Value`, `Component_`) VALUES ('R', 'top', '.', '#', 'C')",
+       "INSERT INTO `Registry` (`Registry`, `Root`, `Key`, `Value`) VALUES ('Q', '0', 'CLSID\\', '#x')",
+       "INSERT INTO `Registry` (`Registry`, `Value`, `Component_`) VALUES ('P', '[#F', 'D')",
+       "CREATE TABLE `InstallExecuteSequence` (`Action` CHAR(72) NOT NULL, `Sequence` CHAR(8) PRIMARY KEY `Action`)",
+       "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('RemoveExistingProducts', 'soon')",
+       "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('InstallFiles', '5')",
+       "CREATE TABLE `InstallUISequence` (`Action` CHAR(72) NOT NULL PRIMARY KEY `Action`)",
+       "INSERT INTO `InstallUISequence` (`Action`) VALUES ('InstallFiles')",
+       "CREATE TABLE `CustomAction` (`Action` CHAR(72) NOT NULL, `Type` CHAR(32), `Source` CHAR(72) PRIMARY KEY "
+       "`Action`)",
+       "INSERT INTO `CustomAction` (`Action`, `Type`, `Source`) VALUES ('X', '35', 'A')",
+       "INSERT INTO `CustomAction` (`Action`, `Type`) VALUES ('Y', '-9223372036854775808')",
+       "CREATE TABLE `Dialog` (`Dialog` CHAR(72) NOT NULL PRIMARY KEY `Dialog`)",
+       "INSERT INTO `Dialog` (`Dialog`) VALUES ('Only')",
+       "CREATE TABLE `Control` (`Dialog_` CHAR(72) NOT NULL, `Control` CHAR(72) NOT NULL, `Type` CHAR(32), `Text` "
+       "CHAR(72), `Property` CHAR(72) PRIMARY KEY `Dialog_`, `Control`)",
+       "INSERT INTO `Control` (`Dialog_`, `Control`, `Type`, `Text`) VALUES ('Only', 'A', 'Bitmap', '[')",
+       "INSERT INTO `Control` (`Dialog_`, `Control`, `Type`, `Text`) VALUES ('Only', 'B', 'Text', '{\\')",
+       "INSERT INTO `Control` (`Dialog_`, `Control`, `Type`, `Text`) VALUES ('Only', 'C', 'Icon', '[]')",
+       "INSERT INTO `Control` (`Dialog_`, `Control`, `Type`, `Property`) VALUES ('Only', 'D', 'RadioButtonGroup', "
+       "'P')",
+       "CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, `Value` CHAR(72) PRIMARY KEY `Environment`)",
+       "INSERT INTO `Environment` (`Environment`, `Value`) VALUES ('E', '[~]')",
+       "INSERT INTO `Environment` (`Environment`, `Value`) VALUES ('F', '[~];')",
+       "INSERT INTO `Environment` (`Environment`, `Value`) VALUES ('G', ';[~]')",
+       "CREATE TABLE `_Validation` (`Table` CHAR(32) NOT NULL, `Column` CHAR(32) NOT NULL, `KeyTable` CHAR(72), "
+       "`KeyColumn` CHAR(8) PRIMARY KEY `Table`, `Column`)",
+       "INSERT INTO `_Validation` (`Table`, `Column`, `KeyTable`, `KeyColumn`) VALUES ('Component', 'Directory_', "
+       "';;Directory;', '9')",
+       "INSERT INTO `_Validation` (`Table`, `Column`, `KeyTable`, `KeyColumn`) VALUES ('Component', 'KeyPath', "
+       "'File', '-1')",
+       "CREATE TABLE `Upgrade` (`UpgradeCode` CHAR(38) NOT NULL, `VersionMin` CHAR(20), `VersionMax` CHAR(20), "
+       "`Attributes` CHAR(8) PRIMARY KEY `UpgradeCode`)",
+       "INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMin`, `VersionMax`, `Attributes`) VALUES ('U', '1..2', "
+       "'99999999999999999999', 'x')",
+       "CREATE TABLE `Property` (`Property` CHAR(72) NOT NULL, `Value` CHAR(72) PRIMARY KEY `Property`)",
+       "INSERT INTO `Property` (`Property`, `Value`) VALUES ('ProductVersion', '1.2.3.4.5')",
+       "INSERT INTO `Property` (`Property`, `Value`) VALUES ('ProductLanguage', '99999999999999999999')",
+       "INSERT INTO `Property` (`Property`, `Value`) VALUES ('UpgradeCode', 'U')",
+       "INSERT INTO `Property` (`Property`) VALUES ('ALLUSERS')",
+       "CREATE TABLE `Media` (`DiskId` CHAR(8) NOT NULL PRIMARY KEY `DiskId`)",
+       "INSERT INTO `Media` (`DiskId`) VALUES ('one')",
+       "CREATE TABLE `FeatureComponents` (`Component_` CHAR(72) NOT NULL PRIMARY KEY `Component_`)",
+       "INSERT INTO `FeatureComponents` (`Component_`) VALUES ('C')"});
+  std::vector<Finding> findings = RunRules(path);
+  // The damage the tables show is still reported: among others, the
+  // product's version.
+  EXPECT_TRUE(std::any_of(findings.begin(), findings.end(), [](const Finding& finding) {
+    return finding.rule == "ICE24" && finding.key == "ProductVersion";
+  })) << testing::PrintToString(Lines(findings));
+}
