@@ -73,8 +73,8 @@ void CheckIce18(const PackageTables& tables, std::vector<Finding>& findings) {
     if (HasRows(tables, "File", component)) continue;
     bool removes = false;
     for (const Row& removal : removals.rows)
-      removes |= Text(removals, removal, "Component_") == component &&
-                 Text(removals, removal, "DirProperty") == directory;
+      removes |=
+          Text(removals, removal, "Component_") == component && Text(removals, removal, "DirProperty") == directory;
     if (removes || created.count({directory, component})) continue;
     Report(findings, "ICE18", Severity::Error, components, row, "KeyPath",
            "KeyPath for Component " + Quote(component) + " is Directory " + Quote(directory) +
@@ -231,8 +231,7 @@ void CheckIce80(const PackageTables& tables, std::vector<Finding>& findings) {
     const std::string& directory = Text(components, row, "Directory_");
     bool wide = Bits(components, row, "Attributes") & k64Bit;
     std::string folder = tree.FindUp(directory, [&](const std::string& at) {
-      static const std::set<std::string, std::less<>> k32 = {"ProgramFilesFolder", "CommonFilesFolder",
-                                                             "SystemFolder"};
+      static const std::set<std::string, std::less<>> k32 = {"ProgramFilesFolder", "CommonFilesFolder", "SystemFolder"};
       static const std::set<std::string, std::less<>> k64 = {"ProgramFiles64Folder", "CommonFiles64Folder",
                                                              "System64Folder"};
       return wide ? k32.count(at) > 0 : k64.count(at) > 0;

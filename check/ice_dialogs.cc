@@ -166,8 +166,7 @@ void CheckIce44(const PackageTables& tables, std::vector<Finding>& findings) {
     const std::string& argument = Text(events, row, "Argument");
     if (Formatted(argument) || dialogs.Holds("Dialog", argument)) continue;
     Report(findings, "ICE44", Severity::Error, events, row, "Argument",
-           "The control event of control " +
-               Quote(Text(events, row, "Dialog_") + "." + Text(events, row, "Control_")) + " is " + event +
-               ", but its argument " + Quote(argument) + " is not a valid entry in the Dialog table");
+           "The control event of control " + Quote(Text(events, row, "Dialog_") + "." + Text(events, row, "Control_")) +
+               " is " + event + ", but its argument " + Quote(argument) + " is not a valid entry in the Dialog table");
   }
 }

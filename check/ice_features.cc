@@ -25,7 +25,8 @@ void CheckIce47(const PackageTables& tables, std::vector<Finding>& findings) {
              text + "; a feature may have at most 1600 components");
     else
       Report(findings, "ICE47", Severity::Warning, features, row, "",
-             text + "; this could cause problems on older installers, which take fewer than 817 components a "
-                    "feature");
+             text +
+                 "; this could cause problems on older installers, which take fewer than 817 components a "
+                 "feature");
   }
 }

@@ -81,8 +81,7 @@ void CheckIce35(const PackageTables& tables, std::vector<Finding>& findings) {
   // disk keeps it in a cabinet.
   std::map<long long, bool> diskHasCabinet;  // LastSequence → a cabinet
   for (const Row& row : media.rows)
-    if (auto last = Number(media, row, "LastSequence"))
-      diskHasCabinet[*last] = !Text(media, row, "Cabinet").empty();
+    if (auto last = Number(media, row, "LastSequence")) diskHasCabinet[*last] = !Text(media, row, "Cabinet").empty();
   std::set<std::string> reported;
   for (const Row& row : files.rows) {
     long long attributes = Bits(files, row, "Attributes");
@@ -95,7 +94,8 @@ void CheckIce35(const PackageTables& tables, std::vector<Finding>& findings) {
     const std::string& component = Text(files, row, "Component_");
     auto found = componentRows.find(component);
     if (found == componentRows.end()) continue;
-    if ((Bits(components, *found->second, "Attributes") & (kSourceOnly | kOptional)) && reported.insert(component).second)
+    if ((Bits(components, *found->second, "Attributes") & (kSourceOnly | kOptional)) &&
+        reported.insert(component).second)
       Report(findings, "ICE35", Severity::Error, components, *found->second, "Attributes",
              "Component " + Quote(component) + " cannot be Run From Source because it contains the compressed file " +
                  Quote(Text(files, row, "File")));
@@ -104,8 +104,8 @@ void CheckIce35(const PackageTables& tables, std::vector<Finding>& findings) {
 
 void CheckIce91(const PackageTables& tables, std::vector<Finding>& findings) {
   static const std::set<std::string, std::less<>> kOneUserFolders = {
-      "AppDataFolder",   "FavoritesFolder", "NetHoodFolder", "PersonalFolder",    "PrintHoodFolder",
-      "RecentFolder",    "SendToFolder",    "MyPicturesFolder", "LocalAppDataFolder"};
+      "AppDataFolder", "FavoritesFolder", "NetHoodFolder",    "PersonalFolder",    "PrintHoodFolder",
+      "RecentFolder",  "SendToFolder",    "MyPicturesFolder", "LocalAppDataFolder"};
   DirectoryTree tree(tables);
   auto oneUserFolder = [&](const std::string& directory) {
     return tree.FindUp(directory, [](const std::string& at) { return kOneUserFolders.count(at) > 0; });

@@ -20,22 +20,105 @@ namespace {
 // for something else. (The standard folders are properties too, but a
 // directory is meant to carry their names.)
 const std::set<std::string, std::less<>>& InstallerProperties() {
-  static const std::set<std::string, std::less<>> kProperties = {
-      "ACTION", "ADDDEFAULT", "ADDLOCAL", "ADDSOURCE", "AdminUser", "ADVERTISE", "AFTERREBOOT",
-      "ALLUSERS", "ARPAUTHORIZEDCDFPREFIX", "ARPCOMMENTS", "ARPCONTACT", "ARPHELPLINK", "ARPHELPTELEPHONE",
-      "ARPINSTALLLOCATION", "ARPNOMODIFY", "ARPNOREMOVE", "ARPNOREPAIR", "ARPPRODUCTICON", "ARPREADME", "ARPSIZE",
-      "ARPSYSTEMCOMPONENT", "ARPURLINFOABOUT", "ARPURLUPDATEINFO", "COMPADDLOCAL", "COMPADDSOURCE", "COMPANYNAME",
-      "ColorBits", "ComputerName", "CostingComplete", "CustomActionData", "Date", "DISABLEADVTSHORTCUTS",
-      "DISABLEMEDIA", "DISABLEROLLBACK", "DiskPrompt", "EXECUTEACTION", "EXECUTEMODE", "FILEADDDEFAULT",
-      "FILEADDLOCAL", "FILEADDSOURCE", "INSTALLLEVEL", "Installed", "Intel", "Intel64", "LIMITUI", "LOGACTION",
-      "LogonUser", "Manufacturer", "MEDIAPACKAGEPATH", "MsiNetAssemblySupport", "MsiNTProductType", "Msix64",
-      "OLEAdvtSupport", "OutOfDiskSpace", "OutOfNoRbDiskSpace", "PackageCode", "PATCH", "PhysicalMemory", "PIDKEY",
-      "PIDTemplate", "Preselected", "PRIMARYFOLDER", "Privileged", "ProductCode", "ProductID", "ProductLanguage",
-      "ProductName", "ProductState", "ProductVersion", "REBOOT", "REBOOTPROMPT", "REINSTALL", "REINSTALLMODE",
-      "REMOVE", "RESUME", "RollbackDisabled", "ROOTDRIVE", "ScreenX", "ScreenY", "SecureCustomProperties",
-      "ServicePackLevel", "SOURCELIST", "SystemLanguageID", "TerminalServer", "Time", "TRANSFORMS", "UILevel",
-      "UpgradeCode", "UPGRADINGPRODUCTCODE", "UserLanguageID", "USERNAME", "UserSID", "Version9X",
-      "VersionDatabase", "VersionMsi", "VersionNT", "VersionNT64", "VirtualMemory", "WindowsBuild"};
+  static const std::set<std::string, std::less<>> kProperties = {"ACTION",
+                                                                 "ADDDEFAULT",
+                                                                 "ADDLOCAL",
+                                                                 "ADDSOURCE",
+                                                                 "AdminUser",
+                                                                 "ADVERTISE",
+                                                                 "AFTERREBOOT",
+                                                                 "ALLUSERS",
+                                                                 "ARPAUTHORIZEDCDFPREFIX",
+                                                                 "ARPCOMMENTS",
+                                                                 "ARPCONTACT",
+                                                                 "ARPHELPLINK",
+                                                                 "ARPHELPTELEPHONE",
+                                                                 "ARPINSTALLLOCATION",
+                                                                 "ARPNOMODIFY",
+                                                                 "ARPNOREMOVE",
+                                                                 "ARPNOREPAIR",
+                                                                 "ARPPRODUCTICON",
+                                                                 "ARPREADME",
+                                                                 "ARPSIZE",
+                                                                 "ARPSYSTEMCOMPONENT",
+                                                                 "ARPURLINFOABOUT",
+                                                                 "ARPURLUPDATEINFO",
+                                                                 "COMPADDLOCAL",
+                                                                 "COMPADDSOURCE",
+                                                                 "COMPANYNAME",
+                                                                 "ColorBits",
+                                                                 "ComputerName",
+                                                                 "CostingComplete",
+                                                                 "CustomActionData",
+                                                                 "Date",
+                                                                 "DISABLEADVTSHORTCUTS",
+                                                                 "DISABLEMEDIA",
+                                                                 "DISABLEROLLBACK",
+                                                                 "DiskPrompt",
+                                                                 "EXECUTEACTION",
+                                                                 "EXECUTEMODE",
+                                                                 "FILEADDDEFAULT",
+                                                                 "FILEADDLOCAL",
+                                                                 "FILEADDSOURCE",
+                                                                 "INSTALLLEVEL",
+                                                                 "Installed",
+                                                                 "Intel",
+                                                                 "Intel64",
+                                                                 "LIMITUI",
+                                                                 "LOGACTION",
+                                                                 "LogonUser",
+                                                                 "Manufacturer",
+                                                                 "MEDIAPACKAGEPATH",
+                                                                 "MsiNetAssemblySupport",
+                                                                 "MsiNTProductType",
+                                                                 "Msix64",
+                                                                 "OLEAdvtSupport",
+                                                                 "OutOfDiskSpace",
+                                                                 "OutOfNoRbDiskSpace",
+                                                                 "PackageCode",
+                                                                 "PATCH",
+                                                                 "PhysicalMemory",
+                                                                 "PIDKEY",
+                                                                 "PIDTemplate",
+                                                                 "Preselected",
+                                                                 "PRIMARYFOLDER",
+                                                                 "Privileged",
+                                                                 "ProductCode",
+                                                                 "ProductID",
+                                                                 "ProductLanguage",
+                                                                 "ProductName",
+                                                                 "ProductState",
+                                                                 "ProductVersion",
+                                                                 "REBOOT",
+                                                                 "REBOOTPROMPT",
+                                                                 "REINSTALL",
+                                                                 "REINSTALLMODE",
+                                                                 "REMOVE",
+                                                                 "RESUME",
+                                                                 "RollbackDisabled",
+                                                                 "ROOTDRIVE",
+                                                                 "ScreenX",
+                                                                 "ScreenY",
+                                                                 "SecureCustomProperties",
+                                                                 "ServicePackLevel",
+                                                                 "SOURCELIST",
+                                                                 "SystemLanguageID",
+                                                                 "TerminalServer",
+                                                                 "Time",
+                                                                 "TRANSFORMS",
+                                                                 "UILevel",
+                                                                 "UpgradeCode",
+                                                                 "UPGRADINGPRODUCTCODE",
+                                                                 "UserLanguageID",
+                                                                 "USERNAME",
+                                                                 "UserSID",
+                                                                 "Version9X",
+                                                                 "VersionDatabase",
+                                                                 "VersionMsi",
+                                                                 "VersionNT",
+                                                                 "VersionNT64",
+                                                                 "VirtualMemory",
+                                                                 "WindowsBuild"};
   return kProperties;
 }
 
@@ -45,7 +128,8 @@ bool ValidVersion(std::string_view version) {
   std::size_t fields = 0, start = 0;
   while (true) {
     std::size_t end = version.find('.', start);
-    std::string_view field = version.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    std::string_view field =
+        version.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (field.empty() || field.size() > 5 ||
         !std::all_of(field.begin(), field.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
       return false;
@@ -86,8 +170,8 @@ std::vector<std::string> ConditionNames(std::string_view condition) {
     }
     if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
       std::size_t end = i;
-      while (end < condition.size() &&
-             (std::isalnum(static_cast<unsigned char>(condition[end])) || condition[end] == '_' || condition[end] == '.'))
+      while (end < condition.size() && (std::isalnum(static_cast<unsigned char>(condition[end])) ||
+                                        condition[end] == '_' || condition[end] == '.'))
         ++end;
       bool state = i > 0 && std::string_view("$&?!%").find(condition[i - 1]) != std::string_view::npos;
       std::string name(condition.substr(i, end - i));
@@ -224,8 +308,9 @@ void CheckIce61(const PackageTables& tables, std::vector<Finding>& findings) {
     // An upgrade of this product that removes what it finds must find only
     // older versions of it.
     long long attributes = Bits(upgrades, row, "Attributes");
-    if ((attributes & kOnlyDetect) || !upgradeCode || !EqualsCaseBlind(*upgradeCode, Text(upgrades, row, "UpgradeCode")) ||
-        !productVersion || !ValidVersion(*productVersion))
+    if ((attributes & kOnlyDetect) || !upgradeCode ||
+        !EqualsCaseBlind(*upgradeCode, Text(upgrades, row, "UpgradeCode")) || !productVersion ||
+        !ValidVersion(*productVersion))
       continue;
     auto current = VersionFields(*productVersion);
     bool newer = maximum.empty() || VersionFields(maximum) > current ||

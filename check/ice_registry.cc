@@ -51,9 +51,9 @@ void CheckIce33(const PackageTables& tables, std::vector<Finding>& findings) {
     for (const auto& entry : kKeys)
       if (key.rfind(entry.prefix, 0) == 0 && key.size() > entry.prefix.size()) {
         Report(findings, "ICE33", Severity::Warning, registry, row, "Key",
-               "Reg key " + Quote(Text(registry, row, "Registry")) + " is used in an unsupported way: " +
-                   Quote(Text(registry, row, "Key")) + " should be registered via the " + std::string(entry.table) +
-                   " table");
+               "Reg key " + Quote(Text(registry, row, "Registry")) +
+                   " is used in an unsupported way: " + Quote(Text(registry, row, "Key")) +
+                   " should be registered via the " + std::string(entry.table) + " table");
         break;
       }
   }

@@ -4,8 +4,6 @@
 // (run through msibuild) so that one rule flags one row. A damaged
 // package, its columns missing, its numbers not numbers and its folders in
 // a loop, must leave every rule standing.
-#include "check/ice_rule.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include <set>
 
 #include "base/file_copy.h"
+#include "check/ice_rule.h"
 #include "installer/msi_handle.h"
 #include "tests/scenario.h"
 
@@ -88,8 +87,8 @@ class IceRuleCheck : public testing::Test {
     WriteFile(*dir_ / "files/Probe/readme.txt", "read me");
     WriteFile(*dir_ / "staging/.keep", "");
     WriteFile(*dir_ / "app.xml", kDocument);
-    Result run = RunProgramIn(dir_->path(), {BuildDir() + "/kalvenstoke-pack", "app.xml"},
-                              {"TMPDIR=" + *dir_ / "staging"});
+    Result run =
+        RunProgramIn(dir_->path(), {BuildDir() + "/kalvenstoke-pack", "app.xml"}, {"TMPDIR=" + *dir_ / "staging"});
     ASSERT_EQ(run.status, 0) << run.err;
   }
   static void TearDownTestSuite() { dir_.reset(); }
@@ -115,8 +114,7 @@ const char kValidationTable[] =
     "NULL, `MinValue` LONG, `MaxValue` LONG, `KeyTable` CHAR(255), `KeyColumn` SHORT, `Category` CHAR(32), `Set` "
     "CHAR(255), `Description` CHAR(255) PRIMARY KEY `Table`, `Column`)";
 // A table of the test's own, which no schema describes.
-const char kProbeTable[] =
-    "CREATE TABLE `Probe` (`Probe` CHAR(72) NOT NULL, `Feature_` CHAR(72) PRIMARY KEY `Probe`)";
+const char kProbeTable[] = "CREATE TABLE `Probe` (`Probe` CHAR(72) NOT NULL, `Feature_` CHAR(72) PRIMARY KEY `Probe`)";
 const char kEnvironmentTable[] =
     "CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, `Name` CHAR(255) NOT NULL, `Value` CHAR(255), "
     "`Component_` CHAR(72) NOT NULL PRIMARY KEY `Environment`)";
@@ -134,21 +132,20 @@ std::string Shortcut(const std::string& key, const std::string& directory, const
          std::string(icon.empty() ? "" : ", `Icon_`") + ") VALUES ('" + key + "', '" + directory + "', 'Probe', '" +
          component + "', '" + target + "'" + (icon.empty() ? std::string() : ", '" + icon + "'") + ")";
 }
-std::string Component(const std::string& key, const std::string& code, const std::string& directory,
-                      int attributes = 0, const std::string& keyPath = "") {
+std::string Component(const std::string& key, const std::string& code, const std::string& directory, int attributes = 0,
+                      const std::string& keyPath = "") {
   return "INSERT INTO `Component` (`Component`, `ComponentId`, `Directory_`, `Attributes`" +
-         std::string(keyPath.empty() ? "" : ", `KeyPath`") + ") VALUES ('" + key + "', '" + code + "', '" +
-         directory + "', " + std::to_string(attributes) + (keyPath.empty() ? std::string() : ", '" + keyPath + "'") +
-         ")";
+         std::string(keyPath.empty() ? "" : ", `KeyPath`") + ") VALUES ('" + key + "', '" + code + "', '" + directory +
+         "', " + std::to_string(attributes) + (keyPath.empty() ? std::string() : ", '" + keyPath + "'") + ")";
 }
 std::string Directory(const std::string& key, const std::string& parent, const std::string& name) {
-  return "INSERT INTO `Directory` (`Directory`, `Directory_Parent`, `DefaultDir`) VALUES ('" + key + "', '" +
-         parent + "', '" + name + "')";
+  return "INSERT INTO `Directory` (`Directory`, `Directory_Parent`, `DefaultDir`) VALUES ('" + key + "', '" + parent +
+         "', '" + name + "')";
 }
 std::string Registry(const std::string& key, int root, const std::string& path, const std::string& value,
                      const std::string& component) {
-  return "INSERT INTO `Registry` (`Registry`, `Root`, `Key`, `Name`, `Value`, `Component_`) VALUES ('" + key +
-         "', " + std::to_string(root) + ", '" + path + "', 'Value', '" + value + "', '" + component + "')";
+  return "INSERT INTO `Registry` (`Registry`, `Root`, `Key`, `Name`, `Value`, `Component_`) VALUES ('" + key + "', " +
+         std::to_string(root) + ", '" + path + "', 'Value', '" + value + "', '" + component + "')";
 }
 std::string Link(const std::string& component) {
   return "INSERT INTO `FeatureComponents` (`Feature_`, `Component_`) VALUES ('Probe', '" + component + "')";
@@ -175,60 +172,91 @@ std::vector<BrokenCase> Cases(bool hasValidation) {
   std::vector<std::string> manyLinks;
   for (int i = 0; i < 818; ++i) manyLinks.push_back(Link("Part" + std::to_string(i)));
   return {
-      {"ICE06", withValidation("`Table`, `Column`, `Nullable`, `Category`", "('Probe', 'Missing', 'Y', 'Text')"), "Probe", "", "Missing"},
+      {"ICE06", withValidation("`Table`, `Column`, `Nullable`, `Category`", "('Probe', 'Missing', 'Y', 'Text')"),
+       "Probe", "", "Missing"},
       {"ICE07", {"INSERT INTO `Font` (`File_`) VALUES ('_0000001.___')"}, "Font", "_0000001.___", "File_"},
       // Codes compare without case.
       {"ICE08",
        {Component("Second", "{8c3e2f40-5d6b-4e7f-a01b-2c3d4e5f6071}", "FILES_PROBE", 0, "_0000002.___"),
         Link("Second")},
-       "Component", "Second", "ComponentId"},
+       "Component",
+       "Second",
+       "ComponentId"},
       {"ICE09",
        {Directory("SystemFolder", "TARGETDIR", "."), "UPDATE `Component` SET `Directory_` = 'SystemFolder'"},
-       "Component", "Main", "Attributes"},
+       "Component",
+       "Main",
+       "Attributes"},
       {"ICE12",
        {"INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('SetProbe', 35, 'FILES_PROBE', "
         "'[ProgramFilesFolder]Probe')",
         "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('SetProbe', 990)"},
-       "InstallExecuteSequence", "SetProbe", "Sequence"},
+       "InstallExecuteSequence",
+       "SetProbe",
+       "Sequence"},
       {"ICE15",
        {kExtensionTables, kMimeTable,
         "INSERT INTO `Extension` (`Extension`, `Component_`, `MIME_`, `Feature_`) VALUES ('prb', 'Main', "
         "'application/x-probe', 'Probe')",
         "INSERT INTO `MIME` (`ContentType`, `Extension_`) VALUES ('application/x-probe', 'other')"},
-       "Extension", "prb/Main", "MIME_"},
+       "Extension",
+       "prb/Main",
+       "MIME_"},
       // The picture is named through a property.
       {"ICE17",
        {"INSERT INTO `Property` (`Property`, `Value`) VALUES ('ProbeBitmap', 'nopicture')",
         "UPDATE `Control` SET `Text` = '[ProbeBitmap]' WHERE `Dialog_` = 'WelcomeDlg' AND `Control` = 'Image'"},
-       "Control", "WelcomeDlg/Image", "Text"},
+       "Control",
+       "WelcomeDlg/Image",
+       "Text"},
       {"ICE18", {Component("Empty", kCode2, "FILES_PROBE"), Link("Empty")}, "Component", "Empty", "KeyPath"},
       {"ICE19",
        {Registry("ProbeKey", 1, "Software\\Probe", "1", "Main"),
-        "UPDATE `Component` SET `Attributes` = 4, `KeyPath` = 'ProbeKey'", Shortcut("Adv", "FILES_PROBE", "Main", "Probe")},
-       "Shortcut", "Adv", "Component_"},
+        "UPDATE `Component` SET `Attributes` = 4, `KeyPath` = 'ProbeKey'",
+        Shortcut("Adv", "FILES_PROBE", "Main", "Probe")},
+       "Shortcut",
+       "Adv",
+       "Component_"},
       {"ICE20", {"DELETE FROM `InstallUISequence` WHERE `Action` = 'UserExit'"}, "InstallUISequence", "", "Sequence"},
       {"ICE21", {Component("Loose", kCode2, "FILES_PROBE")}, "Component", "Loose", ""},
       {"ICE24",
        {"UPDATE `Property` SET `Value` = '{6a1c0d2e-3b4f-4c5d-8e9f-0a1b2c3d4e5f}' WHERE `Property` = 'ProductCode'"},
-       "Property", "ProductCode", "Value"},
-      {"ICE27", {"UPDATE `InstallExecuteSequence` SET `Sequence` = 1450 WHERE `Action` = 'InstallFiles'"},
-       "InstallExecuteSequence", "InstallFiles", "Sequence"},
+       "Property",
+       "ProductCode",
+       "Value"},
+      {"ICE27",
+       {"UPDATE `InstallExecuteSequence` SET `Sequence` = 1450 WHERE `Action` = 'InstallFiles'"},
+       "InstallExecuteSequence",
+       "InstallFiles",
+       "Sequence"},
       // Two folder keys for one folder, and names that differ in case.
       {"ICE30",
        {Directory("ALSO_PROBE", "INSTALLDIR", "."), Component("Twin", kCode2, "ALSO_PROBE", 0, "_0000003.___"),
         Link("Twin"),
         "INSERT INTO `File` (`File`, `Component_`, `FileName`, `FileSize`, `Attributes`, `Sequence`) VALUES "
         "('_0000003.___', 'Twin', 'TOOL.EXE', 4, 0, 3)"},
-       "File", "_0000003.___", "FileName"},
+       "File",
+       "_0000003.___",
+       "FileName"},
       {"ICE31",
        {"UPDATE `Control` SET `Text` = '{\\NoSuchStyle}Welcome' WHERE `Dialog_` = 'ErrorDlg' AND `Control` = "
         "'ErrorText'"},
-       "Control", "ErrorDlg/ErrorText", "Text"},
-      {"ICE32", withValidation("`Table`, `Column`, `Nullable`, `KeyTable`, `KeyColumn`, `Category`",
-                                "('Probe', 'Feature_', 'Y', 'Feature', 1, 'Identifier')"), "Probe", "", "Feature_"},
-      {"ICE33", {Registry("Cls", 0, "CLSID\\{0B1C2D3E-4F50-4617-8293-A4B5C6D7E8F9}\\InprocServer32", "x.dll", "Main")},
-       "Registry", "Cls", "Key"},
-      {"ICE34", {"DELETE FROM `Property` WHERE `Property` = 'SetupType'"}, "Control", "SetupTypeDlg/SetupType",
+       "Control",
+       "ErrorDlg/ErrorText",
+       "Text"},
+      {"ICE32",
+       withValidation("`Table`, `Column`, `Nullable`, `KeyTable`, `KeyColumn`, `Category`",
+                      "('Probe', 'Feature_', 'Y', 'Feature', 1, 'Identifier')"),
+       "Probe", "", "Feature_"},
+      {"ICE33",
+       {Registry("Cls", 0, "CLSID\\{0B1C2D3E-4F50-4617-8293-A4B5C6D7E8F9}\\InprocServer32", "x.dll", "Main")},
+       "Registry",
+       "Cls",
+       "Key"},
+      {"ICE34",
+       {"DELETE FROM `Property` WHERE `Property` = 'SetupType'"},
+       "Control",
+       "SetupTypeDlg/SetupType",
        "Property"},
       {"ICE35", {"UPDATE `Component` SET `Attributes` = 1"}, "Component", "Main", "Attributes"},
       {"ICE38",
@@ -236,81 +264,123 @@ std::vector<BrokenCase> Cases(bool hasValidation) {
         "INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `DirProperty`, `InstallMode`) VALUES ('Data', 'Main', "
         "'PROBEDATA', 2)",
         "UPDATE `Component` SET `Directory_` = 'PROBEDATA'"},
-       "Component", "Main", "KeyPath"},
-      {"ICE40", {"INSERT INTO `Property` (`Property`, `Value`) VALUES ('REINSTALLMODE', 'amus')"}, "Property",
-       "REINSTALLMODE", ""},
+       "Component",
+       "Main",
+       "KeyPath"},
+      {"ICE40",
+       {"INSERT INTO `Property` (`Property`, `Value`) VALUES ('REINSTALLMODE', 'amus')"},
+       "Property",
+       "REINSTALLMODE",
+       ""},
       {"ICE43", {Shortcut("Desk", "DesktopFolder", "Main", "[#_0000001.___]")}, "Component", "Main", "KeyPath"},
       {"ICE44",
        {"INSERT INTO `ControlEvent` (`Dialog_`, `Control_`, `Event`, `Argument`, `Condition`, `Ordering`) VALUES "
         "('ErrorDlg', 'O', 'NewDialog', 'NoSuchDlg', '1', 9)"},
-       "ControlEvent", "ErrorDlg/O/NewDialog/NoSuchDlg/1", "Argument"},
-      {"ICE45", {"UPDATE `File` SET `Attributes` = 128 WHERE `File` = '_0000001.___'"}, "File", "_0000001.___",
+       "ControlEvent",
+       "ErrorDlg/O/NewDialog/NoSuchDlg/1",
+       "Argument"},
+      {"ICE45",
+       {"UPDATE `File` SET `Attributes` = 128 WHERE `File` = '_0000001.___'"},
+       "File",
+       "_0000001.___",
        "Attributes"},
-      {"ICE46", {"UPDATE `Component` SET `Condition` = 'VersionNt >= 600 AND \"VersionNt\" <> Version9X'"},
-       "Component", "Main", "Condition"},
+      {"ICE46",
+       {"UPDATE `Component` SET `Condition` = 'VersionNt >= 600 AND \"VersionNt\" <> Version9X'"},
+       "Component",
+       "Main",
+       "Condition"},
       {"ICE47", manyLinks, "Feature", "Probe", ""},
       {"ICE48", {Directory("HARD", "TARGETDIR", "C:\\Probe")}, "Directory", "HARD", "DefaultDir"},
       {"ICE50", {Shortcut("Adv", "FILES_PROBE", "Main", "Probe")}, "Shortcut", "Adv", "Icon_"},
-      {"ICE52", {"INSERT INTO `AppSearch` (`Property`, `Signature_`) VALUES ('probeFound', 'ProbeSig')"},
-       "AppSearch", "probeFound/ProbeSig", "Property"},
+      {"ICE52",
+       {"INSERT INTO `AppSearch` (`Property`, `Signature_`) VALUES ('probeFound', 'ProbeSig')"},
+       "AppSearch",
+       "probeFound/ProbeSig",
+       "Property"},
       {"ICE57", {Registry("UserValue", 1, "Software\\Probe", "1", "Main")}, "Component", "Main", "KeyPath"},
       {"ICE59",
        {"INSERT INTO `Feature` (`Feature`, `Feature_Parent`, `Title`, `Display`, `Level`, `Attributes`) VALUES "
         "('Other', 'Probe', 'Other', 0, 1, 0)",
         Shortcut("Adv", "FILES_PROBE", "Main", "Other")},
-       "Shortcut", "Adv", "Target"},
+       "Shortcut",
+       "Adv",
+       "Target"},
       {"ICE61",
        {"UPDATE `Upgrade` SET `ActionProperty` = 'UNSECURED' WHERE `ActionProperty` = 'NEWERVERSIONFOUND'"},
-       "Upgrade", "{7B2D1E3F-4C5A-4D6E-9F0A-1B2C3D4E5F60}/1.0///2", "ActionProperty"},
-      {"ICE63", {"UPDATE `InstallExecuteSequence` SET `Sequence` = 1300 WHERE `Action` = 'RemoveExistingProducts'"},
-       "InstallExecuteSequence", "RemoveExistingProducts", "Sequence"},
-      {"ICE64", {Directory("AppDataFolder", "TARGETDIR", "."), Directory("PROBEDATA", "AppDataFolder", "Probe")},
-       "Directory", "PROBEDATA", ""},
+       "Upgrade",
+       "{7B2D1E3F-4C5A-4D6E-9F0A-1B2C3D4E5F60}/1.0///2",
+       "ActionProperty"},
+      {"ICE63",
+       {"UPDATE `InstallExecuteSequence` SET `Sequence` = 1300 WHERE `Action` = 'RemoveExistingProducts'"},
+       "InstallExecuteSequence",
+       "RemoveExistingProducts",
+       "Sequence"},
+      {"ICE64",
+       {Directory("AppDataFolder", "TARGETDIR", "."), Directory("PROBEDATA", "AppDataFolder", "Probe")},
+       "Directory",
+       "PROBEDATA",
+       ""},
       {"ICE65",
        {kEnvironmentTable,
         "INSERT INTO `Environment` (`Environment`, `Name`, `Value`, `Component_`) VALUES ('ProbePath', '=-PATH', "
         "';[FILES_PROBE];[~]', 'Main')"},
-       "Environment", "ProbePath", "Value"},
+       "Environment",
+       "ProbePath",
+       "Value"},
       {"ICE67",
        {Component("Links", kCode2, "FILES_PROBE"), Link("Links"),
         "INSERT INTO `CreateFolder` (`Directory_`, `Component_`) VALUES ('FILES_PROBE', 'Links')",
         Shortcut("Tool", "FILES_PROBE", "Links", "[#_0000001.___]")},
-       "Shortcut", "Tool", "Target"},
-      {"ICE68", {"INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('Bad', 1027, 'x', 'y')"},
-       "CustomAction", "Bad", "Type"},
+       "Shortcut",
+       "Tool",
+       "Target"},
+      {"ICE68",
+       {"INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('Bad', 1027, 'x', 'y')"},
+       "CustomAction",
+       "Bad",
+       "Type"},
       {"ICE69",
        {Component("Values", kCode2, "FILES_PROBE", 4, "Ref"), Link("Values"),
         Registry("Ref", 2, "Software\\Probe", "[#_0000001.___]", "Values")},
-       "Registry", "Ref", "Value"},
+       "Registry",
+       "Ref",
+       "Value"},
       {"ICE70", {Registry("Num", 2, "Software\\Probe", "#12a", "Main")}, "Registry", "Num", "Value"},
       {"ICE71",
        {"DELETE FROM `Media`",
         "INSERT INTO `Media` (`DiskId`, `LastSequence`, `Cabinet`) VALUES (2, 9999, '#app.cab')"},
-       "Media", "", "DiskId"},
+       "Media",
+       "",
+       "DiskId"},
       {"ICE80", {"UPDATE `Component` SET `Attributes` = 256"}, "Component", "Main", "Directory_"},
-      {"ICE82", {"UPDATE `InstallExecuteSequence` SET `Sequence` = 4000 WHERE `Action` = 'CreateShortcuts'"},
-       "InstallExecuteSequence", "CreateShortcuts", "Sequence"},
+      {"ICE82",
+       {"UPDATE `InstallExecuteSequence` SET `Sequence` = 4000 WHERE `Action` = 'CreateShortcuts'"},
+       "InstallExecuteSequence",
+       "CreateShortcuts",
+       "Sequence"},
       {"ICE90",
        {Directory("PROBEMENU", "ProgramMenuFolder", "Probe"),
         "INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `DirProperty`, `InstallMode`) VALUES ('Menu', 'Main', "
         "'PROBEMENU', 2)",
         Shortcut("Menu", "PROBEMENU", "Main", "Probe")},
-       "Shortcut", "Menu", "Directory_"},
+       "Shortcut",
+       "Menu",
+       "Directory_"},
       {"ICE91",
        {Directory("PersonalFolder", "TARGETDIR", "."), Component("Docs", kCode3, "PersonalFolder", 0, "_0000003.___"),
         Link("Docs"),
         "INSERT INTO `File` (`File`, `Component_`, `FileName`, `FileSize`, `Attributes`, `Sequence`) VALUES "
         "('_0000003.___', 'Docs', 'notes.txt', 4, 0, 3)"},
-       "File", "_0000003.___", "Component_"},
+       "File",
+       "_0000003.___",
+       "Component_"},
       {"ICE99", {Directory("Privileged", "INSTALLDIR", "PRIV")}, "Directory", "Privileged", "Directory"},
   };
 }
 
 }  // namespace
 
-TEST_F(IceRuleCheck, TheCleanPackageGivesNoFinding) {
-  EXPECT_EQ(Lines(RunRules(Clean())), std::vector<std::string>{});
-}
+TEST_F(IceRuleCheck, TheCleanPackageGivesNoFinding) { EXPECT_EQ(Lines(RunRules(Clean())), std::vector<std::string>{}); }
 
 TEST_F(IceRuleCheck, EachBrokenPackageGivesItsRulesOneFinding) {
   bool hasValidation = false;
@@ -336,8 +406,8 @@ TEST_F(IceRuleCheck, EachBrokenPackageGivesItsRulesOneFinding) {
     EXPECT_EQ(ofRule[0].key, broken.key) << Line(ofRule[0]);
     EXPECT_EQ(ofRule[0].column, broken.column) << Line(ofRule[0]);
     // The list gives each rule its most severe finding's severity.
-    auto rule = std::find_if(IceRules().begin(), IceRules().end(),
-                             [&](const IceRule& r) { return r.id == broken.rule; });
+    auto rule =
+        std::find_if(IceRules().begin(), IceRules().end(), [&](const IceRule& r) { return r.id == broken.rule; });
     ASSERT_NE(rule, IceRules().end());
     if (ofRule[0].severity == Finding::Severity::Error) {
       EXPECT_EQ(rule->severity, Finding::Severity::Error);

@@ -39,17 +39,54 @@ bool ExecuteSequence(std::string_view table) {
 // InstallInitialize and InstallFinalize, and only in the execute
 // sequences.
 const std::set<std::string, std::less<>>& ScriptActions() {
-  static const std::set<std::string, std::less<>> kActions = {
-      "AllocateRegistrySpace", "BindImage", "CreateFolders", "CreateShortcuts", "DeleteServices",
-      "DuplicateFiles", "InstallFiles", "InstallODBC", "InstallServices", "MoveFiles", "PatchFiles",
-      "ProcessComponents", "PublishComponents", "PublishFeatures", "PublishProduct", "RegisterClassInfo",
-      "RegisterComPlus", "RegisterExtensionInfo", "RegisterFonts", "RegisterMIMEInfo", "RegisterProduct",
-      "RegisterProgIdInfo", "RegisterTypeLibraries", "RegisterUser", "RemoveDuplicateFiles",
-      "RemoveEnvironmentStrings", "RemoveFiles", "RemoveFolders", "RemoveIniValues", "RemoveODBC",
-      "RemoveRegistryValues", "RemoveShortcuts", "SelfRegModules", "SelfUnregModules", "StartServices",
-      "StopServices", "UnpublishComponents", "UnpublishFeatures", "UnregisterClassInfo", "UnregisterComPlus",
-      "UnregisterExtensionInfo", "UnregisterFonts", "UnregisterMIMEInfo", "UnregisterProgIdInfo",
-      "UnregisterTypeLibraries", "WriteEnvironmentStrings", "WriteIniValues", "WriteRegistryValues"};
+  static const std::set<std::string, std::less<>> kActions = {"AllocateRegistrySpace",
+                                                              "BindImage",
+                                                              "CreateFolders",
+                                                              "CreateShortcuts",
+                                                              "DeleteServices",
+                                                              "DuplicateFiles",
+                                                              "InstallFiles",
+                                                              "InstallODBC",
+                                                              "InstallServices",
+                                                              "MoveFiles",
+                                                              "PatchFiles",
+                                                              "ProcessComponents",
+                                                              "PublishComponents",
+                                                              "PublishFeatures",
+                                                              "PublishProduct",
+                                                              "RegisterClassInfo",
+                                                              "RegisterComPlus",
+                                                              "RegisterExtensionInfo",
+                                                              "RegisterFonts",
+                                                              "RegisterMIMEInfo",
+                                                              "RegisterProduct",
+                                                              "RegisterProgIdInfo",
+                                                              "RegisterTypeLibraries",
+                                                              "RegisterUser",
+                                                              "RemoveDuplicateFiles",
+                                                              "RemoveEnvironmentStrings",
+                                                              "RemoveFiles",
+                                                              "RemoveFolders",
+                                                              "RemoveIniValues",
+                                                              "RemoveODBC",
+                                                              "RemoveRegistryValues",
+                                                              "RemoveShortcuts",
+                                                              "SelfRegModules",
+                                                              "SelfUnregModules",
+                                                              "StartServices",
+                                                              "StopServices",
+                                                              "UnpublishComponents",
+                                                              "UnpublishFeatures",
+                                                              "UnregisterClassInfo",
+                                                              "UnregisterComPlus",
+                                                              "UnregisterExtensionInfo",
+                                                              "UnregisterFonts",
+                                                              "UnregisterMIMEInfo",
+                                                              "UnregisterProgIdInfo",
+                                                              "UnregisterTypeLibraries",
+                                                              "WriteEnvironmentStrings",
+                                                              "WriteIniValues",
+                                                              "WriteRegistryValues"};
   return kActions;
 }
 
@@ -95,11 +132,9 @@ void CheckIce12(const PackageTables& tables, std::vector<Finding>& findings) {
 }
 
 void CheckIce27(const PackageTables& tables, std::vector<Finding>& findings) {
-  static const std::vector<std::string_view> kExecuteOrder = {"CostInitialize", "FileCost", "CostFinalize",
-                                                              "InstallValidate", "InstallInitialize",
-                                                              "InstallFinalize"};
-  static const std::vector<std::string_view> kUIOrder = {"CostInitialize", "FileCost", "CostFinalize",
-                                                         "ExecuteAction"};
+  static const std::vector<std::string_view> kExecuteOrder = {
+      "CostInitialize", "FileCost", "CostFinalize", "InstallValidate", "InstallInitialize", "InstallFinalize"};
+  static const std::vector<std::string_view> kUIOrder = {"CostInitialize", "FileCost", "CostFinalize", "ExecuteAction"};
   for (std::string_view name : SequenceTables()) {
     const PackageTable& table = tables[name];
     if (!table.present) continue;
@@ -154,8 +189,8 @@ void CheckIce63(const PackageTables& tables, std::vector<Finding>& findings) {
   if (rightAfter)
     for (const auto& [action, entry] : sequence.actions)
       if (entry.first > *initialize && entry.first < at) rightAfter = false;
-  bool afterExecute = finalize && ((execute && at > *execute) || (executeAgain && at > *executeAgain)) &&
-                      at < *finalize;
+  bool afterExecute =
+      finalize && ((execute && at > *execute) || (executeAgain && at > *executeAgain)) && at < *finalize;
   bool afterFinalize = finalize && at > *finalize;
   if (!(between || rightAfter || afterExecute || afterFinalize))
     Report(findings, "ICE63", Severity::Warning, table, *found->second.second, "Sequence",

@@ -69,8 +69,8 @@ void CheckIce43(const PackageTables& tables, std::vector<Finding>& findings) {
     else if (keyPath.empty())
       problem = start + "It must use a registry key under HKCU as its KeyPath; the KeyPath is null";
     else if (auto key = registryRows.find(keyPath); key == registryRows.end())
-      problem = "The KeyPath registry entry " + Quote(keyPath) + " of component " + Quote(component) +
-                " does not exist";
+      problem =
+          "The KeyPath registry entry " + Quote(keyPath) + " of component " + Quote(component) + " does not exist";
     else if (auto root = Number(registry, *key->second, "Root");
              root != kRootCurrentUser && root != kRootPerUserOrMachine)
       problem = start + "Its KeyPath registry key must fall under HKCU";
@@ -190,9 +190,9 @@ void CheckIce69(const PackageTables& tables, std::vector<Finding>& findings) {
                  "Mismatched component reference: the entry " + Quote(table.KeyOf(row)) + " of the " + table.name +
                      " table belongs to component " + Quote(component) + ", but the formatted string in column " +
                      Quote(column) + " references " +
-                     (reference.kind == '$' ? "component " + Quote(owner)
-                                            : "file " + Quote(reference.key) + ", which belongs to component " +
-                                                  Quote(owner)));
+                     (reference.kind == '$'
+                          ? "component " + Quote(owner)
+                          : "file " + Quote(reference.key) + ", which belongs to component " + Quote(owner)));
         }
       }
     }
@@ -205,8 +205,7 @@ void CheckIce90(const PackageTables& tables, std::vector<Finding>& findings) {
   DirectoryTree tree(tables);
   for (const Row& row : shortcuts.rows) {
     const std::string& directory = Text(shortcuts, row, "Directory_");
-    if (IsPublicProperty(directory) && !IsUserProfileFolder(directory) &&
-        !tree.UserProfileFolderOf(directory).empty())
+    if (IsPublicProperty(directory) && !IsUserProfileFolder(directory) && !tree.UserProfileFolderOf(directory).empty())
       Report(findings, "ICE90", Severity::Warning, shortcuts, row, "Directory_",
              "The shortcut " + Quote(Text(shortcuts, row, "Shortcut")) + " has a directory " + Quote(directory) +
                  " that is a public property (ALL CAPS) and is under the user profile directory; this results in a "

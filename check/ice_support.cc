@@ -72,16 +72,15 @@ std::string Extension(std::string_view name) {
 
 bool IsUserProfileFolder(std::string_view directory) {
   static const std::set<std::string_view, std::less<>> kFolders = {
-      "AppDataFolder",   "DesktopFolder",  "FavoritesFolder", "LocalAppDataFolder", "MyPicturesFolder",
-      "NetHoodFolder",   "PersonalFolder", "PrintHoodFolder", "ProgramMenuFolder",  "RecentFolder",
-      "SendToFolder",    "StartMenuFolder", "StartupFolder",  "TemplateFolder",     "AdminToolsFolder"};
+      "AppDataFolder", "DesktopFolder",   "FavoritesFolder", "LocalAppDataFolder", "MyPicturesFolder",
+      "NetHoodFolder", "PersonalFolder",  "PrintHoodFolder", "ProgramMenuFolder",  "RecentFolder",
+      "SendToFolder",  "StartMenuFolder", "StartupFolder",   "TemplateFolder",     "AdminToolsFolder"};
   return kFolders.count(directory) > 0;
 }
 
 const std::vector<std::string_view>& SequenceTables() {
-  static const std::vector<std::string_view> kTables = {"AdminExecuteSequence", "AdminUISequence",
-                                                        "AdvtExecuteSequence",  "InstallExecuteSequence",
-                                                        "InstallUISequence"};
+  static const std::vector<std::string_view> kTables = {
+      "AdminExecuteSequence", "AdminUISequence", "AdvtExecuteSequence", "InstallExecuteSequence", "InstallUISequence"};
   return kTables;
 }
 

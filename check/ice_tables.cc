@@ -56,8 +56,7 @@ void CheckIce32(const PackageTables& tables, std::vector<Finding>& findings) {
     auto keyColumn = Number(validation, row, "KeyColumn");
     const PackageTable& table = tables[tableName];
     int column = table.Column(columnName);
-    if (!keyColumn || *keyColumn < 1 || column < 0 || static_cast<std::size_t>(column) >= table.types.size())
-      continue;
+    if (!keyColumn || *keyColumn < 1 || column < 0 || static_cast<std::size_t>(column) >= table.types.size()) continue;
     for (const std::string& keyTableName : SplitList(Text(validation, row, "KeyTable"))) {
       const PackageTable& keyTable = tables[keyTableName];
       if (!keyTable.present || static_cast<std::size_t>(*keyColumn) > keyTable.types.size()) continue;
@@ -120,8 +119,7 @@ void CheckIce48(const PackageTables& tables, std::vector<Finding>& findings) {
                (i == 0 || defaultDir[i - 1] == '|' || defaultDir[i - 1] == ':');
     if (drive || defaultDir.rfind("\\\\", 0) == 0)
       Report(findings, "ICE48", Severity::Warning, directories, row, "DefaultDir",
-             "Directory " + Quote(Text(directories, row, "Directory")) + " has a hard coded path " +
-                 Quote(defaultDir));
+             "Directory " + Quote(Text(directories, row, "Directory")) + " has a hard coded path " + Quote(defaultDir));
   }
 }
 
