@@ -499,3 +499,63 @@ TEST(IceRulesOnDamage, EveryRuleEndsOnADamagedPackage) {
     return finding.rule == "ICE24" && finding.key == "ProductVersion";
   })) << testing::PrintToString(Lines(findings));
 }
+
+// Rows that look like a rule's fault and are not: each must leave its rule
+// silent.
+TEST_F(IceRuleCheck, RowsTheRulesMustNotFlag) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      // A target and a source name ("target:source") are no drive.
+      {"ICE48", {Directory("TWO", "INSTALLDIR", "t:s")}},
+      // A text, an expandable text, bytes and a negative number.
+      {"ICE70",
+       {Registry("Text", 2, "Software\\Probe", "##5", "Main"),
+        Registry("Expand", 2, "Software\\Probe", "#%%TEMP%", "Main"),
+        Registry("Bytes", 2, "Software\\Probe", "#x0aFF", "Main"),
+        Registry("Minus", 2, "Software\\Probe", "#-5", "Main"),
+        Registry("Later", 2, "Software\\Probe", "#[PROBECOUNT]", "Main")}},
+      // Appended and prepended values with their separators in place.
+      {"ICE65",
+       {kEnvironmentTable,
+        "INSERT INTO `Environment` (`Environment`, `Name`, `Value`, `Component_`) VALUES ('Append', '=-PATH', "
+        "'[~];[FILES_PROBE]', 'Main')",
+        "INSERT INTO `Environment` (`Environment`, `Name`, `Value`, `Component_`) VALUES ('Prepend', '=-PATH', "
+        "'[FILES_PROBE];[~]', 'Main')"}},
+      // Quoted text, the states of components and features, and words.
+      {"ICE46",
+       {"UPDATE `Component` SET `Condition` = 'ProductName = \"productname\" AND ($Main = 3 OR &Probe = 3) AND not "
+        "Installed'"}},
+      // A property that is not a folder's may be set after the costs.
+      {"ICE12",
+       {"INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('SetLate', 51, 'PROBELATE', 'x')",
+        "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('SetLate', 1100)"}},
+      // Older products removed after the install is done.
+      {"ICE63", {"UPDATE `InstallExecuteSequence` SET `Sequence` = 6700 WHERE `Action` = 'RemoveExistingProducts'"}},
+      // The same file name in two folders.
+      {"ICE30",
+       {Directory("OTHER", "INSTALLDIR", "OTHER|Other"), Component("Twin", kCode2, "OTHER", 0, "_0000003.___"),
+        Link("Twin"),
+        "INSERT INTO `File` (`File`, `Component_`, `FileName`, `FileSize`, `Attributes`, `Sequence`) VALUES "
+        "('_0000003.___', 'Twin', 'tool.exe', 4, 0, 3)"}},
+      // A file that lies outside the cabinet may run from source.
+      {"ICE35", {"UPDATE `Component` SET `Attributes` = 2", "UPDATE `File` SET `Attributes` = 8192"}},
+      // In a per-user package the component is the user's own, and its
+      // registry key path under HKCU meets the rule.
+      {"ICE38",
+       {Directory("AppDataFolder", "TARGETDIR", "."), Directory("PROBEDATA", "AppDataFolder", "Probe"),
+        Registry("ProbeKey", 1, "Software\\Probe", "1", "Main"),
+        "UPDATE `Component` SET `Directory_` = 'PROBEDATA', `Attributes` = 4, `KeyPath` = 'ProbeKey'"}},
+      // A shortcut whose target is its own component's file.
+      {"ICE67", {Shortcut("Tool", "FILES_PROBE", "Main", "[#_0000001.___]")}},
+      // The custom action types the installer runs, deferred and elevated.
+      {"ICE68",
+       {"INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('Deferred', 3078, 'x', 'y')"}},
+  };
+  for (const auto& [rule, statements] : cases) {
+    SCOPED_TRACE(rule);
+    std::vector<Finding> findings = RunRules(Broken(statements));
+    std::vector<std::string> ofRule;
+    for (const Finding& finding : findings)
+      if (finding.rule == rule) ofRule.push_back(Line(finding));
+    EXPECT_EQ(ofRule, std::vector<std::string>{});
+  }
+}
