@@ -225,6 +225,7 @@ void CheckIce64(const PackageTables& tables, std::vector<Finding>& findings) {
 }
 
 void CheckIce80(const PackageTables& tables, std::vector<Finding>& findings) {
+  constexpr long long k64BitScript = 0x1000;
   const PackageTable& components = tables["Component"];
   DirectoryTree tree(tables);
   for (const Row& row : components.rows) {
@@ -242,4 +243,40 @@ void CheckIce80(const PackageTables& tables, std::vector<Finding>& findings) {
            (wide ? "This 64-bit component " : "This 32-bit component ") + Quote(component) + " uses the " +
                (wide ? "32-bit" : "64-bit") + " directory " + Quote(directory) + " (under " + folder + ")");
   }
+
+  // The summary's Template: "platform;language,language".
+  const std::optional<std::string>& summary = tables.templateSummary();
+  if (!summary) return;
+  std::size_t semicolon = summary->find(';');
+  std::string platform = summary->substr(0, semicolon);
+  std::string languages = semicolon == std::string::npos ? std::string() : summary->substr(semicolon + 1);
+  bool wideTemplate = false;
+  for (std::string_view wide : {"x64", "Intel64", "Arm64", "AMD64"}) wideTemplate |= EqualsCaseBlind(platform, wide);
+  if (!wideTemplate) {
+    const std::string tail =
+        ", but the Template summary property " + Quote(*summary) + " does not contain Intel64, x64 or Arm64";
+    for (const Row& row : components.rows)
+      if (Bits(components, row, "Attributes") & k64Bit)
+        Report(findings, "ICE80", Severity::Error, components, row, "Attributes",
+               "This package contains the 64-bit component " + Quote(Text(components, row, "Component")) + tail);
+    const PackageTable& actions = tables["CustomAction"];
+    for (const Row& row : actions.rows)
+      if (Bits(actions, row, "Type") & k64BitScript)
+        Report(findings, "ICE80", Severity::Error, actions, row, "Type",
+               "This package contains the 64-bit custom action script " + Quote(Text(actions, row, "Action")) + tail);
+  }
+  std::optional<std::string> language = PropertyValue(tables, "ProductLanguage");
+  if (!language || language->empty()) return;
+  bool listed = false;
+  std::size_t at = 0;
+  while (at <= languages.size()) {
+    std::size_t end = languages.find(',', at);
+    if (end == std::string::npos) end = languages.size();
+    listed |= languages.substr(at, end - at) == *language;
+    at = end + 1;
+  }
+  if (!listed)
+    Report(findings, "ICE80", Severity::Error, "Property", "ProductLanguage", "Value",
+           "The ProductLanguage property has the value " + Quote(*language) + ", which the Template summary property " +
+               Quote(*summary) + " does not contain");
 }
