@@ -63,7 +63,9 @@ const IceRule kRules[] = {
     {"ICE70", Finding::Severity::Error, "numeric registry values are numbers", CheckIce70},
     {"ICE71", Finding::Severity::Error, "the Media table has a disk 1", CheckIce71},
     {"ICE80", Finding::Severity::Error,
-     "64-bit components install into 64-bit folders, 32-bit ones into 32-bit folders", CheckIce80},
+     "64-bit components and scripts have a 64-bit platform and folders, 32-bit ones 32-bit folders; the Template lists "
+     "ProductLanguage",
+     CheckIce80},
     {"ICE82", Finding::Severity::Error,
      "no two actions of a sequence share a number; the four publishing actions come together", CheckIce82},
     {"ICE90", Finding::Severity::Warning,
