@@ -60,6 +60,9 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   builder.AddFeatures(walk, "/KALVENSTOKE/INSTALL");
   builder.TargetFileOfShortcutsWithoutFeature();
   builder.AddFeatureComponents("/KALVENSTOKE/INSTALL");
+  builder.NameShortcutIconsByTarget("/KALVENSTOKE/SUPPORTFILES");
+  builder.KeyProfileShortcutComponents();
+  builder.SeparatePerUserValues();
   builder.ShowFirstPartDescription();
   builder.SetPropertyFromDocument("ProductName", "/KALVENSTOKE/HEADER/NAME");
   builder.SetPropertyFromDocument("ProductVersion", "/KALVENSTOKE/HEADER/VERSION");
