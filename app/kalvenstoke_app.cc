@@ -61,7 +61,7 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   builder.TargetFileOfShortcutsWithoutFeature();
   builder.AddFeatureComponents("/KALVENSTOKE/INSTALL");
   builder.NameShortcutIconsByTarget("/KALVENSTOKE/SUPPORTFILES");
-  builder.KeyProfileShortcutComponents();
+  builder.KeyProfileComponents();
   builder.SeparatePerUserValues();
   builder.ShowFirstPartDescription();
   builder.SetPropertyFromDocument("ProductName", "/KALVENSTOKE/HEADER/NAME");

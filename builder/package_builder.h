@@ -302,11 +302,12 @@ class CPackageBuilder {
   // files) hands those values to a component of their own, "<name>.User",
   // in the same features, keyed on the first of them.
   void SeparatePerUserValues();
-  // Once the shortcuts' targets are written: a component keyed on a file
-  // whose non-advertised shortcut lies in a folder of the user's profile is
-  // keyed on a registry value of its own under HKEY_LOCAL_MACHINE or
-  // HKEY_CURRENT_USER, whichever the install's context gives.
-  void KeyProfileShortcutComponents();
+  // Once the shortcuts' targets are written: a component keyed on a file or
+  // its folder that installs into a folder of the user's profile, or whose
+  // non-advertised shortcut lies there, is keyed on a registry value of its
+  // own under HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER, whichever the
+  // install's context gives.
+  void KeyProfileComponents();
   // Once every Icon row is written: an advertised shortcut shows an icon
   // named with its component's key file's extension ("notes.ico.cmd"), a
   // copy of the ICON element's icon.

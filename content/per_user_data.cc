@@ -120,7 +120,7 @@ void CPackageBuilder::SeparatePerUserValues() {
   }
 }
 
-void CPackageBuilder::KeyProfileShortcutComponents() {
+void CPackageBuilder::KeyProfileComponents() {
   std::map<std::string, std::string> parents;
   ScanTable(database(), "Directory", [&](MSIHANDLE record) {
     parents[GetRecordString(record, 1)] = GetRecordString(record, 2);
@@ -146,9 +146,14 @@ void CPackageBuilder::KeyProfileShortcutComponents() {
       profileShortcutComponents.insert(GetRecordString(record, 4));
     return false;
   });
-  if (profileShortcutComponents.empty()) return;
-
   std::map<std::string, ComponentRow> components = ReadComponents(database());
+  // So is a component of the product's own that installs into the profile:
+  // the system folders' permanent components stay as they are, since a
+  // value they keyed on would outlive every product.
+  for (const auto& [component, row] : components)
+    if (!component.starts_with("_SystemFolder_") && inProfile(row.directory))
+      profileShortcutComponents.insert(component);
+  if (profileShortcutComponents.empty()) return;
   RegistryKeySet registryKeys = TakenKeys(database(), "Registry");
   MsiHandle registryView = OpenTableView(database(), "Registry");
   if (!registryView) return ReportFailure(paths_.packagePath + ": cannot open the Registry table for the shortcuts");
@@ -159,7 +164,7 @@ void CPackageBuilder::KeyProfileShortcutComponents() {
     // next one would get no shortcut. The value is the user's own in a
     // per-user install, the machine's (as the shortcut is) in a
     // per-machine one.
-    const std::string key = registryKeys.Take(component + ".Shortcuts");
+    const std::string key = registryKeys.Take(component + ".Installed");
     if (!InsertRegistryRow(registryView.get(), key, kRootOfInstallContext, "Software\\[Manufacturer]\\[ProductName]",
                            key, "#1", component))
       return ReportFailure(paths_.packagePath + ": cannot write the Registry row of the shortcuts of " + component);
