@@ -108,13 +108,16 @@ void CPackageBuilder::SeparatePerUserValues() {
         return ReportFailure(paths_.packagePath + ": cannot move the Registry row " + value + " to " + userComponent);
     }
     MsiHandle linkView = OpenTableView(database(), "FeatureComponents");
-    for (const auto& [feature, linked] : links)
-      if (linked == component && (!linkView || !InsertRow(linkView.get(), 2, [&](MSIHANDLE record) {
+    // No structured binding here: clang before 16 cannot capture one in a lambda.
+    for (const auto& link : links) {
+      const std::string& feature = link.first;
+      if (link.second == component && (!linkView || !InsertRow(linkView.get(), 2, [&](MSIHANDLE record) {
             MsiRecordSetStringA(record, 1, feature.c_str());
             MsiRecordSetStringA(record, 2, userComponent.c_str());
           })))
         return ReportFailure(paths_.packagePath + ": cannot link the component " + userComponent + " to the feature " +
                              feature);
+    }
     // Its key path was one of the values that moved, maybe.
     SetComponentKeyPath(component);
   }
@@ -238,7 +241,9 @@ void CPackageBuilder::NameShortcutIconsByTarget(const std::string& supportPath) 
     if (source == iconFiles.end() || !InsertStreamRowFromFile(iconView.get(), copy, source->second))
       return ReportFailure(paths_.packagePath + ": cannot write the Icon row " + copy + " of the icon " + icon);
   }
-  for (const auto& [shortcut, copy] : renamed) {
+  for (const auto& entry : renamed) {
+    const std::string& shortcut = entry.first;
+    const std::string& copy = entry.second;
     bool updated = false;
     FindByKey(database(), "select * from `Shortcut` where `Shortcut` = ?", {shortcut},
               [&](MSIHANDLE view, MSIHANDLE record) {
