@@ -69,6 +69,9 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   builder.AddServices(staging.fileKeys, "/KALVENSTOKE/INSTALL/SERVICE");
   builder.AddFileTypes(staging.fileKeys, "/KALVENSTOKE/INSTALL/FILETYPE");
   builder.AddInstallActions(staging.fileKeys, "/KALVENSTOKE/INSTALL/ACTION");
+  builder.NameShortcutIconsByTarget("/KALVENSTOKE/SUPPORTFILES");
+  builder.KeyProfileComponents();
+  builder.SeparatePerUserValues();
   builder.ShowFirstPartDescription();
   builder.SetPropertyFromDocument("ProductName", "/KALVENSTOKE/HEADER/NAME");
   builder.SetPropertyFromDocument("ProductVersion", "/KALVENSTOKE/HEADER/VERSION");

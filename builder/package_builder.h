@@ -323,6 +323,22 @@ class CPackageBuilder {
   // creates the folder and keeps it when the product goes; linked to those
   // features.
   void KeepSystemFolders(const PlatformChoice& platform);
+  // --- content/per_user_data.cc: what one user owns and what all do -----
+  // Once the components and their links are written: a component whose
+  // HKEY_CURRENT_USER values sit beside per-machine data (other values, or
+  // files) hands those values to a component of their own, "<name>.User",
+  // in the same features, keyed on the first of them.
+  void SeparatePerUserValues();
+  // Once the shortcuts' targets are written: a component keyed on a file or
+  // its folder that installs into a folder of the user's profile, or whose
+  // non-advertised shortcut lies there, is keyed on a registry value of its
+  // own under HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER, whichever the
+  // install's context gives.
+  void KeyProfileComponents();
+  // Once every Icon row is written: an advertised shortcut shows an icon
+  // named with its component's key file's extension ("notes.ico.cmd"), a
+  // copy of the ICON element's icon.
+  void NameShortcutIconsByTarget(const std::string& supportPath);
 
   // The lookups above find the first row, in the database's order, whose
   // column equals a name without regard to case (LookupCache). While an

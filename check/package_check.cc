@@ -458,15 +458,15 @@ void Checker::Codes(MSIHANDLE database) {
     *found = false;
     return std::string();
   };
-  Rule("codes");
+  // The product's code and version are ICE24's: its findings at the same
+  // places say the same again.
+  Rule("ICE24");
   bool found = false;
   std::string productCode = property("ProductCode", &found);
   if (!found || productCode.empty())
     Report(Severity::Error, "Property", "ProductCode", "Value", "the package has no ProductCode");
   else
     CheckGuid(*this, "Property", "ProductCode", "Value", productCode);
-  std::string upgradeCode = property("UpgradeCode", &found);
-  if (found) CheckGuid(*this, "Property", "UpgradeCode", "Value", upgradeCode);
   std::string version = property("ProductVersion", &found);
   if (!found || version.empty()) {
     Report(Severity::Error, "Property", "ProductVersion", "Value", "the package has no ProductVersion");
@@ -474,6 +474,9 @@ void Checker::Codes(MSIHANDLE database) {
     Report(Severity::Error, "Property", "ProductVersion", "Value",
            Quote(version) + " is no version the installer accepts (major.minor.build): " + accepted.error());
   }
+  Rule("codes");
+  std::string upgradeCode = property("UpgradeCode", &found);
+  if (found) CheckGuid(*this, "Property", "UpgradeCode", "Value", upgradeCode);
 
   const PackageTable& components = t_["Component"];
   int id = components.Column("ComponentId");

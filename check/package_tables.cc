@@ -49,6 +49,29 @@ bool LoadTable(MSIHANDLE database, const std::string& name, PackageTable* table)
   return true;
 }
 
+// Summary information property of the platform and languages.
+constexpr UINT kPidTemplate = 7;
+
+// A text property of the package's summary information; none when it has
+// no text there.
+std::optional<std::string> SummaryText(MSIHANDLE database, UINT property) {
+  MsiHandle summary;
+  if (MsiGetSummaryInformationA(database, nullptr, 0, summary.out()) != ERROR_SUCCESS) return std::nullopt;
+  UINT type = 0;
+  DWORD length = 0;
+  char none[1] = {0};
+  if (MsiSummaryInfoGetPropertyA(summary.get(), property, &type, nullptr, nullptr, none, &length) != ERROR_MORE_DATA ||
+      type != VT_LPSTR)
+    return type == VT_LPSTR ? std::optional<std::string>(std::string()) : std::nullopt;
+  std::string text(length + 1, '\0');
+  DWORD capacity = length + 1;
+  if (MsiSummaryInfoGetPropertyA(summary.get(), property, &type, nullptr, nullptr, text.data(), &capacity) !=
+      ERROR_SUCCESS)
+    return std::nullopt;
+  text.resize(length);
+  return text;
+}
+
 }  // namespace
 
 int PackageTable::Column(std::string_view column) const {
@@ -103,6 +126,7 @@ Status PackageTables::Load(MSIHANDLE database) {
     if (!LoadTable(database, name, &table)) return Failure{"the table " + name + " cannot be read"};
     tables_.emplace(name, std::move(table));
   }
+  templateSummary_ = SummaryText(database, kPidTemplate);
   return {};
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -45,8 +46,12 @@ class PackageTables {
   // table of that name.
   const PackageTable& operator[](std::string_view table) const;
   const std::map<std::string, PackageTable, std::less<>>& tables() const { return tables_; }
+  // The summary information's Template, the platform and the languages
+  // ("x64;1033"); none when the package's summary has no such text.
+  const std::optional<std::string>& templateSummary() const { return templateSummary_; }
 
  private:
   std::map<std::string, PackageTable, std::less<>> tables_;
   PackageTable none_;
+  std::optional<std::string> templateSummary_;
 };

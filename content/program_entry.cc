@@ -67,7 +67,14 @@ void CPackageBuilder::AddProgramEntry(const std::string& headerPath) {
   // No key path of its own: a component whose key path is a Registry row
   // makes Wine's wizard take every feature that holds it for one run from
   // its source, and a removal from the maintenance pages then keeps them
-  // all. Its folder serves as its key path instead.
+  // all. Its folder serves as its key path instead, so the component
+  // creates it: a key path folder that no row creates is missing whenever
+  // no file went into it, and the installer then takes the component for
+  // absent. (Program Files is a system folder, which only its permanent
+  // component creates.)
+  if (folder == kInstallFolder)
+    if (MsiHandle view = OpenTableView(database(), "CreateFolder"))
+      InsertCreateFolderRow(view.get(), folder, kProgramEntryComponent);
   std::vector<std::string> features;
   ScanTable(database(), "Feature", [&](MSIHANDLE record) {
     features.push_back(GetRecordString(record, 1));

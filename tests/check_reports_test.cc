@@ -113,7 +113,8 @@ TEST_F(CheckReports, ListsEveryRule) {
 // one a finding, ruleId the rule, the package and the row as location.
 TEST_F(CheckReports, SarifValidatesAgainstItsSchema) {
   if (RunProgram({"python3", "-c", "import jsonschema"}).status != 0) GTEST_SKIP() << "python3-jsonschema missing";
-  scenario::Result run = Check({"--format", "sarif"});
+  // The sample's own warnings, which README explains, left out.
+  scenario::Result run = Check({"--format", "sarif", "--skip", "ICE50,ICE69"});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(run.err, UnsignedPackageWarning(Package()));
   WriteFile(work_ / "report.sarif", run.out);
@@ -179,7 +180,7 @@ TEST(ForeignPackage, WixlPackageIsCheckedAndLeftAsItWas) {
         <Directory Id="INSTALLDIR" Name="Tiny">
           <Component Id="Main" Guid="{5A1B7C2D-8E9F-4A0B-B1C2-D3E4F5A6B7C8}">
             <File Id="readme" Source="readme.txt" KeyPath="yes" />
-            <RegistryValue Root="HKCU" Key="Software\Tiny" Name="Installed" Type="integer" Value="1" />
+            <RegistryValue Root="HKLM" Key="Software\Tiny" Name="Installed" Type="integer" Value="1" />
           </Component>
         </Directory>
       </Directory>

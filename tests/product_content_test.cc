@@ -120,8 +120,14 @@ TEST_F(ProductContent, FontsAreStagedAfterTheTree) {
 TEST_F(ProductContent, ComponentsFindTheirFilesAndFeaturesTheirLinks) {
   ASSERT_EQ(run.status, 0) << run.err;
   auto components = ExportTable(dir / "app.msi", "Component");
+  // Its shortcut on the desktop is no advertised one: a value of the
+  // install's context is its key path, so that each user who installs gets
+  // the shortcut; its file would count as installed already.
   EXPECT_EQ(FindRow(components, "MainFiles"),
-            (Row{"MainFiles", TestGuid("Main Files"), topKey, "0", "", FormatStagedName(1)}));
+            (Row{"MainFiles", TestGuid("Main Files"), topKey, "4", "", "MainFiles.Installed"}));
+  EXPECT_EQ(FindRow(ExportTable(dir / "app.msi", "Registry"), "MainFiles.Installed"),
+            (Row{"MainFiles.Installed", "-1", "Software\\[Manufacturer]\\[ProductName]", "MainFiles.Installed", "#1",
+                 "MainFiles"}));
   // The registration script's value wins over the component's files.
   EXPECT_EQ(FindRow(components, "Tools"), (Row{"Tools", TestGuid("Tools"), binKey, "4", "", "ToolPath"}));
   EXPECT_EQ(FindRow(components, "Launcher"),

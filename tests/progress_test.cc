@@ -34,9 +34,10 @@ TEST_F(Progress, ShowsOnATerminal) {
   }
   // script puts both outputs of the command on its terminal and copies
   // what the terminal shows to its own standard output.
-  scenario::Result run = RunProgramIn(dir.path(), {"script", "-qec", Command(), "/dev/null"}, {"TMPDIR=" + dir / "staging"});
+  scenario::Result run =
+      RunProgramIn(dir.path(), {"script", "-qec", Command(), "/dev/null"}, {"TMPDIR=" + dir / "staging"});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
-  const std::string& shown = run.out;
+  const std::string shown = WithoutExplainedWarnings(run.out);
   for (const char* text : {"\rStaging: 4 files, ", "\rCompressing: 4 of 4 files, "})
     EXPECT_NE(shown.find(text), std::string::npos) << text << "\n" << shown;
   // The line is erased, then the path stands alone on its line (the
@@ -46,9 +47,10 @@ TEST_F(Progress, ShowsOnATerminal) {
 }
 
 TEST_F(Progress, SilentInAPipe) {
-  scenario::Result run = RunProgramIn(dir.path(), {"sh", "-c", Command() + " 2>&1 | cat"}, {"TMPDIR=" + dir / "staging"});
+  scenario::Result run =
+      RunProgramIn(dir.path(), {"sh", "-c", Command() + " 2>&1 | cat"}, {"TMPDIR=" + dir / "staging"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "examples/sample/app.msi\n");
+  EXPECT_EQ(WithoutExplainedWarnings(run.out), "examples/sample/app.msi\n");
   EXPECT_EQ(run.err, "");
 }
 

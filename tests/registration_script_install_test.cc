@@ -113,13 +113,15 @@ TEST(WineInstall, RegistrationScriptsInstallTheirValuesAndDeletions) {
   TempDir dir;
   WriteProduct(dir);
   fs::create_directories(dir / "staging");
-  scenario::Result pack = RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke-pack", "app.xml"}, {"TMPDIR=" + dir / "staging"});
+  scenario::Result pack =
+      RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke-pack", "app.xml"}, {"TMPDIR=" + dir / "staging"});
   ASSERT_EQ(pack.status, 0) << pack.err;
   const std::string kept = "Kalvenstoke: ./tool.reg: the value ";
   const std::string tail = ", which the installer cannot write; it is stored as binary\n";
   const std::string script = "Software\\Kalvenstoke Tests\\Script has the type ";
-  EXPECT_EQ(pack.err, kept + "\"Qword\" of " + script + "hex(b)" + tail + kept + "\"None\" of " + script + "hex(0)" +
-                          tail + kept + "\"BigEndian\" of " + script + "hex(5)" + tail);
+  EXPECT_EQ(WithoutExplainedWarnings(pack.err), kept + "\"Qword\" of " + script + "hex(b)" + tail + kept +
+                                                    "\"None\" of " + script + "hex(0)" + tail + kept +
+                                                    "\"BigEndian\" of " + script + "hex(5)" + tail);
 
   WinePrefix wine(dir.path());
   std::string failure;
@@ -239,7 +241,8 @@ TEST(WineInstall, ShortRootsLandWhereTheyBelongAndTheUsersSoftwareKeyStays) {
 </KALVENSTOKE>
 )");
   fs::create_directories(dir / "staging");
-  scenario::Result pack = RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke-pack", "app.xml"}, {"TMPDIR=" + dir / "staging"});
+  scenario::Result pack =
+      RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke-pack", "app.xml"}, {"TMPDIR=" + dir / "staging"});
   ASSERT_EQ(pack.status, 0) << pack.err;
 
   WinePrefix wine(dir.path());

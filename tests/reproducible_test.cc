@@ -92,7 +92,7 @@ TEST_P(Reproducible, SameInputsGiveTheSameBytes) {
 
   scenario::Result run = first.Pack(epoch);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(WithoutExplainedWarnings(run.err), "");
   sleep(1);
   run = second.Pack(epoch);
   ASSERT_EQ(run.status, 0) << run.err;
@@ -129,9 +129,10 @@ TEST(Reproducible, VerboseRunNamesEachStep) {
   ExampleCopy example("sample");
   scenario::Result quiet = example.Pack(std::to_string(kEpoch));
   ASSERT_EQ(quiet.status, 0) << quiet.err;
-  EXPECT_EQ(quiet.err, "");
-  scenario::Result verbose = RunProgramIn(example.dir.path(), {BuildDir() + "/kalvenstoke-pack", "-v", example.document()},
-                                example.Environment(std::to_string(kEpoch)));
+  EXPECT_EQ(WithoutExplainedWarnings(quiet.err), "");
+  scenario::Result verbose =
+      RunProgramIn(example.dir.path(), {BuildDir() + "/kalvenstoke-pack", "-v", example.document()},
+                   example.Environment(std::to_string(kEpoch)));
   ASSERT_EQ(verbose.status, 0) << verbose.err;
   EXPECT_EQ(verbose.out, example.document().substr(0, example.document().size() - 4) + ".msi\n");
   for (const char* step : {"/kalvenstoke /XML examples/sample/app.xml: exit status 0",

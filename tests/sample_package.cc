@@ -24,7 +24,7 @@ std::string PackExample(const TempDir& dir, const std::string& example, const st
   Result pack = RunProgramIn(
       dir.path(), {packProgram.empty() ? BuildDir() + "/kalvenstoke-pack" : packProgram, folder + "/app.xml"}, env);
   EXPECT_EQ(pack.status, 0) << pack.err;
-  EXPECT_EQ(pack.err, "");
+  EXPECT_EQ(WithoutExplainedWarnings(pack.err), "");
   return dir / (folder + "/app.msi");
 }
 

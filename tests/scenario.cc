@@ -241,6 +241,27 @@ std::string TestGuid(const std::string& tag) {
   return text;
 }
 
+std::string WithoutExplainedWarnings(const std::string& err) {
+  static const char* const kExplained[] = {"\" is not \"exe\" or \"ico\"; the icon will not be displayed correctly",
+                                           ": Mismatched component reference: "};
+  // Each warning runs from the program's name to the end of its line; on a
+  // terminal it may follow a progress line that ended in a carriage return.
+  std::string kept = err;
+  for (std::size_t at = 0; (at = kept.find("kalvenstoke-pack: ", at)) != std::string::npos;) {
+    std::size_t end = kept.find('\n', at);
+    end = end == std::string::npos ? kept.size() : end + 1;
+    const std::string line = kept.substr(at, end - at);
+    bool explained = line.find(": warning: ") != std::string::npos &&
+                     std::any_of(std::begin(kExplained), std::end(kExplained),
+                                 [&](const char* text) { return line.find(text) != std::string::npos; });
+    if (explained)
+      kept.erase(at, end - at);
+    else
+      at = end;
+  }
+  return kept;
+}
+
 std::string UnsignedPackageWarning(const std::string& package) {
   const bool tool = RunProgram({"sh", "-c", "command -v osslsigncode"}).status == 0;
   return "kalvenstoke-pack: " + package + ": warning: DigitalSignature: " +

@@ -101,6 +101,13 @@ std::string TestGuid(const std::string& tag);
 // unsigned package (or, without osslsigncode, of a signature unchecked).
 std::string UnsignedPackageWarning(const std::string& package);
 
+// The text of a program's standard error without the consistency rules'
+// warnings that the example packages cannot avoid (README's rules table):
+// an advertised shortcut to a file that is no program shows an icon of that
+// file's extension (ICE50), and a registration script's value may name a
+// file of another component (ICE69).
+std::string WithoutExplainedWarnings(const std::string& err);
+
 // The row whose first field is `key`, or an empty row.
 Row FindRow(const std::vector<Row>& rows, const std::string& key);
 

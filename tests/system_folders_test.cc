@@ -87,8 +87,11 @@ std::string PackVersion(const TempDir& dir, const Product& product, const Versio
   document = Replaced(document, product.older.packageCode, v.packageCode);
   WriteFile(folder + "/" + product.document, document);
   fs::create_directories(folder + "/staging");
-  Result pack =
-      RunProgramIn(folder, {BuildDir() + "/kalvenstoke-pack", product.document}, {"TMPDIR=" + folder + "/staging"});
+  // The probe's permanent components of the Desktop and SendTo keep their
+  // folders as key paths, which ICE38 cannot accept in the user's profile.
+  std::vector<std::string> argv = {BuildDir() + "/kalvenstoke-pack", product.document};
+  if (product.name == "probe") argv.insert(argv.begin() + 1, {"--skip", "ICE38"});
+  Result pack = RunProgramIn(folder, argv, {"TMPDIR=" + folder + "/staging"});
   EXPECT_EQ(pack.status, 0) << product.name << " " << v.version << ": " << pack.err;
   std::string package = folder + "/" + product.document;
   return package.substr(0, package.size() - 4) + ".msi";
