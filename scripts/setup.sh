@@ -5,6 +5,8 @@
 # (cabextract, gcab, Wine, xmllint for the schema), the signing program and
 # what its tests make keys and a token with (osslsigncode, openssl, SoftHSM
 # and the PKCS#11 engine; a plain build signs nothing and needs none of them),
+# the cross compiler that builds the Windows programs whose versions the
+# tests read (mingw-w64, with windres),
 # and the virtual display, keyboard and screen-picture tools with which the
 # wizard test and scripts/preview-wizard.sh walk a package's wizard (Xvfb,
 # xdotool, xwininfo, ImageMagick, Wine's own fonts), and builds the tests;
@@ -18,7 +20,7 @@ test_packages=()
 tests=AUTO
 if [[ "${1:-}" == "--for-tests" ]]; then
   test_packages=(libgtest-dev libxml2-utils clang cabextract gcab wine wine64 xvfb xdotool x11-utils imagemagick fonts-wine
-    osslsigncode openssl softhsm2 libengine-pkcs11-openssl python3-jsonschema wixl)
+    osslsigncode openssl softhsm2 libengine-pkcs11-openssl python3-jsonschema wixl mingw-w64)
   tests=ON
 elif [[ "${1:-}" == "--for-bench" ]]; then
   # bench/run.sh: its references (gcab, a WiX-based package builder, GNU
