@@ -19,11 +19,11 @@ TEST(FileHash, TheDigestInTheInstallersFourNumbers) {
     FileHash hash;
   } const cases[] = {
       // d41d8cd9 8f00b204 e9800998 ecf8427e
-      {"", {{static_cast<std::int32_t>(0xd98c1dd4), 0x04b2008f, static_cast<std::int32_t>(0x980980e9),
-             0x7e42f8ec}}},
+      {"", {{static_cast<std::int32_t>(0xd98c1dd4), 0x04b2008f, static_cast<std::int32_t>(0x980980e9), 0x7e42f8ec}}},
       // 0cc175b9 c0f1b6a8 31c399e2 69772661
-      {"a", {{static_cast<std::int32_t>(0xb975c10c), static_cast<std::int32_t>(0xa8b6f1c0),
-              static_cast<std::int32_t>(0xe299c331), 0x61267769}}},
+      {"a",
+       {{static_cast<std::int32_t>(0xb975c10c), static_cast<std::int32_t>(0xa8b6f1c0),
+         static_cast<std::int32_t>(0xe299c331), 0x61267769}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);

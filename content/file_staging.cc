@@ -78,7 +78,8 @@ std::string FillStagedCopy(const std::string& sourcePath, FileDescriptor& source
   if (fstat(source.get(), &before) != 0) return "cannot stage " + sourcePath + ": " + std::strerror(errno);
   StopForTest("copying");
   FileHasher hasher;
-  if (Status copied = hash ? CopyFileDataHashing(source.get(), copy.get(), hasher) : CopyFileData(source.get(), copy.get());
+  if (Status copied =
+          hash ? CopyFileDataHashing(source.get(), copy.get(), hasher) : CopyFileData(source.get(), copy.get());
       !copied)
     return "cannot stage " + sourcePath + " as " + path + ": " + copied.error();
   struct stat after, copied;
@@ -173,10 +174,10 @@ struct CPackageBuilder::StagedCopy {
   std::string sourcePath;
   FileDescriptor source;
   FileDescriptor copy;
-  unsigned long long size = 0;  // of the source as opened; 0 when it cannot be staged
-  FileVersion version;          // of a Windows program or library; empty for any other file
+  unsigned long long size = 0;     // of the source as opened; 0 when it cannot be staged
+  FileVersion version;             // of a Windows program or library; empty for any other file
   StagedFileHash* hash = nullptr;  // where an unversioned file's hash goes
-  std::string failure;          // why it cannot be staged, or empty
+  std::string failure;             // why it cannot be staged, or empty
 };
 
 std::string CPackageBuilder::StageFile(FileStaging& staging, MSIHANDLE fileView, const std::string& longName,

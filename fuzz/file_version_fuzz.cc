@@ -12,8 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!version.version.empty()) {
     int dots = 0;
     for (char c : version.version) {
-      if (c == '.') ++dots;
-      else if (c < '0' || c > '9') __builtin_trap();
+      if (c == '.')
+        ++dots;
+      else if (c < '0' || c > '9')
+        __builtin_trap();
     }
     if (dots != 3) __builtin_trap();
   }

@@ -16,9 +16,7 @@ namespace {
 const char* const kCompiler = "x86_64-w64-mingw32-gcc";
 const char* const kWindres = "x86_64-w64-mingw32-windres";
 
-bool OnPath(const std::string& program) {
-  return RunProgram({"sh", "-c", "command -v " + program}).status == 0;
-}
+bool OnPath(const std::string& program) { return RunProgram({"sh", "-c", "command -v " + program}).status == 0; }
 
 // "2.5.300.4001" as a resource script writes it: "2,5,300,4001".
 std::string ResourceVersion(std::string version) {
@@ -44,10 +42,11 @@ bool CrossCompilerAvailable() { return OnPath(kCompiler) && OnPath(kWindres); }
 std::string CrossBuildProgram(const std::string& folder, const std::string& name, const ProgramVersion& version) {
   const std::string work = folder + "/" + name + ".build";
   std::filesystem::create_directories(work);
-  std::string script = "1 VERSIONINFO\nFILEVERSION " + ResourceVersion(version.version) +
-                       "\nPRODUCTVERSION " + ResourceVersion(version.version) +
+  std::string script = "1 VERSIONINFO\nFILEVERSION " + ResourceVersion(version.version) + "\nPRODUCTVERSION " +
+                       ResourceVersion(version.version) +
                        "\nBEGIN\n  BLOCK \"StringFileInfo\"\n  BEGIN\n    BLOCK \"040904b0\"\n    BEGIN\n"
-                       "      VALUE \"FileVersion\", \"" + version.version + "\"\n    END\n  END\n";
+                       "      VALUE \"FileVersion\", \"" +
+                       version.version + "\"\n    END\n  END\n";
   if (!version.translations.empty()) {
     script += "  BLOCK \"VarFileInfo\"\n  BEGIN\n    VALUE \"Translation\"";
     for (const auto& [language, codePage] : version.translations)

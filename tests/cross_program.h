@@ -15,12 +15,12 @@ bool CrossCompilerAvailable();
 
 // The cross compiler makes the real images the version tests need. In CI
 // (CI=true) its absence is a failure; elsewhere the test is skipped.
-#define REQUIRE_CROSS_COMPILER()                                                              \
-  do {                                                                                        \
-    if (!::scenario::CrossCompilerAvailable()) {                                              \
-      if (::scenario::RunningInCi()) FAIL() << "mingw-w64 is missing; CI must have it";       \
-      GTEST_SKIP() << "mingw-w64 is not installed";                                           \
-    }                                                                                         \
+#define REQUIRE_CROSS_COMPILER()                                                        \
+  do {                                                                                  \
+    if (!::scenario::CrossCompilerAvailable()) {                                        \
+      if (::scenario::RunningInCi()) FAIL() << "mingw-w64 is missing; CI must have it"; \
+      GTEST_SKIP() << "mingw-w64 is not installed";                                     \
+    }                                                                                   \
   } while (0)
 
 bool RunningInCi();

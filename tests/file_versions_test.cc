@@ -52,10 +52,10 @@ TEST(FileVersions, ProgramsCarryTheirVersionOtherFilesTheirHash) {
     files += std::string("<FILE><NAME>") + name + "</NAME><COMPONENT>Main</COMPONENT></FILE>";
   WriteFile(product.document(),
             "<KALVENSTOKE><HEADER><NAME>Versions</NAME><VERSION>1.0</VERSION><PRODUCTCODE>" +
-                TestGuid("versions product") + "</PRODUCTCODE><MANUFACTURER>Acme</MANUFACTURER></HEADER><INSTALL>"
+                TestGuid("versions product") +
+                "</PRODUCTCODE><MANUFACTURER>Acme</MANUFACTURER></HEADER><INSTALL>"
                 "<DIRECTORY><LOCALPATH>src</LOCALPATH><NAME>Versions</NAME>" +
-                files +
-                "</DIRECTORY><COMPONENT><NAME>Main</NAME><DIRECTORY>SRC_VERSIONS</DIRECTORY><GUID>" +
+                files + "</DIRECTORY><COMPONENT><NAME>Main</NAME><DIRECTORY>SRC_VERSIONS</DIRECTORY><GUID>" +
                 TestGuid("versions main") +
                 "</GUID></COMPONENT><FEATURE><NAME>Complete</NAME><LEVEL>1</LEVEL></FEATURE>"
                 "<FEATURECOMPONENT><FEATURE>Complete</FEATURE><COMPONENT>Main</COMPONENT></FEATURECOMPONENT>"
