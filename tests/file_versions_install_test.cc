@@ -4,6 +4,7 @@
 // one, and leaves an unchanged unversioned file be, where a changed one is
 // copied again; a major upgrade brings its own version of the program.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -101,16 +102,22 @@ TEST(WineInstall, FileVersionsDecideWhatARepairReplaces) {
   const std::string tool = installed + "/tool.exe";
   const std::string notes = installed + "/notes.txt";
 
+  // A repair of every feature that copies a file only where it is
+  // missing or older ("o"), as the installer's own repair does.
+  auto repair = [&](const std::string& log) {
+    msiexec({"/i", WinePrefix::WindowsPath(firstPackage), "REINSTALL=ALL", "REINSTALLMODE=omus"}, log);
+  };
+
   msiexec({"/i", WinePrefix::WindowsPath(firstPackage)}, "install.log");
-  ASSERT_EQ(ReadFile(tool), firstTool);
+  ASSERT_TRUE(ReadFile(tool) == firstTool);
   ASSERT_EQ(ReadFile(notes), kNotes);
 
   // A newer program in place is kept; the unchanged notes are not copied
   // again (their time stays the one set here).
   WriteFile(tool, newerTool);
   SetModifiedAt(notes, 1700000000);
-  msiexec({"/fo", WinePrefix::WindowsPath(firstPackage)}, "repair-newer.log");
-  EXPECT_EQ(ReadFile(tool), newerTool) << "a repair replaced a newer program";
+  repair("repair-newer.log");
+  EXPECT_TRUE(ReadFile(tool) == newerTool) << "a repair replaced a newer program";
   EXPECT_EQ(ModifiedAt(notes).tv_sec, 1700000000) << "a repair copied an unchanged file again";
   EXPECT_EQ(ReadFile(notes), kNotes);
 
@@ -120,14 +127,14 @@ TEST(WineInstall, FileVersionsDecideWhatARepairReplaces) {
   std::string changed = kNotes;
   changed[0] = 'n';
   WriteFile(notes, changed);
-  msiexec({"/fo", WinePrefix::WindowsPath(firstPackage)}, "repair-older.log");
-  EXPECT_EQ(ReadFile(tool), firstTool) << "a repair kept an older program";
+  repair("repair-older.log");
+  EXPECT_TRUE(ReadFile(tool) == firstTool) << "a repair kept an older program";
   EXPECT_EQ(ReadFile(notes), kNotes) << "a repair kept a changed file";
 
   // The major upgrade installs its own release, newer than the one it
   // removes.
   msiexec({"/i", WinePrefix::WindowsPath(secondPackage)}, "upgrade.log");
-  EXPECT_EQ(ReadFile(wine.ProgramFilesFolder() + "/Versions Probe 1.1/tool.exe"), secondTool);
+  EXPECT_TRUE(ReadFile(wine.ProgramFilesFolder() + "/Versions Probe 1.1/tool.exe") == secondTool);
   EXPECT_FALSE(Exists(installed)) << "left behind: " << installed;
 }
 
