@@ -41,7 +41,9 @@ Status CopyFileData(int from, int to) {
 }
 
 Status CopyFileDataHashing(int from, int to, FileHasher& hasher) {
-  std::vector<char> buffer(1 << 18);
+  // One buffer a thread, kept: a fresh one a file would be mapped and
+  // zeroed anew for every small file of a product of thousands.
+  thread_local std::vector<char> buffer(1 << 18);
   for (;;) {
     ssize_t got = ReadSome(from, buffer.data(), buffer.size());
     if (got == 0) return {};
