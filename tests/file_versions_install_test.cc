@@ -3,6 +3,11 @@
 // a repair keeps a program newer than the package's and replaces an older
 // one, and leaves an unchanged unversioned file be, where a changed one is
 // copied again; a major upgrade brings its own version of the program.
+//
+// The rules meet an installed file of another version only in a repair: a
+// major upgrade installs into the new version's own folder (the top folder
+// carries the version) and removes the older product before it installs a
+// file (RemoveExistingProducts comes before InstallInitialize).
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
