@@ -56,6 +56,7 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   builder.AddLaunchAction(staging.fileKeys, "/KALVENSTOKE/SUPPORTFILES/LAUNCHEXE");
   builder.AddIcons("/KALVENSTOKE/SUPPORTFILES");
   builder.AddFonts(staging, "/KALVENSTOKE/SUPPORTFILES");
+  builder.AddFileHashes(staging);
   builder.AddComponents(walk, "/KALVENSTOKE/INSTALL");
   builder.AddFeatures(walk, "/KALVENSTOKE/INSTALL");
   builder.TargetFileOfShortcutsWithoutFeature();

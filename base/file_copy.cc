@@ -40,6 +40,19 @@ Status CopyFileData(int from, int to) {
   }
 }
 
+Status CopyFileDataHashing(int from, int to, FileHasher& hasher) {
+  // One buffer a thread, kept: a fresh one a file would be mapped and
+  // zeroed anew for every small file of a product of thousands.
+  thread_local std::vector<char> buffer(1 << 18);
+  for (;;) {
+    ssize_t got = ReadSome(from, buffer.data(), buffer.size());
+    if (got == 0) return {};
+    if (got < 0) return Failure{std::strerror(errno)};
+    hasher.Add(buffer.data(), static_cast<std::size_t>(got));
+    if (Status written = WriteAll(to, buffer.data(), static_cast<std::size_t>(got)); !written) return written;
+  }
+}
+
 Status CopyFileReplacing(const std::string& from, const std::string& to) {
   FileDescriptor source(open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (source.get() < 0) return Failure{std::strerror(errno)};

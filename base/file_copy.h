@@ -6,11 +6,16 @@
 
 #include <string>
 
+#include "base/file_hash.h"
 #include "base/result.h"
 
 // Copies the bytes of the open file `from` to the open file `to`; the
 // failure is the reason of the read or write that failed.
 Status CopyFileData(int from, int to);
+
+// The same through a buffer, each byte also added to `hasher`: the file is
+// read once for both its copy and its hash.
+Status CopyFileDataHashing(int from, int to, FileHasher& hasher);
 
 // Replaces `to` with a copy of `from`: the copy is written beside `to` under
 // a fresh name and renamed over it, so `to` is never seen half-written.

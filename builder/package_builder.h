@@ -155,8 +155,11 @@ class CPackageBuilder {
   // Stages one file of `sourceFolder`: its staged name and copy, its File
   // row, its file key table entry and its directive line. Answers its File
   // key (the staged name). The File row states the size of the source as it
-  // is opened and copied; the SIZE of the FILE or FONT element at
-  // `elementPath`, when it gives another, is told in a warning line.
+  // is opened and copied, and the version and languages of a Windows
+  // program or library as its version resource gives them; the SIZE of the
+  // FILE or FONT element at `elementPath`, when it gives another, is told
+  // in a warning line. An unversioned file's hash is taken as it is copied,
+  // into `staging.hashes`.
   std::string StageFile(FileStaging& staging, MSIHANDLE fileView, const std::string& longName,
                         const std::string& shortName, const std::string& component, const std::string& elementPath,
                         const std::string& sourceFolder);
@@ -314,6 +317,9 @@ class CPackageBuilder {
 
   void AddIcons(const std::string& path);
   void AddFonts(FileStaging& staging, const std::string& path);
+  // Once every file is staged (and every copy made): the MsiFileHash row of
+  // each unversioned file, so that a repair leaves an unchanged file be.
+  void AddFileHashes(const FileStaging& staging);
 
   // The component "Font" of a product whose fonts use it and whose document
   // declares no component of that name.

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "base/cabinet_limits.h"
+#include "base/file_hash.h"
 #include "base/key_set.h"
 
 // --- the package's platform, as ChoosePlatform read it --------------------
@@ -55,6 +57,15 @@ struct CabinetPlan {
 // Everything StageFile takes and counts: the walk and the fonts stage into
 // one, the Media step reads how far it went, and a failed pass removes the
 // copies it lists.
+// The hash of a staged unversioned file, filled in when its copy is made
+// (on a worker within ParallelStaging); `made` tells that the copy is whole
+// and the hash that of its bytes.
+struct StagedFileHash {
+  std::string fileKey;
+  FileHash hash;
+  bool made = false;
+};
+
 struct FileStaging {
   CabinetPlan cabinets;
   // Run-wide counters: each starts at 1 and only counts up.
@@ -63,6 +74,10 @@ struct FileStaging {
   FileKeyTable fileKeys;
   // The staged copies this pass created.
   std::vector<std::string> copies;
+  // The unversioned files' hashes, in staging order, for the MsiFileHash
+  // rows: a deque, since a worker holds on to its entry while others are
+  // added.
+  std::deque<StagedFileHash> hashes;
 };
 
 // --- what the directory walk learnt of the tree ---------------------------

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "base/file_hash.h"
+#include "base/file_version.h"
 #include "installer/msi_api.h"
 
 // The Directory row of `keyText`, under `parentKeyText`: both pass the
@@ -16,10 +18,13 @@ bool InsertDirectoryRow(MSIHANDLE view, const std::string& keyText, const std::s
                         const std::string& shortName, const std::string& parentKeyText);
 
 // The File row of a staged file: its staged name as key, its component's
-// key, "short|long" names, its size and its Sequence number. Answers
-// whether the row was written.
+// key, "short|long" names, its size, its version and languages (null when
+// empty) and its Sequence number. Answers whether the row was written.
 bool InsertFileRow(MSIHANDLE view, const std::string& fileKey, const std::string& component, const std::string& names,
-                   unsigned long long size, int sequence);
+                   unsigned long long size, const FileVersion& version, int sequence);
+
+// The MsiFileHash row of an unversioned staged file.
+bool InsertMsiFileHashRow(MSIHANDLE view, const std::string& fileKey, const FileHash& hash);
 
 // The SelfReg row that registers the staged file at install time.
 bool InsertSelfRegRow(MSIHANDLE view, const std::string& fileKey);

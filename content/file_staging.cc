@@ -15,21 +15,30 @@
 // creation, the row and the directive line stay on the calling thread, in
 // order, so the staged names and Sequence numbers are those of a copy made
 // at once.
+//
+// A file is read once: its version resource, when it is a Windows program
+// or library, through a few small reads of its headers before its row is
+// written; the bytes of an unversioned file pass through its hash on their
+// way into the copy.
 #include "content/file_staging.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <system_error>
 
 #include "base/cabinet_limits.h"
 #include "base/file_copy.h"
 #include "base/file_descriptor.h"
+#include "base/file_hash.h"
+#include "base/file_version.h"
 #include "base/messages.h"
 #include "base/ordered_jobs.h"
 #include "base/paths.h"
@@ -60,7 +69,7 @@ int CreateExclusively(const std::string& path) {
 // states `size`: the copy holds exactly those bytes, or the staging fails.
 // Answers the failure's account, or empty when all went well.
 std::string FillStagedCopy(const std::string& sourcePath, FileDescriptor& source, unsigned long long size,
-                           const std::string& path, FileDescriptor& copy) {
+                           const std::string& path, FileDescriptor& copy, StagedFileHash* hash) {
   std::string reason;
   // A source that another process writes, truncates or removes during the
   // copy would leave a copy of no version of the file: the copy must hold
@@ -68,7 +77,10 @@ std::string FillStagedCopy(const std::string& sourcePath, FileDescriptor& source
   struct stat before;
   if (fstat(source.get(), &before) != 0) return "cannot stage " + sourcePath + ": " + std::strerror(errno);
   StopForTest("copying");
-  if (Status copied = CopyFileData(source.get(), copy.get()); !copied)
+  FileHasher hasher;
+  if (Status copied =
+          hash ? CopyFileDataHashing(source.get(), copy.get(), hasher) : CopyFileData(source.get(), copy.get());
+      !copied)
     return "cannot stage " + sourcePath + " as " + path + ": " + copied.error();
   struct stat after, copied;
   if (fstat(source.get(), &after) != 0 || fstat(copy.get(), &copied) != 0)
@@ -85,14 +97,19 @@ std::string FillStagedCopy(const std::string& sourcePath, FileDescriptor& source
     reason = std::strerror(errno);
     return "cannot stage " + sourcePath + " as " + path + ": " + reason;
   }
+  // The copy holds the bytes the file had all along: the hash is theirs.
+  if (hash) {
+    hash->hash = hasher.Finish();
+    hash->made = true;
+  }
   return {};
 }
 
 // Fills the copy and, when that fails, removes it: no empty or partial copy
 // stays at the staged name. Answers the failure's account, or empty.
 std::string MakeStagedCopy(const std::string& sourcePath, FileDescriptor& source, unsigned long long size,
-                           const std::string& path, FileDescriptor& copy) {
-  std::string failure = FillStagedCopy(sourcePath, source, size, path, copy);
+                           const std::string& path, FileDescriptor& copy, StagedFileHash* hash) {
+  std::string failure = FillStagedCopy(sourcePath, source, size, path, copy, hash);
   source.reset();
   if (!failure.empty()) {
     copy.Close();
@@ -157,8 +174,10 @@ struct CPackageBuilder::StagedCopy {
   std::string sourcePath;
   FileDescriptor source;
   FileDescriptor copy;
-  unsigned long long size = 0;  // of the source as opened; 0 when it cannot be staged
-  std::string failure;          // why it cannot be staged, or empty
+  unsigned long long size = 0;     // of the source as opened; 0 when it cannot be staged
+  FileVersion version;             // of a Windows program or library; empty for any other file
+  StagedFileHash* hash = nullptr;  // where an unversioned file's hash goes
+  std::string failure;             // why it cannot be staged, or empty
 };
 
 std::string CPackageBuilder::StageFile(FileStaging& staging, MSIHANDLE fileView, const std::string& longName,
@@ -171,10 +190,18 @@ std::string CPackageBuilder::StageFile(FileStaging& staging, MSIHANDLE fileView,
   // one, before it takes its sequence number.
   PlaceInCabinet(staging, staged.size, staged.name);
   const int sequence = staging.fileSequenceCounter++;
-  if (!InsertFileRow(fileView, staged.name, component, shortName + "|" + longName, staged.size, sequence))
+  if (!InsertFileRow(fileView, staged.name, component, shortName + "|" + longName, staged.size, staged.version,
+                     sequence))
     ReportFailure(paths_.packagePath + ": cannot write the File row of " + staged.sourcePath + " (" + staged.name +
                   ")");
   staging.fileKeys[longName] = staged.name;
+
+  // The installer compares a versioned file by its version, any other by
+  // its hash.
+  if (staged.failure.empty() && staged.version.version.empty()) {
+    staging.hashes.push_back({staged.name, {}, false});
+    staged.hash = &staging.hashes.back();
+  }
 
   // A file that cannot be staged keeps its row, table entry and directive
   // line, so the package stays whole; the report makes the run exit 1, so a
@@ -225,6 +252,8 @@ CPackageBuilder::StagedCopy CPackageBuilder::CreateStagedCopy(FileStaging& stagi
   } else {
     staged.source = std::move(opened->file);
     staged.size = opened->size;
+    // Read with pread: the copy still starts at the file's first byte.
+    staged.version = ReadFileVersion(staged.source.get());
   }
   if (!staged.failure.empty()) {
     staged.size = 0;
@@ -247,11 +276,13 @@ void CPackageBuilder::FillCopyInOrder(StagedCopy& staged) {
   } else if (stagingJobs_) {
     auto files =
         std::make_shared<std::pair<FileDescriptor, FileDescriptor>>(std::move(staged.source), std::move(staged.copy));
-    stagingJobs_->Add([sourcePath = staged.sourcePath, size = staged.size, path = staged.path,
-                       files] { return MakeStagedCopy(sourcePath, files->first, size, path, files->second); },
-                      report);
+    stagingJobs_->Add(
+        [sourcePath = staged.sourcePath, size = staged.size, path = staged.path, files, hash = staged.hash] {
+          return MakeStagedCopy(sourcePath, files->first, size, path, files->second, hash);
+        },
+        report);
   } else {
-    report(MakeStagedCopy(staged.sourcePath, staged.source, staged.size, staged.path, staged.copy));
+    report(MakeStagedCopy(staged.sourcePath, staged.source, staged.size, staged.path, staged.copy, staged.hash));
   }
 }
 
@@ -297,6 +328,31 @@ void CPackageBuilder::CheckFileSize(const std::string& sourcePath) {
                   std::to_string(kLargestPackageFile) + ", what one cabinet holds");
 }
 
+void CPackageBuilder::AddFileHashes(const FileStaging& staging) {
+  if (staging.hashes.empty()) return;
+  MsiHandle view = OpenTableView(database(), "MsiFileHash");
+  if (!view) return ReportFailure(paths_.packagePath + ": cannot open the MsiFileHash table");
+  for (const StagedFileHash& file : staging.hashes) {
+    if (!file.made) continue;  // its staging failed, and said so
+    // The one number the database stores as null cannot be a part: such a
+    // file goes without its row, and a repair copies it again, as it copies
+    // any file without one.
+    if (std::find(file.hash.parts.begin(), file.hash.parts.end(), std::numeric_limits<std::int32_t>::min()) !=
+        file.hash.parts.end())
+      continue;
+    if (!InsertMsiFileHashRow(view.get(), file.fileKey, file.hash))
+      ReportFailure(paths_.packagePath + ": cannot write the MsiFileHash row of " + file.fileKey);
+  }
+}
+
+bool InsertMsiFileHashRow(MSIHANDLE view, const std::string& fileKey, const FileHash& hash) {
+  return InsertRow(view, 6, [&](MSIHANDLE record) {
+    MsiRecordSetStringA(record, 1, fileKey.c_str());
+    MsiRecordSetInteger(record, 2, 0);
+    for (int part = 0; part < 4; ++part) MsiRecordSetInteger(record, 3 + part, hash.parts[part]);
+  });
+}
+
 bool InsertSelfRegRow(MSIHANDLE view, const std::string& fileKey) {
   return InsertRow(view, 2, [&](MSIHANDLE record) {
     MsiRecordSetStringA(record, 1, fileKey.c_str());
@@ -305,12 +361,15 @@ bool InsertSelfRegRow(MSIHANDLE view, const std::string& fileKey) {
 }
 
 bool InsertFileRow(MSIHANDLE view, const std::string& fileKey, const std::string& component, const std::string& names,
-                   unsigned long long size, int sequence) {
+                   unsigned long long size, const FileVersion& version, int sequence) {
   return InsertRow(view, 8, [&](MSIHANDLE record) {
     MsiRecordSetStringA(record, 1, fileKey.c_str());
     MsiRecordSetStringA(record, 2, StripSpaces(component).c_str());
     MsiRecordSetStringA(record, 3, names.c_str());
     MsiRecordSetInteger(record, 4, static_cast<int>(size));
+    // Unset fields stay null: an unversioned file, or one of no language.
+    if (!version.version.empty()) MsiRecordSetStringA(record, 5, version.version.c_str());
+    if (!version.language.empty()) MsiRecordSetStringA(record, 6, version.language.c_str());
     MsiRecordSetInteger(record, 7, 0);
     MsiRecordSetInteger(record, 8, sequence);
   });

@@ -17,6 +17,7 @@ case $target in
   build_pass) max_len=16384 timeout=60 ;;
   package_check) max_len=300000 timeout=60 ;;
   lzx_decoder) max_len=200000 timeout=10 ;;
+  file_version) max_len=32768 timeout=10 ;;
   *) echo "fuzz/run.sh: no target $target" >&2; exit 1 ;;
 esac
 run_dir=$build_dir/fuzz-runs/$target

@@ -9,7 +9,8 @@
 # and the virtual display, keyboard and screen-picture tools with which the
 # wizard test and scripts/preview-wizard.sh walk a package's wizard (Xvfb,
 # xdotool, xwininfo, ImageMagick, Wine's own fonts), the cross compiler that
-# builds the Windows programs of the service and action installs (mingw-w64),
+# builds the Windows programs of the service and action installs and those
+# whose versions the tests read (mingw-w64, with windres),
 # and builds the tests;
 # without it the tests are built only when GoogleTest is there already.
 # With --for-bench it installs what bench/run.sh measures against instead.

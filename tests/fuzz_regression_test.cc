@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/arguments.h"
+#include "base/file_version.h"
 #include "cabinet/directive_reader.h"
 #include "check/lzx_decoder.h"
 #include "check/package_check.h"
@@ -25,6 +26,7 @@ std::vector<std::string> Inputs(const std::string& target) {
 TEST(FuzzRegression, ReadersAnswerEveryInput) {
   for (const std::string& path : Inputs("arguments")) ParseArguments(ReadFile(path));
   for (const std::string& path : Inputs("registration_script")) ReadRegistrationScript(ReadFile(path));
+  for (const std::string& path : Inputs("file_version")) ReadFileVersionBytes(ReadFile(path));
   for (const std::string& path : Inputs("directive_reader")) {
     CabinetDirectives directives;
     DirectiveError error;
