@@ -346,6 +346,8 @@ class CPackageBuilder {
   // registry, and a RemoveFile row to each profile folder the product
   // creates, so that removing the product takes them away.
   void FollowInstallScope(const ScopeChoice& scope);
+  // The component of the user's programs folder, linked to every feature.
+  void AddUserProgramsComponent();
 
   // --- cabinet/: the cabinet pass ---------------------------------------
   // Stores the cabinet file in the package's stream table, named after the

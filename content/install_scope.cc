@@ -17,6 +17,8 @@
 
 #include "base/text.h"
 #include "builder/package_builder.h"
+#include "content/component_ids.h"
+#include "content/content_rows.h"
 #include "content/directory_keys.h"
 #include "installer/installer_rules.h"
 #include "installer/msi_handle.h"
@@ -31,6 +33,11 @@ constexpr char kLocalAppDataFolder[] = "LocalAppDataFolder";
 // installed for that user live. Written before the walk, which keys a tree
 // folder that would take its key apart.
 constexpr char kUserProgramsFolder[] = "USERPROGRAMSFOLDER";
+
+// The component of the user's programs folder, in every feature: the
+// folder goes once the last product in it is removed. A document's
+// component names hold no leading underscore in practice.
+constexpr char kUserProgramsComponent[] = "_UserPrograms";
 
 // msidbComponentAttributesPermanent.
 constexpr int kPermanent = 16;
@@ -191,6 +198,7 @@ void CPackageBuilder::FollowInstallScope(const ScopeChoice& choice) {
     return true;
   });
 
+  if (choice.scope == InstallScope::kUser) AddUserProgramsComponent();
   DirectoryParents directories(database());
   const int root = choice.scope == InstallScope::kUser ? kRootCurrentUser : kRootUserOrMachine;
 
@@ -274,6 +282,7 @@ void CPackageBuilder::FollowInstallScope(const ScopeChoice& choice) {
     return false;
   });
   std::map<std::string, std::string> creator;
+  if (choice.scope == InstallScope::kUser) creator.emplace(kUserProgramsFolder, kUserProgramsComponent);
   auto claim = [&](std::string folder, const std::string& component) {
     std::set<std::string> seen;
     while (!folder.empty() && seen.insert(folder).second && creator.emplace(folder, component).second)
@@ -302,4 +311,28 @@ void CPackageBuilder::FollowInstallScope(const ScopeChoice& choice) {
         }))
       ReportFailure(paths_.packagePath + ": cannot write the RemoveFile row that removes the folder " + folder);
   }
+}
+
+// Wine's installer takes a RemoveFile row of a folder before the files
+// inside are gone, when the folder still holds them, and removes the
+// folders of CreateFolder rows last, once the tree below is empty. The
+// user's programs folder therefore gets a component of its own that creates
+// it, which every feature installs, whatever feature the last file goes
+// with; the folder stays while another program is in it.
+void CPackageBuilder::AddUserProgramsComponent() {
+  MsiHandle components = OpenTableView(database(), "Component");
+  MsiHandle createFolders = OpenTableView(database(), "CreateFolder");
+  if (!components || !createFolders ||
+      !InsertComponentRow(components.get(), kUserProgramsComponent,
+                          NameBasedGuid(Text("/KALVENSTOKE/HEADER/PRODUCTCODE") + "/" + kUserProgramsComponent),
+                          kUserProgramsFolder) ||
+      !InsertCreateFolderRow(createFolders.get(), kUserProgramsFolder, kUserProgramsComponent))
+    return ReportFailure(paths_.packagePath + ": cannot write the Component and CreateFolder rows " +
+                         kUserProgramsComponent + " of the user's programs folder");
+  std::vector<std::string> features;
+  ScanTable(database(), "Feature", [&](MSIHANDLE record) {
+    features.push_back(GetRecordString(record, 1));
+    return false;
+  });
+  for (const std::string& feature : features) LinkFeatureComponent(feature, kUserProgramsComponent);
 }

@@ -137,6 +137,12 @@ TEST(InstallScope, EachScopeWritesItsPropertiesFoldersAndKeyPaths) {
     if (c.programsFolder == "USERPROGRAMSFOLDER") {
       EXPECT_EQ(FindRow(directories, "USERPROGRAMSFOLDER"), (Row{"USERPROGRAMSFOLDER", "LocalAppDataFolder", "Programs"}));
       EXPECT_EQ(FindRow(directories, "LocalAppDataFolder"), (Row{"LocalAppDataFolder", "TARGETDIR", "."}));
+      // The folder's own component, in every feature.
+      EXPECT_EQ(FindRow(ExportTable(package, "Component"), "_UserPrograms")[2], "USERPROGRAMSFOLDER");
+      EXPECT_EQ(KeyPathRegistryRow(package, "_UserPrograms")[1], "1");
+      bool linked = false;
+      for (const Row& row : ExportTable(package, "FeatureComponents")) linked |= row == Row{"Complete", "_UserPrograms"};
+      EXPECT_TRUE(linked);
     } else {
       EXPECT_TRUE(FindRow(directories, "USERPROGRAMSFOLDER").empty()) << c.scope;
     }
@@ -225,27 +231,31 @@ TEST(InstallScope, AComponentInAMachineFolderIsRefusedForOneUser) {
       << run.err;
 }
 
-// Every path below the folder, but for the temporary files programs leave.
+// Every path below the folder, but for the temporary files programs leave
+// and the installer's own cache of the user's packages.
 std::set<std::string> TreeBelow(const std::string& folder) {
   std::set<std::string> paths;
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
     std::string path = fs::relative(it->path(), folder).string();
-    if (path.starts_with("AppData/Local/Temp")) continue;
+    if (path.starts_with("AppData/Local/Temp") || path.starts_with("AppData/Roaming/Microsoft/Installer")) continue;
     paths.insert(path);
   }
   return paths;
 }
 
 // The sections of a key's export, one a key, but for Wine's volatile keys,
-// which come and go as programs start.
+// which come and go as programs start, and the installer's own records of
+// the user's products, which the first install for the user makes.
 std::vector<std::string> Sections(const std::string& exported) {
   std::vector<std::string> sections;
   for (std::size_t start = 0; start < exported.size();) {
     std::size_t end = exported.find("\r\n\r\n", start);
     std::string section = exported.substr(start, end - start);
-    if (section.find("\\Software\\Wine\\Temporary System Parameters") == std::string::npos) sections.push_back(section);
+    if (section.find("\\Software\\Wine\\Temporary System Parameters") == std::string::npos &&
+        !section.starts_with("[HKEY_CURRENT_USER\\Software\\Microsoft\\Installer"))
+      sections.push_back(section);
     start = end == std::string::npos ? end : end + 4;
   }
   return sections;
@@ -280,7 +290,8 @@ TEST(WineInstall, AnInstallForOneUserStaysInTheUsersProfileAndLeavesItAsItWas) {
   EXPECT_EQ(wine.QueryKey("HKCU\\Software\\Kalvenstoke Tests\\Per User Probe 1.0\\Components"),
             (RegistryKey{{"Main", {"REG_SZ", "1.0"}},
                          {"Docs", {"REG_SZ", "1.0"}},
-                         {"_ProgramEntry", {"REG_SZ", "1.0"}}}));
+                         {"_ProgramEntry", {"REG_SZ", "1.0"}},
+                         {"_UserPrograms", {"REG_SZ", "1.0"}}}));
   EXPECT_FALSE(wine.QueryKey("HKLM\\Software\\Kalvenstoke Tests\\Per User Probe 1.0"));
 
   scenario::Result uninstall = wine.Msiexec({"/x", WinePrefix::WindowsPath(product.package()), "/qn", "/l*v",

@@ -181,6 +181,8 @@ std::optional<LinkFields> ReadLink(const std::string& bytes) {
       text += static_cast<char>(*unit);
       at += (*flags & kUnicode) ? 2 : 1;
     }
+    // Wine counts the terminating NUL too.
+    while (!text.empty() && text.back() == '\0') text.pop_back();
     return text;
   };
   for (std::uint32_t flag : {kHasName, kHasRelativePath, kHasWorkingDir, kHasArguments}) {
