@@ -51,18 +51,18 @@ constexpr int kNoElevation = 8;
 // The folders of a user's profile: what installs there is that user's.
 const std::set<std::string>& UserProfileFolders() {
   static const std::set<std::string> kFolders = {
-      "AdminToolsFolder", "AppDataFolder",     "DesktopFolder",  "FavoritesFolder",   "LocalAppDataFolder",
-      "MyPicturesFolder", "NetHoodFolder",     "PersonalFolder", "PrintHoodFolder",   "ProgramMenuFolder",
-      "RecentFolder",     "SendToFolder",      "StartMenuFolder", "StartupFolder",    "TemplateFolder"};
+      "AdminToolsFolder", "AppDataFolder", "DesktopFolder",   "FavoritesFolder", "LocalAppDataFolder",
+      "MyPicturesFolder", "NetHoodFolder", "PersonalFolder",  "PrintHoodFolder", "ProgramMenuFolder",
+      "RecentFolder",     "SendToFolder",  "StartMenuFolder", "StartupFolder",   "TemplateFolder"};
   return kFolders;
 }
 
 // The folders an install for one user cannot write into.
 bool IsMachineFolder(const std::string& key) {
-  static const std::set<std::string> kFolders = {
-      "CommonAppDataFolder", "CommonFiles64Folder", "CommonFilesFolder", "FontsFolder",    "ProgramFiles64Folder",
-      "ProgramFilesFolder",  "System16Folder",      "System64Folder",    "SystemFolder",   "WindowsFolder",
-      "WindowsVolume"};
+  static const std::set<std::string> kFolders = {"CommonAppDataFolder", "CommonFiles64Folder",  "CommonFilesFolder",
+                                                 "FontsFolder",         "ProgramFiles64Folder", "ProgramFilesFolder",
+                                                 "System16Folder",      "System64Folder",       "SystemFolder",
+                                                 "WindowsFolder",       "WindowsVolume"};
   return kFolders.contains(key);
 }
 
@@ -111,9 +111,7 @@ class DirectoryParents {
 
 // A key of at most 72 characters (the tables' identifier columns) with
 // room for KeySet's suffix.
-std::string ShortKey(const std::string& key, const std::string& fallback) {
-  return key.size() <= 64 ? key : fallback;
-}
+std::string ShortKey(const std::string& key, const std::string& fallback) { return key.size() <= 64 ? key : fallback; }
 
 }  // namespace
 
@@ -251,8 +249,9 @@ void CPackageBuilder::FollowInstallScope(const ScopeChoice& choice) {
   RegistryKeySet registryKeys = TakenKeys(database(), "Registry");
   MsiHandle values = OpenTableView(database(), "Registry");
   if (!values && !needKeyPath.empty())
-    return ReportFailure(paths_.packagePath + ": cannot open the Registry table for the key paths of the user's "
-                                              "components");
+    return ReportFailure(paths_.packagePath +
+                         ": cannot open the Registry table for the key paths of the user's "
+                         "components");
   for (const ProfileComponent& component : needKeyPath) {
     std::string key = registryKeys.Take(ShortKey("_KeyPath_" + component.key, "_KeyPath"));
     bool written = InsertRegistryRow(values.get(), key, root, "Software\\[Manufacturer]\\[ProductName]\\Components",

@@ -58,11 +58,10 @@ void CPackageBuilder::AddProgramEntry(const std::string& headerPath, InstallScop
     return ReportFailure(paths_.packagePath + ": cannot write the Component row " + kProgramEntryComponent +
                          " of the entry among installed programs");
   MsiHandle values = OpenTableView(database(), "Registry");
-  if (!values ||
-      !InsertRegistryRow(values.get(), "ProgramEntryIcon",
-                         scope == InstallScope::kMachine ? kLocalMachine : kUserOrMachine,
-                         "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\[ProductCode]", "DisplayIcon",
-                         "[WindowsFolder]Installer\\[ProductCode]\\" + key, kProgramEntryComponent))
+  if (!values || !InsertRegistryRow(
+                     values.get(), "ProgramEntryIcon", scope == InstallScope::kMachine ? kLocalMachine : kUserOrMachine,
+                     "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\[ProductCode]", "DisplayIcon",
+                     "[WindowsFolder]Installer\\[ProductCode]\\" + key, kProgramEntryComponent))
     return ReportFailure(paths_.packagePath +
                          ": cannot write the DisplayIcon Registry row of the entry among "
                          "installed programs");

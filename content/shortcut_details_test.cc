@@ -9,9 +9,8 @@ namespace {
 
 TEST(ShortcutDetails, ShowCommandsAreTheInstallersNumbers) {
   const std::pair<std::string, std::optional<int>> cases[] = {
-      {"normal", 1},       {"Normal", 1},           {"minimised", 7}, {"MINIMIZED", 7},
-      {"maximised", 3},    {"maximized", 3},        {"hidden", {}},   {"max", {}},
-      {"minimised ", {}},  {"3", {}},
+      {"normal", 1},    {"Normal", 1},  {"minimised", 7}, {"MINIMIZED", 7},   {"maximised", 3},
+      {"maximized", 3}, {"hidden", {}}, {"max", {}},      {"minimised ", {}}, {"3", {}},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(ShowCommandOf(text), expected) << text;
 }

@@ -32,8 +32,7 @@ void CPackageBuilder::AddShortcut(const std::string& name, const std::string& sh
 
 bool InsertShortcutRow(MSIHANDLE view, const std::string& name, const std::string& shortName,
                        const std::string& description, const std::string& icon, const std::string& target,
-                       const std::string& folderText, const std::string& component,
-                       const ShortcutDetails& details) {
+                       const std::string& folderText, const std::string& component, const ShortcutDetails& details) {
   // The description is the long name users see, and the tooltip too; the
   // short file name without its extension is the short name.
   return InsertRow(view, 12, [&](MSIHANDLE record) {
@@ -70,7 +69,8 @@ ShortcutDetails CPackageBuilder::ReadShortcutDetails(const std::string& filePath
   const std::string showPath = filePath + "/SHOW";
   if (std::string show = Text(showPath); !show.empty()) {
     details.showCommand = ShowCommandOf(show);
-    if (!details.showCommand) ReportElementFailure(showPath, show, "is no window a shortcut opens (normal, minimised or maximised)");
+    if (!details.showCommand)
+      ReportElementFailure(showPath, show, "is no window a shortcut opens (normal, minimised or maximised)");
   }
   const std::string hotkeyPath = filePath + "/HOTKEY";
   if (std::string hotkey = Text(hotkeyPath); !hotkey.empty()) {

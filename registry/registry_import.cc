@@ -80,9 +80,11 @@ std::string CPackageBuilder::ImportRegistrationScript(const FileKeyTable& fileKe
                       ") cannot change; use HKEY_CURRENT_USER, or install for the machine");
         refused = true;
       };
-      for (const ScriptValue& value : script.values) refuse(value.root, value.keyPath, "the value " + DisplayName(value.name) + " of ");
+      for (const ScriptValue& value : script.values)
+        refuse(value.root, value.keyPath, "the value " + DisplayName(value.name) + " of ");
       for (const ScriptDeletion& deletion : script.deletions)
-        refuse(deletion.root, deletion.keyPath, deletion.wholeKey ? "the deleted key " : "the deleted value " + DisplayName(deletion.name) + " of ");
+        refuse(deletion.root, deletion.keyPath,
+               deletion.wholeKey ? "the deleted key " : "the deleted value " + DisplayName(deletion.name) + " of ");
       if (refused) return;
     }
     bool storableBefore = UnstorableReason(database()).empty();

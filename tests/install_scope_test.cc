@@ -23,8 +23,9 @@ const char* const kComponentsKey = "Software\\[Manufacturer]\\[ProductName]\\Com
 // an entry icon, and a script of the user's values; `header` and `support`
 // go into HEADER and SUPPORTFILES, `script` is the script's body.
 void WriteProduct(const ProductFolder& product, const std::string& header, const std::string& support = "",
-                  const std::string& script = "[HKEY_CURRENT_USER\\Software\\Kalvenstoke Tests\\Per User Probe]\r\n"
-                                              "\"Theme\"=\"dark\"\r\n") {
+                  const std::string& script =
+                      "[HKEY_CURRENT_USER\\Software\\Kalvenstoke Tests\\Per User Probe]\r\n"
+                      "\"Theme\"=\"dark\"\r\n") {
   WriteFile(product.dir / "files/Per User Probe/run.cmd", "@echo off\r\n");
   WriteFile(product.dir / "files/Per User Probe/docs/guide.txt", "guide\r\n");
   WriteFile(product.dir / "probe.ico", ReadFile(SourceDir() + "/examples/sample/notes.ico"));
@@ -135,19 +136,22 @@ TEST(InstallScope, EachScopeWritesItsPropertiesFoldersAndKeyPaths) {
     auto directories = ExportTable(package, "Directory");
     EXPECT_EQ(FindRow(directories, "INSTALLDIR")[1], c.programsFolder) << c.scope;
     if (c.programsFolder == "USERPROGRAMSFOLDER") {
-      EXPECT_EQ(FindRow(directories, "USERPROGRAMSFOLDER"), (Row{"USERPROGRAMSFOLDER", "LocalAppDataFolder", "Programs"}));
+      EXPECT_EQ(FindRow(directories, "USERPROGRAMSFOLDER"),
+                (Row{"USERPROGRAMSFOLDER", "LocalAppDataFolder", "Programs"}));
       EXPECT_EQ(FindRow(directories, "LocalAppDataFolder"), (Row{"LocalAppDataFolder", "TARGETDIR", "."}));
       // The folder's own component, in every feature.
       EXPECT_EQ(FindRow(ExportTable(package, "Component"), "_UserPrograms")[2], "USERPROGRAMSFOLDER");
       EXPECT_EQ(KeyPathRegistryRow(package, "_UserPrograms")[1], "1");
       bool linked = false;
-      for (const Row& row : ExportTable(package, "FeatureComponents")) linked |= row == Row{"Complete", "_UserPrograms"};
+      for (const Row& row : ExportTable(package, "FeatureComponents"))
+        linked |= row == Row{"Complete", "_UserPrograms"};
       EXPECT_TRUE(linked);
     } else {
       EXPECT_TRUE(FindRow(directories, "USERPROGRAMSFOLDER").empty()) << c.scope;
     }
 
-    for (const auto& [component, root] : {std::pair<std::string, std::string>{"Main", c.mainRoot}, {"Docs", c.docsRoot}}) {
+    for (const auto& [component, root] :
+         {std::pair<std::string, std::string>{"Main", c.mainRoot}, {"Docs", c.docsRoot}}) {
       Row keyPath = KeyPathRegistryRow(package, component);
       if (root.empty()) {
         EXPECT_TRUE(keyPath.empty()) << c.scope << " " << component;
@@ -172,7 +176,8 @@ TEST(InstallScope, WhatOnlyTheMachineHoldsIsRefusedInAnInstallForOneUser) {
     std::string scope, support, script;
     std::string line;  // after "Kalvenstoke: "
   };
-  const std::string hklm = "[HKEY_LOCAL_MACHINE\\Software\\Kalvenstoke Tests\\Per User Probe]\r\n\"Shared\"=\"yes\"\r\n";
+  const std::string hklm =
+      "[HKEY_LOCAL_MACHINE\\Software\\Kalvenstoke Tests\\Per User Probe]\r\n\"Shared\"=\"yes\"\r\n";
   const std::string font =
       "<FONT><LOCALPATH>.</LOCALPATH><NAME>probe.ttf</NAME><SHORTNAME>PROBE.TTF</SHORTNAME></FONT>";
   const Case cases[] = {
@@ -224,7 +229,8 @@ TEST(InstallScope, AComponentInAMachineFolderIsRefusedForOneUser) {
   WriteFile(product.document(), document);
   scenario::Result run = product.BuildPass();
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("Kalvenstoke: " + product.document() + ": /KALVENSTOKE/INSTALL/COMPONENT[2]/DIRECTORY \"ProgramFilesFolder\": "
+  EXPECT_NE(run.err.find("Kalvenstoke: " + product.document() +
+                         ": /KALVENSTOKE/INSTALL/COMPONENT[2]/DIRECTORY \"ProgramFilesFolder\": "
                          "is a folder of the machine, which an install for one user (HEADER/SCOPE user) cannot "
                          "write into\n"),
             std::string::npos)

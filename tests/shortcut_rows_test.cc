@@ -144,8 +144,8 @@ struct LinkFields {
 std::optional<LinkFields> ReadLink(const std::string& bytes) {
   auto u16 = [&](std::size_t at) -> std::optional<std::uint16_t> {
     if (at + 2 > bytes.size()) return std::nullopt;
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                                      static_cast<unsigned char>(bytes[at + 1]) << 8);
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1])
+                                                                                  << 8);
   };
   auto u32 = [&](std::size_t at) -> std::optional<std::uint32_t> {
     auto low = u16(at), high = u16(at + 2);
