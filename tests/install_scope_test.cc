@@ -9,6 +9,7 @@
 #include <iostream>
 #include <set>
 
+#include "tests/sample_package.h"
 #include "tests/scenario.h"
 #include "tests/wine_prefix.h"
 
@@ -235,6 +236,24 @@ TEST(InstallScope, AComponentInAMachineFolderIsRefusedForOneUser) {
                          "write into\n"),
             std::string::npos)
       << run.err;
+}
+
+TEST(InstallScope, ThePerUserExampleIsCleanAndInstallsForItsUserAlone) {
+  TempDir dir;
+  const std::string package = PackExample(dir, "peruser");
+  ASSERT_FALSE(HasFailure());
+  ExpectDocumentMatchesSchema(SourceDir() + "/examples/peruser/app.xml");
+  scenario::Result check = RunProgram({BuildDir() + "/kalvenstoke-pack", "--strict", "--check-package", package});
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_EQ(check.err, UnsignedPackageWarning(package));
+  EXPECT_TRUE(FindRow(ExportTable(package, "Property"), "ALLUSERS").empty());
+  EXPECT_EQ(WordCount(package), "10");
+  EXPECT_EQ(FindRow(ExportTable(package, "Directory"), "INSTALLDIR")[1], "USERPROGRAMSFOLDER");
+  EXPECT_EQ(KeyPathRegistryRow(package, "Program")[1], "1");
+  // Ctrl+Alt+T, minimised, for 25 minutes.
+  Row timer = FindRow(ExportTable(package, "Shortcut"), "timer.cmd1");
+  ASSERT_EQ(timer.size(), 12u);
+  EXPECT_EQ((Row{timer[5], timer[7], timer[10]}), (Row{"25", "1620", "7"}));
 }
 
 // Every path below the folder, but for the temporary files programs leave
