@@ -43,13 +43,14 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   staging.cabinets = builder.PlanCabinets();
   builder.WriteDirectiveHeader();
   const PlatformChoice platform = builder.ChoosePlatform("/KALVENSTOKE/HEADER/PLATFORM");
-  const DirectoryWalk walk =
-      builder.AddDirectoryTree(staging, "/KALVENSTOKE/INSTALL/DIRECTORY", platform.programFilesFolder);
+  const ScopeChoice scope = builder.ChooseInstallScope("/KALVENSTOKE/HEADER/SCOPE", platform);
+  const DirectoryWalk walk = builder.AddDirectoryTree(staging, "/KALVENSTOKE/INSTALL/DIRECTORY", scope.programsFolder);
   builder.CheckShortcutFolders(walk);
+  builder.ExpandShortcutArguments(staging.fileKeys);
   builder.AddTreeFolders(walk);
   builder.AddMediaRow(staging);
   std::string unstorableSource =
-      builder.ImportRegistrationScript(staging.fileKeys, "/KALVENSTOKE/SUPPORTFILES/REGFILE");
+      builder.ImportRegistrationScript(staging.fileKeys, "/KALVENSTOKE/SUPPORTFILES/REGFILE", scope.scope);
   if (std::string license = builder.SetLicenseText("/KALVENSTOKE/SUPPORTFILES/LICENSEFILE"); unstorableSource.empty())
     unstorableSource = license;
   builder.SetWizardTexts(*wizard, "/KALVENSTOKE/UI");
@@ -80,7 +81,7 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   builder.SetPropertyFromDocument("Manufacturer", "/KALVENSTOKE/HEADER/MANUFACTURER");
   builder.SetPropertyFromDocument("UpgradeCode", "/KALVENSTOKE/HEADER/UPGRADECODE");
   builder.AddUpgrades("/KALVENSTOKE/HEADER");
-  builder.AddProgramEntry("/KALVENSTOKE/HEADER");
+  builder.AddProgramEntry("/KALVENSTOKE/HEADER", scope.scope);
   builder.KeepSystemFolders(platform);
   builder.SetSummaryProperty(kSummaryTitle, "/KALVENSTOKE/HEADER/TITLE");
   builder.SetSummaryProperty(kSummarySubject, "/KALVENSTOKE/HEADER/DESCRIPTION");
@@ -91,6 +92,7 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   builder.SetSummaryTimes();
   builder.AddCustomDialogs("/KALVENSTOKE/UI");
   builder.LinkDialogSequence("/KALVENSTOKE/UI/DIALOGSEQUENCE");
+  builder.FollowInstallScope(scope);
   builder.MarkPlatform(platform);
   builder.CommitAndClose(staging.copies, unstorableSource);
 }

@@ -53,6 +53,8 @@ struct OpenChoices {
 
 // ui/: one control of a custom dialog as it is laid out (ui/dialog_pages.h).
 struct PlacedControl;
+// content/: what a file's shortcuts say beyond their target (content/shortcut_details.h).
+struct ShortcutDetails;
 
 class CPackageBuilder {
  public:
@@ -149,6 +151,9 @@ class CPackageBuilder {
   // Once the walk has written every Directory row: refuses each shortcut
   // whose folder text names no Directory row.
   void CheckShortcutFolders(const DirectoryWalk& walk);
+  // Once the walk is done: "[#long name]" in the shortcuts' ARGUMENTS
+  // becomes the installed file's path, as in registry values.
+  void ExpandShortcutArguments(const FileKeyTable& fileKeys);
   // Once the walk is done: a CreateFolder row for each folder of the tree,
   // so that uninstalling removes it once it is empty.
   void AddTreeFolders(const DirectoryWalk& walk);
@@ -212,7 +217,14 @@ class CPackageBuilder {
   // --- end of the parallel copies ---
   void AddShortcut(const std::string& name, const std::string& shortName, const std::string& description,
                    const std::string& icon, const std::string& target, const std::string& folderText,
-                   const std::string& component);
+                   const std::string& component, const ShortcutDetails& details);
+  // What the FILE element at `filePath` says of all its shortcuts beyond
+  // their target (ARGUMENTS, WORKINGDIRECTORY, SHOW, HOTKEY); a SHOW or
+  // HOTKEY it cannot read is refused. The working folder is the file's own
+  // folder `fileFolderKey` unless WORKINGDIRECTORY names another, which is
+  // kept in `foldersToCheck` for CheckShortcutFolders.
+  ShortcutDetails ReadShortcutDetails(const std::string& filePath, const std::string& fileFolderKey,
+                                      std::vector<std::pair<std::string, std::string>>& foldersToCheck);
   // The product's folder in the programs menu: its Directory row and the
   // RemoveFile row that takes it away with `component`.
   void AddProgramGroup(ShortNameSets& shortNames, const std::string& component);
@@ -367,6 +379,25 @@ class CPackageBuilder {
   // the 64-bit view.
   void MarkPlatform(const PlatformChoice& platform);
 
+  // --- content/install_scope.cc: per-machine and per-user installs ------
+  // Reads HEADER/SCOPE at `path`: machine (the default), user or either,
+  // any other refused. Marks the package accordingly (ALLUSERS,
+  // MSIINSTALLPERUSER, and for a user install the summary's "no elevation"
+  // bit), refuses the fonts that an install for one user cannot place, and
+  // answers the folder that the top install directory goes into: the
+  // platform's Program Files, or for a user install the user's own
+  // programs folder (LocalAppDataFolder\Programs, its rows written).
+  ScopeChoice ChooseInstallScope(const std::string& path, const PlatformChoice& platform);
+  // For an install that may be per user, once every row is written: refuses
+  // the rows that need a machine install (services, the machine's
+  // environment), gives every component that installs into the user's
+  // profile, or places a shortcut there, a key path under the user's
+  // registry, and a RemoveFile row to each profile folder the product
+  // creates, so that removing the product takes them away.
+  void FollowInstallScope(const ScopeChoice& scope);
+  // The component of the user's programs folder, linked to every feature.
+  void AddUserProgramsComponent();
+
   // --- cabinet/: the cabinet pass ---------------------------------------
   // Stores the cabinet file in the package's stream table, named after the
   // file without blanks, and with it the other cabinets of the set that the
@@ -382,8 +413,11 @@ class CPackageBuilder {
   // Registry and RemoveRegistry rows from the registration script of every
   // REGFILE element at `path`, in document order, each of its component;
   // file references of the values expanded through `fileKeys`. Answers the
-  // first script whose text the package could not hold, or empty.
-  std::string ImportRegistrationScript(const FileKeyTable& fileKeys, const std::string& path);
+  // first script whose text the package could not hold, or empty. An
+  // install that may be per user refuses the values and deletions of the
+  // machine's keys (HKEY_LOCAL_MACHINE, HKEY_USERS).
+  std::string ImportRegistrationScript(const FileKeyTable& fileKeys, const std::string& path,
+                                       InstallScope scope = InstallScope::kMachine);
   // A value under HKEY_CURRENT_USER\SOFTWARE\[Manufacturer]\[ProductName],
   // named and keyed by the value name without blanks, its file references
   // expanded through `fileKeys`; a name used before is refused by the table.
@@ -438,8 +472,10 @@ class CPackageBuilder {
   // --- content/: the entry among installed programs -----------------------
   // The help and about links from HELPLINK and ABOUTLINK; ARPPRODUCTICON
   // and the entry's DisplayIcon from HEADER/ICON, which must name an ICON
-  // element. Runs once the features are written.
-  void AddProgramEntry(const std::string& headerPath);
+  // element. Runs once the features are written. The DisplayIcon value goes
+  // with the entry: the machine's, or for an install that may be per user
+  // the installing user's when it is one (the root -1).
+  void AddProgramEntry(const std::string& headerPath, InstallScope scope = InstallScope::kMachine);
 
   // --- ui/: license text, launch action, custom dialogs, dialog chain ---
   // The license file's text in the license dialog's agreement control.

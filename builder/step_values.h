@@ -2,7 +2,10 @@
 // to the steps after it, so that the order in which they must run shows in
 // their signatures (see RunBuildPass).
 //
-//   ChoosePlatform   -> PlatformChoice  -> KeepSystemFolders, MarkPlatform
+//   ChoosePlatform   -> PlatformChoice  -> KeepSystemFolders, MarkPlatform,
+//                                          ChooseInstallScope
+//   ChooseInstallScope -> ScopeChoice   -> AddDirectoryTree, ImportRegistrationScript,
+//                                          AddProgramEntry, FollowInstallScope
 //   PlanCabinets     -> FileStaging     -> AddDirectoryTree, AddMediaRow,
 //                                          AddFonts, CommitAndClose
 //   AddDirectoryTree -> DirectoryWalk   -> CheckShortcutFolders,
@@ -30,6 +33,17 @@ struct PlatformChoice {
   bool x64 = false;
   // The folder that the top install directory goes into.
   std::string programFilesFolder;
+};
+
+// --- whom the package installs for, as ChooseInstallScope read it --------
+// HEADER/SCOPE: every user of the machine (the default), the installing
+// user alone, or either, as the one who installs chooses (per user unless
+// told otherwise).
+enum class InstallScope { kMachine, kUser, kEither };
+struct ScopeChoice {
+  InstallScope scope = InstallScope::kMachine;
+  // The folder that the top install directory goes into.
+  std::string programsFolder;
 };
 
 // --- the staging of files and the cabinets they fill ----------------------

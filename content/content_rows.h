@@ -10,6 +10,7 @@
 
 #include "base/file_hash.h"
 #include "base/file_version.h"
+#include "content/shortcut_details.h"
 #include "installer/msi_api.h"
 
 // The Directory row of `keyText`, under `parentKeyText`: both pass the
@@ -31,10 +32,12 @@ bool InsertSelfRegRow(MSIHANDLE view, const std::string& fileKey);
 
 // A shortcut in the folder `folderText` to `target` (a File key, or a
 // feature's key for an advertised shortcut); the description is its long
-// name and its tooltip.
+// name and its tooltip; `details` its arguments, working folder, hot key
+// and window.
 bool InsertShortcutRow(MSIHANDLE view, const std::string& name, const std::string& shortName,
                        const std::string& description, const std::string& icon, const std::string& target,
-                       const std::string& folderText, const std::string& component);
+                       const std::string& folderText, const std::string& component,
+                       const ShortcutDetails& details = {});
 
 // The Directory row of a standard folder (AppDataFolder, SendToFolder, ...)
 // under TARGETDIR: the installer sets its path.

@@ -17,6 +17,7 @@
 #include "content/content_rows.h"
 #include "content/directory_keys.h"
 #include "content/file_names.h"
+#include "content/shortcut_details.h"
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
 
@@ -150,13 +151,16 @@ void CPackageBuilder::AddDirectoryFiles(DirectoryWalk& walk, FileStaging& stagin
     // The description is the shortcuts' long name; without one they are
     // named after the file.
     std::string shortcutName = description.empty() ? WithoutExtension(name) : description;
+    ShortcutDetails details;
+    if (Count(elementPath + "/SHORTCUT") > 0)
+      details = ReadShortcutDetails(elementPath, walk.directories.back().key, walk.shortcutFolders);
     int j = 0;
     ForEachElement(elementPath + "/SHORTCUT", [&](const std::string& shortcutPath) {
       ++j;
       std::string folderText = Text(shortcutPath);
       if (folderText.empty())
         return ReportElementFailure(shortcutPath, folderText, "a shortcut needs a folder to be placed in");
-      AddShortcut(name + std::to_string(j), shortName, shortcutName, icon, fileKey, folderText, component);
+      AddShortcut(name + std::to_string(j), shortName, shortcutName, icon, fileKey, folderText, component, details);
       if (folderText == "ProgramGroup")
         AddProgramGroup(walk.shortNames, component);
       else if (IsStandardFolder(folderText))

@@ -19,12 +19,13 @@ namespace {
 // hold no leading underscore in practice.
 constexpr char kProgramEntryComponent[] = "_ProgramEntry";
 constexpr int kLocalMachine = 2;
+constexpr int kUserOrMachine = -1;  // HKCU in a per-user install, HKLM in a per-machine one
 constexpr char kInstallFolder[] = "INSTALLDIR";
 constexpr char kProgramFilesFolder[] = "ProgramFilesFolder";
 
 }  // namespace
 
-void CPackageBuilder::AddProgramEntry(const std::string& headerPath) {
+void CPackageBuilder::AddProgramEntry(const std::string& headerPath, InstallScope scope) {
   if (std::string link = Text(headerPath + "/HELPLINK"); !link.empty()) SetProperty("ARPHELPLINK", link);
   if (std::string link = Text(headerPath + "/ABOUTLINK"); !link.empty()) SetProperty("ARPURLINFOABOUT", link);
 
@@ -57,10 +58,10 @@ void CPackageBuilder::AddProgramEntry(const std::string& headerPath) {
     return ReportFailure(paths_.packagePath + ": cannot write the Component row " + kProgramEntryComponent +
                          " of the entry among installed programs");
   MsiHandle values = OpenTableView(database(), "Registry");
-  if (!values ||
-      !InsertRegistryRow(values.get(), "ProgramEntryIcon", kLocalMachine,
-                         "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\[ProductCode]", "DisplayIcon",
-                         "[WindowsFolder]Installer\\[ProductCode]\\" + key, kProgramEntryComponent))
+  if (!values || !InsertRegistryRow(
+                     values.get(), "ProgramEntryIcon", scope == InstallScope::kMachine ? kLocalMachine : kUserOrMachine,
+                     "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\[ProductCode]", "DisplayIcon",
+                     "[WindowsFolder]Installer\\[ProductCode]\\" + key, kProgramEntryComponent))
     return ReportFailure(paths_.packagePath +
                          ": cannot write the DisplayIcon Registry row of the entry among "
                          "installed programs");

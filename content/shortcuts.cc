@@ -10,8 +10,10 @@
 #include "content/content_rows.h"
 #include "content/directory_keys.h"
 #include "content/file_names.h"
+#include "content/shortcut_details.h"
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
+#include "registry/registry_rows.h"
 
 namespace {
 
@@ -21,15 +23,16 @@ constexpr char kProgramGroup[] = "ProgramGroup";
 
 void CPackageBuilder::AddShortcut(const std::string& name, const std::string& shortName, const std::string& description,
                                   const std::string& icon, const std::string& target, const std::string& folderText,
-                                  const std::string& component) {
+                                  const std::string& component, const ShortcutDetails& details) {
   MsiHandle view = OpenTableView(database(), "Shortcut");
-  if (!view || !InsertShortcutRow(view.get(), name, shortName, description, icon, target, folderText, component))
+  if (!view ||
+      !InsertShortcutRow(view.get(), name, shortName, description, icon, target, folderText, component, details))
     ReportFailure(paths_.packagePath + ": cannot write the Shortcut row " + StripSpaces(name) + " to " + target);
 }
 
 bool InsertShortcutRow(MSIHANDLE view, const std::string& name, const std::string& shortName,
                        const std::string& description, const std::string& icon, const std::string& target,
-                       const std::string& folderText, const std::string& component) {
+                       const std::string& folderText, const std::string& component, const ShortcutDetails& details) {
   // The description is the long name users see, and the tooltip too; the
   // short file name without its extension is the short name.
   return InsertRow(view, 12, [&](MSIHANDLE record) {
@@ -38,9 +41,46 @@ bool InsertShortcutRow(MSIHANDLE view, const std::string& name, const std::strin
     MsiRecordSetStringA(record, 3, (WithoutExtension(shortName) + "|" + description).c_str());
     MsiRecordSetStringA(record, 4, StripSpaces(component).c_str());
     MsiRecordSetStringA(record, 5, StripSpaces(target).c_str());
+    MsiRecordSetStringA(record, 6, details.arguments.c_str());
     MsiRecordSetStringA(record, 7, description.c_str());
+    if (details.hotkey) MsiRecordSetInteger(record, 8, *details.hotkey);
     MsiRecordSetStringA(record, 9, StripSpaces(icon).c_str());
+    if (details.showCommand) MsiRecordSetInteger(record, 11, *details.showCommand);
+    MsiRecordSetStringA(record, 12, details.workingDirectory.c_str());
   });
+}
+
+ShortcutDetails CPackageBuilder::ReadShortcutDetails(const std::string& filePath, const std::string& fileFolderKey,
+                                                     std::vector<std::pair<std::string, std::string>>& foldersToCheck) {
+  ShortcutDetails details;
+  details.arguments = Text(filePath + "/ARGUMENTS");
+  // Programs look for their own files beside them: without a word of the
+  // document the shortcut starts in the file's folder.
+  details.workingDirectory = fileFolderKey;
+  const std::string folderPath = filePath + "/WORKINGDIRECTORY";
+  if (std::string folderText = Text(folderPath); !folderText.empty()) {
+    details.workingDirectory = MakeDirectoryKey(folderText);
+    // The program group exists only when a shortcut is placed in it.
+    if (IsStandardFolder(folderText) && folderText != kProgramGroup)
+      AddStandardFolderRow(folderText);
+    else
+      foldersToCheck.emplace_back(folderPath, folderText);
+  }
+  const std::string showPath = filePath + "/SHOW";
+  if (std::string show = Text(showPath); !show.empty()) {
+    details.showCommand = ShowCommandOf(show);
+    if (!details.showCommand)
+      ReportElementFailure(showPath, show, "is no window a shortcut opens (normal, minimised or maximised)");
+  }
+  const std::string hotkeyPath = filePath + "/HOTKEY";
+  if (std::string hotkey = Text(hotkeyPath); !hotkey.empty()) {
+    details.hotkey = HotkeyOf(hotkey);
+    if (!details.hotkey)
+      ReportElementFailure(hotkeyPath, hotkey,
+                           "is no hot key: Ctrl, Alt and Shift joined by \"+\" to a letter, a digit or F1 to F24 "
+                           "(a letter or digit with Ctrl or Alt), such as Ctrl+Alt+K");
+  }
+  return details;
 }
 
 // Both rows have fixed keys, so the first shortcut of the run placed in the
@@ -86,6 +126,28 @@ bool InsertStandardFolderRow(MSIHANDLE view, const std::string& key) {
     MsiRecordSetStringA(record, 2, "TARGETDIR");
     MsiRecordSetStringA(record, 3, ".");
   });
+}
+
+// Once the walk has given every file its key: a shortcut's arguments may
+// name any installed file, one walked after it too.
+void CPackageBuilder::ExpandShortcutArguments(const FileKeyTable& fileKeys) {
+  std::vector<std::pair<std::string, std::string>> expanded;  // shortcut key, arguments
+  ScanTable(database(), "Shortcut", [&](MSIHANDLE record) {
+    std::string arguments = GetRecordString(record, 6);
+    if (arguments.find("[#") != std::string::npos)
+      expanded.emplace_back(GetRecordString(record, 1), ExpandFileReferences(arguments, fileKeys));
+    return false;
+  });
+  for (const auto& entry : expanded) {
+    const std::string& arguments = entry.second;
+    bool updated = false;
+    FindByKey(database(), "select * from `Shortcut` where `Shortcut` = ?", {entry.first},
+              [&](MSIHANDLE view, MSIHANDLE record) {
+                MsiRecordSetStringA(record, 6, arguments.c_str());
+                updated = MsiViewModify(view, MSIMODIFY_UPDATE, record) == ERROR_SUCCESS;
+              });
+    if (!updated) ReportFailure(paths_.packagePath + ": cannot write the arguments of the Shortcut row " + entry.first);
+  }
 }
 
 void CPackageBuilder::CheckShortcutFolders(const DirectoryWalk& walk) {

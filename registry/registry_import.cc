@@ -17,9 +17,15 @@ namespace {
 
 std::string DisplayName(const std::string& valueName) { return valueName.empty() ? "@" : "\"" + valueName + "\""; }
 
+constexpr int kRootLocalMachine = 2;
+constexpr int kRootUsers = 3;
+
+std::string RootName(int root) { return root == kRootLocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_USERS"; }
+
 }  // namespace
 
-std::string CPackageBuilder::ImportRegistrationScript(const FileKeyTable& fileKeys, const std::string& path) {
+std::string CPackageBuilder::ImportRegistrationScript(const FileKeyTable& fileKeys, const std::string& path,
+                                                      InstallScope scope) {
   if (Count(path) == 0) return {};  // the product has no registration script
 
   MsiHandle valueView = OpenTableView(database(), "Registry");
@@ -62,6 +68,25 @@ std::string CPackageBuilder::ImportRegistrationScript(const FileKeyTable& fileKe
       return ReportFailure(scriptPath + ", line " + std::to_string(script.refusal->line) + ": " +
                            script.refusal->reason);
 
+    // An install for one user cannot write the machine's keys: the user may
+    // not, and the next user would not see them.
+    if (scope != InstallScope::kMachine) {
+      bool refused = false;
+      auto refuse = [&](int root, const std::string& keyPath, const std::string& what) {
+        if (refused || (root != kRootLocalMachine && root != kRootUsers)) return;
+        ReportFailure(scriptPath + ": " + what + RootName(root) + "\\" + keyPath +
+                      " is the machine's, which an install for one user (HEADER/SCOPE " +
+                      (scope == InstallScope::kUser ? "user" : "either") +
+                      ") cannot change; use HKEY_CURRENT_USER, or install for the machine");
+        refused = true;
+      };
+      for (const ScriptValue& value : script.values)
+        refuse(value.root, value.keyPath, "the value " + DisplayName(value.name) + " of ");
+      for (const ScriptDeletion& deletion : script.deletions)
+        refuse(deletion.root, deletion.keyPath,
+               deletion.wholeKey ? "the deleted key " : "the deleted value " + DisplayName(deletion.name) + " of ");
+      if (refused) return;
+    }
     bool storableBefore = UnstorableReason(database()).empty();
     for (const ScriptValue& value : script.values) {
       if (!value.keptAsBinary.empty())

@@ -145,20 +145,23 @@ TEST(InstallContent, FilesShortcutsAndTheirRows) {
 
   // A folder's key text places a shortcut in that folder; one without a
   // description is named after its file. No feature is keyed by these
-  // files, so the shortcuts target the installed files ([#key]).
+  // files, so the shortcuts target the installed files ([#key]). Each
+  // starts in its file's folder.
   std::string top = build.dir / "src/My App";
   std::string topKey = MakeDirectoryKey(FlattenPath(top));
+  std::string bin = build.dir / "src/My App/bin";
+  std::string binKey = MakeDirectoryKey(FlattenPath(bin));
   auto shortcuts = ExportTable(package, "Shortcut");
-  EXPECT_EQ(FindRow(shortcuts, "notes1"),
-            (Row{"notes1", topKey, "NOTES|notes", "NotesPart", "[#_0000001.___]", "", "notes", "", "", "", "", ""}));
+  EXPECT_EQ(FindRow(shortcuts, "notes1"), (Row{"notes1", topKey, "NOTES|notes", "NotesPart", "[#_0000001.___]", "",
+                                               "notes", "", "", "", "", topKey}));
   EXPECT_EQ(FindRow(shortcuts, "MyApp.exe1"),
             (Row{"MyApp.exe1", "DesktopFolder", "MYAPP|My Application", "Main", "[#_0000002.___]", "", "My Application",
-                 "", "AppIcon.exe", "", "", ""}));
+                 "", "AppIcon.exe", "", "", topKey}));
   EXPECT_EQ(FindRow(shortcuts, "MyApp.exe2"),
             (Row{"MyApp.exe2", "ProgramGroup", "MYAPP|My Application", "Main", "[#_0000002.___]", "", "My Application",
-                 "", "AppIcon.exe", "", "", ""}));
+                 "", "AppIcon.exe", "", "", topKey}));
   EXPECT_EQ(FindRow(shortcuts, "tool.dll1"), (Row{"tool.dll1", "SendToFolder", "tool|Tool", "MainFiles",
-                                                  "[#_0000004.___]", "", "Tool", "", "", "", "", ""}));
+                                                  "[#_0000004.___]", "", "Tool", "", "", "", "", binKey}));
   EXPECT_EQ(shortcuts.size(), 4u);
   // The standard folder that the template lacks gets its row.
   EXPECT_EQ(FindRow(ExportTable(package, "Directory"), "SendToFolder"), (Row{"SendToFolder", "TARGETDIR", "."}));

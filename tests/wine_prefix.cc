@@ -117,6 +117,8 @@ std::string WinePrefix::ProgramMenuFolder() const {
   return UserFolder() + "/AppData/Roaming/Microsoft/Windows/Start Menu/Programs";
 }
 
+std::string WinePrefix::LocalAppDataFolder() const { return UserFolder() + "/AppData/Local"; }
+
 std::string WinePrefix::StartupFolder() const { return ProgramMenuFolder() + "/StartUp"; }
 
 std::string WinePrefix::SendToFolder() const { return UserFolder() + "/AppData/Roaming/Microsoft/Windows/SendTo"; }

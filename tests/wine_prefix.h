@@ -76,6 +76,10 @@ class WinePrefix {
   std::string SendToFolder() const;
   // The desktops a shortcut may land on: the user's and the common one.
   std::vector<std::string> DesktopFolders() const;
+  // The user's own profile folder, and its local application data, where
+  // a package installed for that user alone puts its programs.
+  std::string ProfileFolder() const { return UserFolder(); }
+  std::string LocalAppDataFolder() const;
 
   // The values of a registry key, or nothing when the key does not exist.
   // A 32-bit package writes HKEY_LOCAL_MACHINE\Software through the 32-bit

@@ -76,6 +76,20 @@ TEST(Workshop, PackageIsCleanAndHoldsEveryPart) {
     if (row.size() > 9 && row[0] == "CustomizeDlg" && row[1] == "ItemDescription") {
       EXPECT_EQ(row[9], "The drawing program, its tools, guide and templates");
     }
+  // The converter's shortcut opens the templates' blank chart, minimised,
+  // in the top folder, from Ctrl+Alt+H; the others start in their file's
+  // folder.
+  std::string chart;
+  for (const Row& row : ExportTable(package, "File"))
+    if (row.size() > 2 && row[2].ends_with("|blank.chart")) chart = row[0];
+  ASSERT_FALSE(chart.empty());
+  auto shortcuts = ExportTable(package, "Shortcut");
+  Row converter = FindRow(shortcuts, "convert.cmd1");
+  ASSERT_EQ(converter.size(), 12u);
+  // Arguments, Hotkey, ShowCmd, WkDir.
+  EXPECT_EQ((Row{converter[5], converter[7], converter[10], converter[11]}),
+            (Row{"\"[#" + chart + "]\"", "1608", "7", "EXAMPLES_WORKSHOP_FILES_HARBOURDRAW"}));
+  EXPECT_EQ(FindRow(shortcuts, "guide.txt1")[11], "EXAMPLES_WORKSHOP_FILES_HARBOURDRAW_DOCS");
 }
 
 TEST(WineInstall, WorkshopInstallsSilentlyAndUninstalls) {

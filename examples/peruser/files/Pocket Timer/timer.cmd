@@ -1,0 +1,2 @@
+@echo off
+echo Timing %1 minutes
