@@ -528,7 +528,9 @@ class CabinetWriter {
     // workers of the folders after the one being written wait: a bound on
     // all of them together, since a worker that finishes its folder takes
     // the next one, and a slow folder would let finished ones pile up.
-    constexpr std::size_t kMostHeldBytes = 8u << 20;
+    // (At 8 MB the workers waited for the writer often enough to cost a
+    // third of the time on 15 cores.)
+    constexpr std::size_t kMostHeldBytes = 32u << 20;
     FileDescriptor file;
     std::size_t fileEntry = 0;
     Slot slot;
