@@ -8,7 +8,7 @@ FROM debian:bookworm-slim
 # The packages of a plain build, as scripts/setup.sh installs them.
 RUN apt-get update \
  && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
-      g++ cmake make pkg-config libmsi-dev libgcab-dev libxml2-dev libglib2.0-dev libgsf-1-dev zlib1g-dev msitools \
+      g++ cmake make pkg-config patch libgcab-dev libxml2-dev libglib2.0-dev libgsf-1-dev zlib1g-dev msitools \
  && rm -rf /var/lib/apt/lists/*
 
 COPY . /src/kalvenstoke

@@ -38,7 +38,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/arguments.h"
@@ -211,6 +213,40 @@ class PrivateStagingFolder {
   std::string failure_;
 };
 
+// Removes what the staging folder holds once the cabinet maker has read
+// the staged copies, on a thread of its own while the cabinet pass and the
+// check run: on a large product that takes seconds that no step waits for.
+// Only the entries there when it starts go (the staged copies); the folder
+// itself, with anything that came later, goes with PrivateStagingFolder,
+// which reports what could not be removed.
+class StagedCopiesRemoval {
+ public:
+  explicit StagedCopiesRemoval(const std::string& folder) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* entries = fdopendir(fd);
+    if (!entries) {
+      close(fd);
+      return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(entries))
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.push_back(entry->d_name);
+    thread_ = std::thread([entries, names = std::move(names)] {
+      for (const std::string& name : names) RemoveTree(dirfd(entries), name.c_str());
+      closedir(entries);
+    });
+  }
+  ~StagedCopiesRemoval() {
+    if (thread_.joinable()) thread_.join();
+  }
+  StagedCopiesRemoval(const StagedCopiesRemoval&) = delete;
+  StagedCopiesRemoval& operator=(const StagedCopiesRemoval&) = delete;
+
+ private:
+  std::thread thread_;
+};
+
 // The program reads its arguments as one text in which "/XML " and "/CAB "
 // (in either case) start the paths: a path that holds one of them would be
 // cut there, and another document or cabinet taken.
@@ -248,10 +284,11 @@ std::vector<std::string> PassCommand(const StepOptions& options, const std::stri
 }
 
 // The three steps; answers the first failing step's status, or 0.
-// `directives` is what the directive file lists, once the build pass wrote it.
+// `directives` is what the directive file lists, once the build pass wrote
+// it. Once the cabinet is made, `removal` starts removing the staged copies.
 int RunSteps(const StepOptions& options, const std::string& stagingFolder, const std::string& programs,
              const std::string& documentPath, const DerivedPaths& paths, ProgressLine& progress, const Signer* signer,
-             CabinetDirectives& directives) {
+             CabinetDirectives& directives, std::optional<StagedCopiesRemoval>& removal) {
   // 1. The build pass: the package, the staged copies, the directive file.
   if (int status = RunStep(options, PassCommand(options, programs, {"/XML", documentPath}), &progress,
                            [&](pid_t) { progress.StartStaging(stagingFolder); }))
@@ -284,6 +321,7 @@ int RunSteps(const StepOptions& options, const std::string& stagingFolder, const
                            [&](pid_t pid) { progress.StartCompression(stagedCopies, pid); }))
     return status;
   progress.Clear();
+  removal.emplace(stagingFolder);
 
   // 3. The cabinet pass, with the cabinet the directive file named.
   const std::string cabinetPath = directives.CabinetPath();
@@ -673,7 +711,9 @@ int main(int argc, char** argv) {
   PreviousPackage previous(paths.packagePath);
   ProgressLine progress(isatty(STDERR_FILENO) == 1);
   CabinetDirectives directives;
-  int status = RunSteps(steps, staging.path(), programs, documentPath, paths, progress, signer.get(), directives);
+  std::optional<StagedCopiesRemoval> removal;  // ends before the staging folder goes
+  int status =
+      RunSteps(steps, staging.path(), programs, documentPath, paths, progress, signer.get(), directives, removal);
   progress.Clear();
   if (status == 0 && options.check) {
     const auto started = std::chrono::steady_clock::now();

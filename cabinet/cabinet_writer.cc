@@ -64,7 +64,6 @@ void PutDataHeader(unsigned char* block, std::size_t packed, std::size_t size) {
 // An LZX folder on its way: its data blocks made and not yet written.
 struct LzxFolderOutput {
   std::deque<std::vector<unsigned char>> blocks;
-  std::size_t heldBytes = 0;
   std::string failure;  // why a block could not be read, or empty
   int failureLine = 0;
 };
@@ -508,7 +507,7 @@ class CabinetWriter {
           }
           block = std::move(output.blocks.front());
           output.blocks.pop_front();
-          output.heldBytes -= block.size();
+          lzxHeldBytes_ -= block.size();
         }
         lzxRoom_.notify_all();
         if (b == 0) layout_.folders[f].dataOffset = written_;
@@ -525,8 +524,13 @@ class CabinetWriter {
   }
 
   void WorkLzx() {
-    // What a folder ahead of the one being written may hold.
-    constexpr std::size_t kMostHeldBytes = 4u << 20;
+    // The most that blocks made and not yet written may hold before the
+    // workers of the folders after the one being written wait: a bound on
+    // all of them together, since a worker that finishes its folder takes
+    // the next one, and a slow folder would let finished ones pile up.
+    // (At 8 MB the workers waited for the writer often enough to cost a
+    // third of the time on 15 cores.)
+    constexpr std::size_t kMostHeldBytes = 32u << 20;
     FileDescriptor file;
     std::size_t fileEntry = 0;
     Slot slot;
@@ -556,14 +560,14 @@ class CabinetWriter {
             output.failure = slot.failure;
             output.failureLine = slot.failureLine;
           } else {
-            output.heldBytes += block.size();
+            lzxHeldBytes_ += block.size();
             output.blocks.push_back(std::move(block));
           }
         }
         blockDone_.notify_all();
         if (!slot.failure.empty()) break;
         std::unique_lock lock(mutex_);
-        lzxRoom_.wait(lock, [&] { return stop_ || f <= writingFolder_ || output.heldBytes < kMostHeldBytes; });
+        lzxRoom_.wait(lock, [&] { return stop_ || f <= writingFolder_ || lzxHeldBytes_ < kMostHeldBytes; });
         if (stop_) return;
       }
     }
@@ -623,9 +627,10 @@ class CabinetWriter {
   std::uint32_t nextToRead_ = 0, nextToCompress_ = 0;
   std::uint32_t awaited_ = 0;  // the block the writer waits for
   bool stop_ = false;
-  // LZX: the folders' blocks on their way, the next folder to hand out and
-  // the one being written.
+  // LZX: the folders' blocks on their way and the bytes they hold, the next
+  // folder to hand out and the one being written.
   std::vector<LzxFolderOutput> lzxFolders_;
+  std::size_t lzxHeldBytes_ = 0;
   std::condition_variable lzxRoom_;
   std::size_t nextFolder_ = 0, writingFolder_ = 0;
 };

@@ -181,7 +181,7 @@ struct LzxEncoder::State {
         window(std::size_t{1} << bits),
         mainSymbols(kLiterals + 8 * SlotsOfWindow(bits)),
         buffer(window + kBufferedFrames * kLzxFrameBytes),
-        chain(window, 0),
+        links(kLinkBytes * window, 0),
         heads(std::size_t{1} << kHashBits, 0),
         previousMain(mainSymbols, 0),
         previousLength(kLengthSymbols, 0) {}
@@ -189,12 +189,15 @@ struct LzxEncoder::State {
   int windowBits;
   std::size_t window, mainSymbols;
   // The window's history and the frame being coded, from the stream's byte
-  // `base` on. `heads` holds the last position of each hash and `chain`
-  // each position's one before it of the same hash, both as stream
-  // positions plus 1 (0 for none); `chain` keeps a window's worth, which
-  // is as far back as a match may reach.
+  // `base` on. `heads` holds the last position of each hash, as stream
+  // positions plus 1 (0 for none); `links` holds for each position of the
+  // last window how far back the one before it of the same hash is, in
+  // three bytes (0 for none, or for one too far back to match, where a walk
+  // of the chain would stop anyway): a window of 2^21 needs 21 bits, and
+  // four bytes a position would make the largest part of a worker's memory.
   std::vector<unsigned char> buffer;
-  std::vector<std::uint32_t> chain, heads;
+  std::vector<unsigned char> links;
+  std::vector<std::uint32_t> heads;
   std::uint64_t base = 0;
   std::size_t end = 0, hashed = 0;
   std::uint32_t repeated[3] = {1, 1, 1};
@@ -202,6 +205,18 @@ struct LzxEncoder::State {
   bool started = false;
 
   std::size_t MostOffset() const { return window - 3; }
+
+  static constexpr std::size_t kLinkBytes = 3;
+  void SetLink(std::uint64_t position, std::uint32_t back) {
+    unsigned char* link = &links[kLinkBytes * (position & (window - 1))];
+    link[0] = static_cast<unsigned char>(back);
+    link[1] = static_cast<unsigned char>(back >> 8);
+    link[2] = static_cast<unsigned char>(back >> 16);
+  }
+  std::uint32_t Link(std::uint64_t position) const {
+    const unsigned char* link = &links[kLinkBytes * (position & (window - 1))];
+    return static_cast<std::uint32_t>(link[0] | link[1] << 8 | link[2] << 16);
+  }
 
   static std::uint32_t Hash(const unsigned char* p) {
     const std::uint32_t v = static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16);
@@ -211,8 +226,10 @@ struct LzxEncoder::State {
   void HashUpTo(std::size_t to) {
     for (; hashed < to && hashed + 3 <= end; ++hashed) {
       std::uint32_t& head = heads[Hash(&buffer[hashed])];
-      chain[(base + hashed) & (window - 1)] = head;
-      head = static_cast<std::uint32_t>(base + hashed + 1);
+      const std::uint64_t position = base + hashed;
+      const std::uint64_t back = head == 0 ? 0 : position - (head - 1);
+      SetLink(position, back > MostOffset() ? 0 : static_cast<std::uint32_t>(back));
+      head = static_cast<std::uint32_t>(position + 1);
     }
   }
 
@@ -257,12 +274,14 @@ struct LzxEncoder::State {
     }
     if (most >= 3) {
       // A position a window or more back may have lost its link to a later
-      // one of the same place in `chain`; the offset limit stops before it.
+      // one of the same place in `links`; the offset limit stops before it.
       const std::uint64_t here = base + at;
-      std::uint32_t candidate = chain[here & (window - 1)];
-      for (int depth = 0; candidate > 0 && depth < kChainDepth; ++depth) {
-        const std::uint64_t position = candidate - 1;
-        if (position >= here || here - position > MostOffset()) break;
+      std::uint64_t position = here;
+      for (int depth = 0; depth < kChainDepth; ++depth) {
+        const std::uint32_t back = Link(position);
+        if (back == 0) break;
+        position -= back;
+        if (here - position > MostOffset()) break;
         const std::size_t from = at - static_cast<std::size_t>(here - position);
         if (buffer[from + found.length] == buffer[at + found.length] || found.length == 0) {
           const std::size_t length = MatchLength(at, from, most);
@@ -271,7 +290,6 @@ struct LzxEncoder::State {
             if (length >= std::min(most, kNiceLength)) break;
           }
         }
-        candidate = chain[position & (window - 1)];
       }
       // A short match far back costs more than its literals.
       if (found.length == 3 && found.offset > 65536) found = {};

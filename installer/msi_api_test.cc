@@ -192,6 +192,46 @@ TEST(MsiView, RowsAreInsertedUpdatedAndDeletedByKey) {
   EXPECT_EQ(FindRow(ExportTable(package.path, "Directory"), "LOOSE"), (Row{"LOOSE", "", "loose"}));
 }
 
+// The string pool is what finds a key again: a key taken is refused, and a
+// query by key finds its row, before the commit and after it, when the pool
+// is read back from the file. The texts come in an order unlike their sort
+// order, share prefixes and differ in case only, and each value repeats a
+// key, so that every string is both new and met again.
+TEST(MsiStringPool, KeysAreFoundAgainBeforeAndAfterTheCommit) {
+  Package package;
+  MSIHANDLE db = package.database.get();
+  std::vector<std::string> keys;
+  for (int i = 2999; i >= 0; --i)
+    keys.push_back((i % 3 == 0 ? "zKey" : i % 3 == 1 ? "AKey" : "akey") + std::to_string(i));
+  auto expectEveryKeyFound = [&](MSIHANDLE database, const char* when) {
+    for (std::size_t i = 0; i < keys.size(); i += 7) {
+      std::string value;
+      EXPECT_TRUE(FindByKey(database, "select * from `Property` where `Property` = ?", {keys[i]},
+                            [&](MSIHANDLE, MSIHANDLE record) { value = GetRecordString(record, 2); }))
+          << keys[i] << " " << when;
+      EXPECT_EQ(value, keys[(i + 1) % keys.size()]) << when;
+    }
+  };
+  {
+    MsiHandle view = OpenTableView(db, "Property");
+    for (std::size_t i = 0; i < keys.size(); ++i) InsertProperty(view.get(), keys[i], keys[(i + 1) % keys.size()]);
+    for (std::size_t i = 0; i < keys.size(); i += 7) InsertProperty(view.get(), keys[i], "second");
+  }
+  expectEveryKeyFound(db, "before the commit");
+  package.Commit();
+  package.database.reset();
+  ASSERT_EQ(MsiOpenDatabaseA(package.path.c_str(), MSIDBOPEN_TRANSACT, package.database.out()), ERROR_SUCCESS);
+  expectEveryKeyFound(package.database.get(), "after the commit");
+  {
+    MsiHandle view = OpenTableView(package.database.get(), "Property");
+    for (std::size_t i = 0; i < keys.size(); i += 7) InsertProperty(view.get(), keys[i], "third");
+  }
+  package.Commit();
+  const auto properties = ExportTable(package.path, "Property");
+  for (std::size_t i = 0; i < keys.size(); i += 7)
+    EXPECT_EQ(FindRow(properties, keys[i]), (Row{keys[i], keys[(i + 1) % keys.size()]}));
+}
+
 TEST(MsiView, RefusedRowsChangeNothing) {
   Package package;
   MSIHANDLE db = package.database.get();

@@ -17,7 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build_packages=(g++ cmake make pkg-config libmsi-dev libgcab-dev libxml2-dev libglib2.0-dev libgsf-1-dev zlib1g-dev msitools)
+build_packages=(g++ cmake make pkg-config patch libgcab-dev libxml2-dev libglib2.0-dev libgsf-1-dev zlib1g-dev msitools)
 test_packages=()
 tests=AUTO
 if [[ "${1:-}" == "--for-tests" ]]; then
