@@ -72,7 +72,7 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   builder.AddFileTypes(staging.fileKeys, "/KALVENSTOKE/INSTALL/FILETYPE");
   builder.AddInstallActions(staging.fileKeys, "/KALVENSTOKE/INSTALL/ACTION");
   builder.NameShortcutIconsByTarget("/KALVENSTOKE/SUPPORTFILES");
-  builder.KeyProfileComponents();
+  builder.KeyProfileComponents(scope.scope);
   builder.SeparatePerUserValues();
   builder.ShowFirstPartDescription();
   builder.SetPropertyFromDocument("ProductName", "/KALVENSTOKE/HEADER/NAME");

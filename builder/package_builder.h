@@ -351,8 +351,10 @@ class CPackageBuilder {
   // its folder that installs into a folder of the user's profile, or whose
   // non-advertised shortcut lies there, is keyed on a registry value of its
   // own under HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER, whichever the
-  // install's context gives.
-  void KeyProfileComponents();
+  // install's context gives. A package that may install for one user
+  // leaves this to FollowInstallScope, which keys them under the user's
+  // own key.
+  void KeyProfileComponents(InstallScope scope);
   // Once every Icon row is written: an advertised shortcut shows an icon
   // named with its component's key file's extension ("notes.ico.cmd"), a
   // copy of the ICON element's icon.

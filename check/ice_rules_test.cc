@@ -115,9 +115,6 @@ const char kValidationTable[] =
     "CHAR(255), `Description` CHAR(255) PRIMARY KEY `Table`, `Column`)";
 // A table of the test's own, which no schema describes.
 const char kProbeTable[] = "CREATE TABLE `Probe` (`Probe` CHAR(72) NOT NULL, `Feature_` CHAR(72) PRIMARY KEY `Probe`)";
-const char kEnvironmentTable[] =
-    "CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, `Name` CHAR(255) NOT NULL, `Value` CHAR(255), "
-    "`Component_` CHAR(72) NOT NULL PRIMARY KEY `Environment`)";
 const char kExtensionTables[] =
     "CREATE TABLE `Extension` (`Extension` CHAR(255) NOT NULL, `Component_` CHAR(72) NOT NULL, `ProgId_` "
     "CHAR(255), `MIME_` CHAR(64), `Feature_` CHAR(38) NOT NULL PRIMARY KEY `Extension`, `Component_`)";
@@ -321,8 +318,7 @@ std::vector<BrokenCase> Cases(bool hasValidation) {
        "PROBEDATA",
        ""},
       {"ICE65",
-       {kEnvironmentTable,
-        "INSERT INTO `Environment` (`Environment`, `Name`, `Value`, `Component_`) VALUES ('ProbePath', '=-PATH', "
+       {"INSERT INTO `Environment` (`Environment`, `Name`, `Value`, `Component_`) VALUES ('ProbePath', '=-PATH', "
         "';[FILES_PROBE];[~]', 'Main')"},
        "Environment",
        "ProbePath",
@@ -531,8 +527,7 @@ TEST_F(IceRuleCheck, RowsTheRulesMustNotFlag) {
         Registry("Later", 2, "Software\\Probe", "#[PROBECOUNT]", "Main")}},
       // Appended and prepended values with their separators in place.
       {"ICE65",
-       {kEnvironmentTable,
-        "INSERT INTO `Environment` (`Environment`, `Name`, `Value`, `Component_`) VALUES ('Append', '=-PATH', "
+       {"INSERT INTO `Environment` (`Environment`, `Name`, `Value`, `Component_`) VALUES ('Append', '=-PATH', "
         "'[~];[FILES_PROBE]', 'Main')",
         "INSERT INTO `Environment` (`Environment`, `Name`, `Value`, `Component_`) VALUES ('Prepend', '=-PATH', "
         "'[FILES_PROBE];[~]', 'Main')"}},

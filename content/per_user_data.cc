@@ -123,7 +123,8 @@ void CPackageBuilder::SeparatePerUserValues() {
   }
 }
 
-void CPackageBuilder::KeyProfileComponents() {
+void CPackageBuilder::KeyProfileComponents(InstallScope scope) {
+  if (scope != InstallScope::kMachine) return;
   std::map<std::string, std::string> parents;
   ScanTable(database(), "Directory", [&](MSIHANDLE record) {
     parents[GetRecordString(record, 1)] = GetRecordString(record, 2);

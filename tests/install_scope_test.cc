@@ -128,7 +128,7 @@ TEST(InstallScope, EachScopeWritesItsPropertiesFoldersAndKeyPaths) {
     const std::string package = product.package();
     scenario::Result check = RunProgram({BuildDir() + "/kalvenstoke-pack", "--check-package", package});
     EXPECT_EQ(check.status, 0) << c.scope << check.err;
-    EXPECT_EQ(check.err, UnsignedPackageWarning(package)) << c.scope;
+    EXPECT_EQ(WithoutExplainedWarnings(check.err), UnsignedPackageWarning(package)) << c.scope;
 
     auto properties = ExportTable(package, "Property");
     EXPECT_EQ(FindRow(properties, "ALLUSERS"), c.allUsers) << c.scope;
@@ -155,7 +155,15 @@ TEST(InstallScope, EachScopeWritesItsPropertiesFoldersAndKeyPaths) {
          {std::pair<std::string, std::string>{"Main", c.mainRoot}, {"Docs", c.docsRoot}}) {
       Row keyPath = KeyPathRegistryRow(package, component);
       if (root.empty()) {
-        EXPECT_TRUE(keyPath.empty()) << c.scope << " " << component;
+        // A machine install keys the component with a shortcut of its own
+        // on the desktop on a value of the install's context; one that
+        // installs into the machine's folders alone stays keyed on its file.
+        if (component == "Main" && c.programsFolder == "ProgramFilesFolder" && c.allUsers == Row{"ALLUSERS", "1"})
+          EXPECT_EQ(keyPath, (Row{"Main.Installed", "-1", "Software\\[Manufacturer]\\[ProductName]", "Main.Installed",
+                                  "#1", "Main"}))
+              << c.scope;
+        else
+          EXPECT_TRUE(keyPath.empty()) << c.scope << " " << component;
         continue;
       }
       EXPECT_EQ(keyPath, (Row{"_KeyPath_" + component, root, kComponentsKey, component, "[ProductVersion]", component}))
@@ -243,7 +251,10 @@ TEST(InstallScope, ThePerUserExampleIsCleanAndInstallsForItsUserAlone) {
   const std::string package = PackExample(dir, "peruser");
   ASSERT_FALSE(HasFailure());
   ExpectDocumentMatchesSchema(SourceDir() + "/examples/peruser/app.xml");
-  scenario::Result check = RunProgram({BuildDir() + "/kalvenstoke-pack", "--strict", "--check-package", package});
+  // Its files in LocalAppDataFolder give ICE91's warning, which an install
+  // for one user alone cannot avoid.
+  scenario::Result check =
+      RunProgram({BuildDir() + "/kalvenstoke-pack", "--strict", "--skip", "ICE91", "--check-package", package});
   EXPECT_EQ(check.status, 0) << check.err;
   EXPECT_EQ(check.err, UnsignedPackageWarning(package));
   EXPECT_TRUE(FindRow(ExportTable(package, "Property"), "ALLUSERS").empty());

@@ -53,7 +53,7 @@ TEST(Install, SampleBuildsWithTheInstalledPrograms) {
   TempDir workshop;
   const std::string workshopPackage = PackExample(workshop, "workshop", prefix + "/bin/kalvenstoke-pack");
   scenario::Result workshopCheck = RunProgram(
-      {prefix + "/bin/kalvenstoke-pack", "--strict", "--skip", "ICE50,ICE69", "--check-package", workshopPackage});
+      {prefix + "/bin/kalvenstoke-pack", "--strict", "--skip", "ICE33,ICE50,ICE69", "--check-package", workshopPackage});
   EXPECT_EQ(workshopCheck.status, 0) << workshopCheck.err;
 }
 

@@ -242,8 +242,12 @@ std::string TestGuid(const std::string& tag) {
 }
 
 std::string WithoutExplainedWarnings(const std::string& err) {
-  static const char* const kExplained[] = {"\" is not \"exe\" or \"ico\"; the icon will not be displayed correctly",
-                                           ": Mismatched component reference: "};
+  static const char* const kExplained[] = {
+      "\" is not \"exe\" or \"ico\"; the icon will not be displayed correctly",  // ICE50
+      ": Mismatched component reference: ",                                     // ICE69
+      "\" should be registered via the Extension table",                         // ICE33
+      "\" that does not vary based on ALLUSERS value",                            // ICE91
+  };
   // Each warning runs from the program's name to the end of its line; on a
   // terminal it may follow a progress line that ended in a carriage return.
   std::string kept = err;

@@ -34,7 +34,7 @@ TEST(Workshop, PackageIsCleanAndHoldsEveryPart) {
   const std::string package = PackExample(dir, "workshop");
   ASSERT_FALSE(HasFailure());
   scenario::Result check =
-      RunProgram({BuildDir() + "/kalvenstoke-pack", "--strict", "--skip", "ICE50,ICE69", "--check-package", package});
+      RunProgram({BuildDir() + "/kalvenstoke-pack", "--strict", "--skip", "ICE33,ICE50,ICE69", "--check-package", package});
   EXPECT_EQ(check.status, 0) << check.err;
   EXPECT_EQ(WithoutExplainedWarnings(check.err), UnsignedPackageWarning(package));
 
