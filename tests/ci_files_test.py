@@ -289,8 +289,12 @@ def build_in_root(source, scratch):
     faults = []
     layer = os.path.join(scratch, "layer")
     os.makedirs(layer)
-    run(["mount", "--make-rprivate", "/"], check=True)
-    run(["mount", "-t", "tmpfs", "-o", "size=8g", "kalvenstoke-steps", layer], check=True)
+    # A container without the right to mount (most CI runners) cannot make
+    # the root: that is a skip, not a fault of the Dockerfile.
+    if (run(["mount", "--make-rprivate", "/"]) != 0
+            or run(["mount", "-t", "tmpfs", "-o", "size=8g", "kalvenstoke-steps", layer]) != 0):
+        print("ci_files_test: no root of its own can be mounted here", file=sys.stderr)
+        return None
     for part in ("upper", "work", "root"):
         os.makedirs(os.path.join(layer, part))
     root = os.path.join(layer, "root")
@@ -379,6 +383,9 @@ def main():
     if "--build" in sys.argv and "--inside" not in sys.argv:
         if os.geteuid() != 0 or not shutil.which("unshare") or not shutil.which("chroot"):
             print("ci_files_test: --build needs root, unshare and chroot; skipped", file=sys.stderr)
+            return SKIP
+        if subprocess.run(["unshare", "--mount", "true"], stderr=subprocess.DEVNULL).returncode != 0:
+            print("ci_files_test: no mount namespace can be made here; skipped", file=sys.stderr)
             return SKIP
         # A mount namespace of its own: the mounts end with it.
         os.execvp("unshare", ["unshare", "--mount", "--fork", sys.executable, __file__, *sys.argv[1:], "--inside"])
