@@ -16,6 +16,7 @@
 #include "base/cabinet_limits.h"
 #include "base/identifier.h"
 #include "base/paths.h"
+#include "base/text.h"
 #include "builder/package_builder.h"
 #include "cabinet/cabinet_rows.h"
 #include "installer/msi_handle.h"
@@ -121,7 +122,7 @@ bool InsertMediaRow(MSIHANDLE view, int diskId, const std::string& cabinetName, 
   return InsertRow(view, 6, [&](MSIHANDLE record) {
     MsiRecordSetInteger(record, 1, diskId);
     MsiRecordSetInteger(record, 2, lastSequence);
-    MsiRecordSetStringA(record, 4, ("#" + CabinetStreamName(cabinetName)).c_str());
+    MsiRecordSetStringA(record, 4, Concatenate({"#", CabinetStreamName(cabinetName)}).c_str());
   });
 }
 

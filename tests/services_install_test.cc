@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "base/text.h"
 #include "tests/scenario.h"
 #include "tests/wine_prefix.h"
 
@@ -46,7 +47,7 @@ void WriteProduct(const TempDir& dir, const std::string& extraActions) {
   fs::create_directories(dir / "files/Service Probe");
   CrossCompile("service_probe.c", dir / "files/Service Probe/probesvc.exe");
   CrossCompile("exit_probe.c", dir / "files/Service Probe/probe.exe");
-  auto marker = [&](const std::string& name) { return "\"" + WinePrefix::WindowsPath(dir / name) + "\""; };
+  auto marker = [&](const std::string& name) { return Concatenate({"\"", WinePrefix::WindowsPath(dir / name), "\""}); };
   WriteFile(dir / "app.xml", R"(<KALVENSTOKE>
   <HEADER><NAME>Service Probe</NAME><VERSION>1.0</VERSION><PLATFORM>x64</PLATFORM>
     <PRODUCTCODE>{3E8A41C7-5D2B-4F60-9A17-C4B2E9D05A31}</PRODUCTCODE><MANUFACTURER>Kalvenstoke Tests</MANUFACTURER>
