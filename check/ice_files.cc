@@ -20,11 +20,6 @@ constexpr long long kCompressed = 0x4000;
 constexpr long long kSourceOnly = 0x1;
 constexpr long long kOptional = 0x2;
 
-std::map<std::string, const Row*> RowsByKey(const PackageTable& table, std::string_view key) {
-  std::map<std::string, const Row*> rows;
-  for (const Row& row : table.rows) rows.emplace(Text(table, row, key), &row);
-  return rows;
-}
 
 }  // namespace
 

@@ -13,12 +13,6 @@ using namespace ice;
 
 namespace {
 
-std::map<std::string, const Row*> RowsByKey(const PackageTable& table, std::string_view key) {
-  std::map<std::string, const Row*> rows;
-  for (const Row& row : table.rows) rows.emplace(Text(table, row, key), &row);
-  return rows;
-}
-
 // An advertised shortcut names the feature it advertises as its target.
 bool Advertised(const PackageTables& tables, const PackageTable& shortcuts, const Row& row) {
   return tables["Feature"].Holds("Feature", Text(shortcuts, row, "Target"));

@@ -10,6 +10,12 @@
 
 namespace ice {
 
+std::map<std::string, const Row*> RowsByKey(const PackageTable& table, std::string_view column) {
+  std::map<std::string, const Row*> rows;
+  for (const Row& row : table.rows) rows.emplace(Text(table, row, column), &row);
+  return rows;
+}
+
 const std::string& Text(const PackageTable& table, const Row& row, std::string_view column) {
   static const std::string empty;
   int c = table.Column(column);

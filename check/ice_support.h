@@ -4,6 +4,7 @@
 // the directory tree walked safely (a parent chain that loops ends).
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ const std::string& Text(const PackageTable& table, const Row& row, std::string_v
 std::optional<long long> Number(const PackageTable& table, const Row& row, std::string_view column);
 // The number, or 0 where there is none (attribute bits).
 long long Bits(const PackageTable& table, const Row& row, std::string_view column);
+// The table's rows by their text in the column; of rows with the same text,
+// the first.
+std::map<std::string, const Row*> RowsByKey(const PackageTable& table, std::string_view column);
 
 void Report(Findings& findings, std::string_view rule, Severity severity, const PackageTable& table, const Row& row,
             std::string_view column, std::string text);
