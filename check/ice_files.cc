@@ -20,7 +20,6 @@ constexpr long long kCompressed = 0x4000;
 constexpr long long kSourceOnly = 0x1;
 constexpr long long kOptional = 0x2;
 
-
 }  // namespace
 
 void CheckIce07(const PackageTables& tables, std::vector<Finding>& findings) {
