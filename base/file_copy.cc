@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/file_beside.h"
@@ -38,6 +40,37 @@ Status CopyFileData(int from, int to) {
     if (got < 0) return Failure{std::strerror(errno)};
     if (Status written = WriteAll(to, buffer.data(), static_cast<std::size_t>(got)); !written) return written;
   }
+}
+
+Status CopyFileRange(int from, unsigned long long fromAt, int to, unsigned long long toAt, unsigned long long size) {
+  off_t read = static_cast<off_t>(fromAt), written = static_cast<off_t>(toAt);
+  const off_t end = static_cast<off_t>(fromAt + size);
+  while (read < end) {
+    const std::size_t chunk = static_cast<std::size_t>(std::min<off_t>(end - read, off_t{1} << 30));
+    ssize_t copied = copy_file_range(from, &read, to, &written, chunk, 0);
+    if (copied > 0) continue;
+    if (copied == 0)
+      return Failure{"the file ended at byte " + std::to_string(read) + " of " + std::to_string(fromAt + size)};
+    if (errno == EINTR) continue;
+    if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF) break;
+    return Failure{std::strerror(errno)};
+  }
+  std::vector<char> buffer(1 << 20);
+  while (read < end) {
+    const std::size_t chunk = static_cast<std::size_t>(std::min<off_t>(end - read, static_cast<off_t>(buffer.size())));
+    ssize_t got = pread(from, buffer.data(), chunk, read);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return Failure{std::strerror(errno)};
+    if (got == 0)
+      return Failure{"the file ended at byte " + std::to_string(read) + " of " + std::to_string(fromAt + size)};
+    if (Status put =
+            WriteAll(to, buffer.data(), static_cast<std::size_t>(got), static_cast<unsigned long long>(written));
+        !put)
+      return put;
+    read += got;
+    written += got;
+  }
+  return {};
 }
 
 Status CopyFileDataHashing(int from, int to, FileHasher& hasher) {

@@ -13,6 +13,13 @@
 // failure is the reason of the read or write that failed.
 Status CopyFileData(int from, int to);
 
+// Copies `size` bytes of the open file `from`, from its offset `fromAt`,
+// into the open file `to` at its offset `toAt`, leaving both descriptors'
+// positions where they were; the kernel copies without the bytes passing
+// through this process where it can. A file that ends before the last of
+// them fails the copy.
+Status CopyFileRange(int from, unsigned long long fromAt, int to, unsigned long long toAt, unsigned long long size);
+
 // The same through a buffer, each byte also added to `hasher`: the file is
 // read once for both its copy and its hash.
 Status CopyFileDataHashing(int from, int to, FileHasher& hasher);

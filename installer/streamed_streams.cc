@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_copy.h"
 #include "base/file_descriptor.h"
 #include "base/glib_owner.h"
 #include "base/readable_file.h"
@@ -115,9 +116,54 @@ bool CopyStorage(GsfInfile* from, GsfOutfile* to, bool mendStringPool = false) {
   return true;
 }
 
-bool AppendStream(GsfOutfile* to, const StreamFromFile& stream, std::string* reason) {
+// The bytes of a stream small enough to go through the library whole.
+bool CopyWholeStream(GsfOutput* copy, FileDescriptor& checked, const StreamFromFile& stream, std::string* reason) {
   std::vector<char> buffer;  // declared first: it outlives the file
   GRef<GsfInput> bytes;
+  if (std::FILE* file = ReadWithLargeBuffer(checked, buffer))
+    bytes.reset(gsf_input_stdio_new_FILE(stream.path.c_str(), file, FALSE));
+  if (!bytes) {
+    *reason = stream.path + ": " + std::strerror(errno);
+    return false;
+  }
+  return gsf_input_copy(bytes.get(), copy);
+}
+
+// A stream past the library's small-block limit lies in one run of sectors
+// of the package, from where the output stood at its first byte. The
+// library is given its first bytes and its last one, so that it lays out
+// and sizes the stream as ever; the kernel copies the bytes between from
+// the file into the package at their place, without the two copies
+// through buffers that passing them to the library costs.
+constexpr std::size_t kLibraryHeadBytes = 64 * 1024;
+
+bool CopyLargeStream(GsfOutput* copy, GsfOutput* sink, std::FILE* package, const FileDescriptor& checked,
+                     unsigned long long size, const StreamFromFile& stream, std::string* reason) {
+  std::vector<guint8> head(kLibraryHeadBytes);
+  guint8 last = 0;
+  auto readFailure = [&](ssize_t got) {
+    *reason = stream.path + ": " + (got < 0 ? std::strerror(errno) : "the file ended before its last byte");
+    return false;
+  };
+  if (ssize_t got = pread(checked.get(), head.data(), head.size(), 0); got != static_cast<ssize_t>(head.size()))
+    return readFailure(got);
+  if (ssize_t got = pread(checked.get(), &last, 1, static_cast<off_t>(size - 1)); got != 1) return readFailure(got);
+  if (!gsf_output_write(copy, head.size(), head.data())) return false;
+  const unsigned long long start = static_cast<unsigned long long>(gsf_output_tell(sink)) - head.size();
+  if (!gsf_output_seek(copy, static_cast<gsf_off_t>(size - 1), G_SEEK_SET) || !gsf_output_write(copy, 1, &last))
+    return false;
+  if (std::fflush(package) != 0) {
+    *reason = std::strerror(errno);
+    return false;
+  }
+  Status copied =
+      CopyFileRange(checked.get(), head.size(), fileno(package), start + head.size(), size - 1 - head.size());
+  if (!copied) *reason = copied.error();
+  return static_cast<bool>(copied);
+}
+
+bool AppendStream(GsfOutfile* to, GsfOutput* sink, std::FILE* package, const StreamFromFile& stream,
+                  std::string* reason) {
   // Read from the descriptor that was checked to be a regular file: a path
   // swapped for a FIFO since its row was written is refused, not waited on.
   Result<ReadableFile> opened = OpenReadableFile(stream.path);
@@ -125,16 +171,11 @@ bool AppendStream(GsfOutfile* to, const StreamFromFile& stream, std::string* rea
     *reason = stream.path + ": " + opened.error();
     return false;
   }
-  FileDescriptor& checked = opened->file;
-  if (std::FILE* file = ReadWithLargeBuffer(checked, buffer))
-    bytes.reset(gsf_input_stdio_new_FILE(stream.path.c_str(), file, FALSE));
-  if (!bytes) {
-    *reason = stream.path + ": " + std::strerror(errno);
-    return false;
-  }
   GRef<GsfOutput> copy(gsf_outfile_new_child(to, CompoundStreamName(stream.name).c_str(), false));
   if (!copy) return false;
-  bool copied = gsf_input_copy(bytes.get(), copy.get());
+  const bool copied = opened->size > 2 * kLibraryHeadBytes
+                          ? CopyLargeStream(copy.get(), sink, package, opened->file, opened->size, stream, reason)
+                          : CopyWholeStream(copy.get(), opened->file, stream, reason);
   return gsf_output_close(copy.get()) && copied;
 }
 
@@ -182,7 +223,8 @@ Status AddStreamsToCompoundFile(const std::string& input, const std::vector<Stre
 
   bool written = gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(to.get()), clsid) &&
                  CopyStorage(from.get(), to.get(), mendStringPool);
-  for (std::size_t i = 0; written && i < streams.size(); ++i) written = AppendStream(to.get(), streams[i], &reason);
+  for (std::size_t i = 0; written && i < streams.size(); ++i)
+    written = AppendStream(to.get(), sink.get(), file, streams[i], &reason);
   // Closing the root writes the directory and the allocation tables and
   // closes the file under it.
   bool closed = gsf_output_close(reinterpret_cast<GsfOutput*>(to.get()));
