@@ -366,15 +366,20 @@ std::vector<ReportedRule> RulesRun(const CheckChoice& choice) {
 // report of the chosen format on standard output. Answers 1 when they fail
 // the check (errors, or with `strict` any finding), 0 otherwise. With the
 // document that made the package, a file is named with its element's line.
+// With `cabinetsBeside`, the cabinets the package keeps beside it are read
+// from the tables the check read (see CabinetsBesidePackage).
 int CheckAndReport(const std::string& packagePath, const CheckOptions& check, const std::string& documentPath = "",
-                   const SignatureCheckOptions* signatures = nullptr) {
+                   const SignatureCheckOptions* signatures = nullptr,
+                   std::optional<std::vector<std::string>>* cabinetsBeside = nullptr) {
   std::vector<Suppression> suppressions;
   std::string failure;
   if (!check.suppressionPath.empty() && !ReadSuppressions(check.suppressionPath, &suppressions, &failure)) {
     std::fprintf(stderr, "kalvenstoke-pack: %s\n", failure.c_str());
     return 1;
   }
-  Result<std::vector<Finding>> checked = CheckPackage(packagePath, check.choice);
+  std::vector<std::string> beside;
+  Result<std::vector<Finding>> checked = CheckPackage(packagePath, check.choice, &beside);
+  if (checked && cabinetsBeside) *cabinetsBeside = std::move(beside);
   if (!checked) {
     std::fprintf(stderr, "kalvenstoke-pack: %s: %s\n", packagePath.c_str(), checked.error().c_str());
     return 1;
@@ -491,10 +496,10 @@ bool ReadRuleList(const char* option, const std::string& text, std::vector<std::
 // files: once the run has ended they go, all but the cabinets that a
 // package too large to hold them keeps beside it. Only the names this run
 // gave them are removed, never a path that a directive line chose.
-void RemoveWorkFiles(const DerivedPaths& paths, const CabinetDirectives& directives) {
+void RemoveWorkFiles(const DerivedPaths& paths, const CabinetDirectives& directives,
+                     const std::vector<std::string>& cabinetsBeside) {
   std::vector<std::string> shipped;
-  for (const std::string& cabinet : CabinetsBesidePackage(paths.packagePath))
-    shipped.push_back(LowerCase(AfterLastSeparator(cabinet)));
+  for (const std::string& cabinet : cabinetsBeside) shipped.push_back(LowerCase(AfterLastSeparator(cabinet)));
   const std::string stem = paths.cabinetPath.substr(0, paths.cabinetPath.size() - 4);  // without ".cab"
   for (std::size_t cabinet = 1; cabinet <= std::max<std::size_t>(directives.cabinetCount, 1); ++cabinet) {
     const std::string path = cabinet == 1 ? paths.cabinetPath : stem + std::to_string(cabinet) + ".cab";
@@ -715,9 +720,10 @@ int main(int argc, char** argv) {
   int status =
       RunSteps(steps, staging.path(), programs, documentPath, paths, progress, signer.get(), directives, removal);
   progress.Clear();
+  std::optional<std::vector<std::string>> cabinetsBeside;
   if (status == 0 && options.check) {
     const auto started = std::chrono::steady_clock::now();
-    const int checked = CheckAndReport(paths.packagePath, options.checking, documentPath);
+    const int checked = CheckAndReport(paths.packagePath, options.checking, documentPath, nullptr, &cabinetsBeside);
     if (options.verbose) {
       const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
       std::fprintf(stderr, "kalvenstoke-pack: checked %s: %s, %.2f s\n", paths.packagePath.c_str(),
@@ -738,12 +744,19 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kalvenstoke-pack: signed %s\n", paths.packagePath.c_str());
     }
   }
-  if (!options.outputPath.empty() && !options.keep) RemoveWorkFiles(paths, directives);
+  // A package signed since its check keeps the Media rows the check read;
+  // one rejected has given way to the previous package, read anew.
+  if (status != 0) cabinetsBeside.reset();
+  auto shippedCabinets = [&]() -> const std::vector<std::string>& {
+    if (!cabinetsBeside) cabinetsBeside = CabinetsBesidePackage(paths.packagePath);
+    return *cabinetsBeside;
+  };
+  if (!options.outputPath.empty() && !options.keep) RemoveWorkFiles(paths, directives, shippedCabinets());
   // A package too large to hold its cabinets is shipped with them: each
   // is named after the package, one line each.
   if (status == 0) {
     std::printf("%s\n", paths.packagePath.c_str());
-    for (const std::string& cabinet : CabinetsBesidePackage(paths.packagePath)) std::printf("%s\n", cabinet.c_str());
+    for (const std::string& cabinet : shippedCabinets()) std::printf("%s\n", cabinet.c_str());
   }
   return status;
 }

@@ -666,13 +666,35 @@ bool IsOwnCheckName(std::string_view name) {
   return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* n) { return EqualsCaseBlind(n, name); });
 }
 
+namespace {
+
+// A Media row's cabinet kept beside the package, named as the package is:
+// beside a package named without a folder, the cabinet's name alone.
+void AddCabinetBeside(const std::string& packagePath, const std::string& name, std::vector<std::string>* cabinets) {
+  if (!name.empty() && name[0] != '#')
+    cabinets->push_back(packagePath.find_first_of("/\\") == std::string::npos ? name
+                                                                              : JoinPath(FolderOf(packagePath), name));
+}
+
+}  // namespace
+
 Result<std::vector<Finding>> CheckPackage(const std::string& path, const CheckChoice& choice) {
+  return CheckPackage(path, choice, nullptr);
+}
+
+Result<std::vector<Finding>> CheckPackage(const std::string& path, const CheckChoice& choice,
+                                          std::vector<std::string>* cabinetsBeside) {
   std::vector<Finding> findings;
   MsiHandle database;
   if (MsiOpenDatabaseA(path.c_str(), MSIDBOPEN_READONLY, database.out()) != ERROR_SUCCESS)
     return Failure{"the package cannot be opened"};
   PackageTables tables;
   if (Status loaded = tables.Load(database.get()); !loaded) return Failure{loaded.error()};
+  if (cabinetsBeside) {
+    const PackageTable& media = tables["Media"];
+    if (const int cabinet = media.Column("Cabinet"); cabinet >= 0)
+      for (const PackageTable::Row& row : media.rows) AddCabinetBeside(path, row[cabinet], cabinetsBeside);
+  }
   Checker checker(tables, &findings);
   checker.References();
   checker.KeyPaths();
@@ -728,11 +750,7 @@ std::vector<std::string> CabinetsBesidePackage(const std::string& path) {
   MsiHandle database;
   if (MsiOpenDatabaseA(path.c_str(), MSIDBOPEN_READONLY, database.out()) != ERROR_SUCCESS) return cabinets;
   ScanTable(database.get(), "Media", [&](MSIHANDLE record) {
-    std::string name = GetRecordString(record, 4);
-    // Named as the package is: beside a package named without a folder,
-    // the cabinet's name alone.
-    if (!name.empty() && name[0] != '#')
-      cabinets.push_back(path.find_first_of("/\\") == std::string::npos ? name : JoinPath(FolderOf(path), name));
+    AddCabinetBeside(path, GetRecordString(record, 4), &cabinets);
     return false;
   });
   return cabinets;

@@ -45,6 +45,10 @@ bool IsOwnCheckName(std::string_view name);
 // findings, errors first, each with its rule. Fails when the package cannot
 // be opened or its tables read.
 Result<std::vector<Finding>> CheckPackage(const std::string& path, const CheckChoice& choice = {});
+// The same, also answering in `cabinetsBeside` what CabinetsBesidePackage
+// does, from the tables the check read: the package is opened once.
+Result<std::vector<Finding>> CheckPackage(const std::string& path, const CheckChoice& choice,
+                                          std::vector<std::string>* cabinetsBeside);
 
 // One line: `error: Component "Main", column Directory_: ...`; a File row
 // by its name and key, `error: File "Tool 1.0\tool.exe" (_0000001.___,
