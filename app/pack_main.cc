@@ -214,37 +214,49 @@ class PrivateStagingFolder {
 };
 
 // Removes what the staging folder holds once the cabinet maker has read
-// the staged copies, on a thread of its own while the cabinet pass and the
+// the staged copies, on threads of their own while the cabinet pass and the
 // check run: on a large product that takes seconds that no step waits for.
 // Only the entries there when it starts go (the staged copies); the folder
 // itself, with anything that came later, goes with PrivateStagingFolder,
 // which reports what could not be removed.
+//
+// Removing a file that has reached the disk frees its blocks, which waits
+// on the file system's journal and the disk far more than on the processor:
+// with one thread, 200,000 staged copies took minutes after every step was
+// done. The folder's lock is held only while an entry's name goes, and
+// the blocks are freed after it, so several threads free blocks at once.
 class StagedCopiesRemoval {
  public:
   explicit StagedCopiesRemoval(const std::string& folder) {
     int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return;
-    DIR* entries = fdopendir(fd);
-    if (!entries) {
+    entries_ = fdopendir(fd);
+    if (!entries_) {
       close(fd);
       return;
     }
-    std::vector<std::string> names;
-    while (const dirent* entry = readdir(entries))
-      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.push_back(entry->d_name);
-    thread_ = std::thread([entries, names = std::move(names)] {
-      for (const std::string& name : names) RemoveTree(dirfd(entries), name.c_str());
-      closedir(entries);
-    });
+    while (const dirent* entry = readdir(entries_))
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+        names_.push_back(entry->d_name);
+    const std::size_t count =
+        std::min<std::size_t>(kMostThreads, (names_.size() + kLeastNamesAThread - 1) / kLeastNamesAThread);
+    for (std::size_t i = 0; i < count; ++i)
+      threads_.emplace_back([this, i, count] {
+        for (std::size_t at = i; at < names_.size(); at += count) RemoveTree(dirfd(entries_), names_[at].c_str());
+      });
   }
   ~StagedCopiesRemoval() {
-    if (thread_.joinable()) thread_.join();
+    for (std::thread& thread : threads_) thread.join();
+    if (entries_) closedir(entries_);
   }
   StagedCopiesRemoval(const StagedCopiesRemoval&) = delete;
   StagedCopiesRemoval& operator=(const StagedCopiesRemoval&) = delete;
 
  private:
-  std::thread thread_;
+  static constexpr std::size_t kMostThreads = 16, kLeastNamesAThread = 256;
+  DIR* entries_ = nullptr;
+  std::vector<std::string> names_;
+  std::vector<std::thread> threads_;
 };
 
 // The program reads its arguments as one text in which "/XML " and "/CAB "
