@@ -770,5 +770,14 @@ int main(int argc, char** argv) {
     std::printf("%s\n", paths.packagePath.c_str());
     for (const std::string& cabinet : shippedCabinets()) std::printf("%s\n", cabinet.c_str());
   }
+  // With -v, the time the run waited after everything else for the staged
+  // copies to go: time outside every step.
+  if (removal && options.verbose) {
+    const auto started = std::chrono::steady_clock::now();
+    removal.reset();
+    const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - started;
+    std::fprintf(stderr, "kalvenstoke-pack: removed the staged copies, waiting %.2f s for the last of them\n",
+                 waited.count());
+  }
   return status;
 }

@@ -6,7 +6,8 @@
 // stream table is therefore kept aside (its name and its file) and added to
 // the compound file that libmsi committed: the committed file is copied,
 // storage by storage and stream by stream, into a new one, and each kept
-// stream is appended to it from its file.
+// stream is appended to it from its file, a large one's bytes copied by
+// the kernel straight into its sectors.
 #pragma once
 
 #include <string>

@@ -138,7 +138,7 @@ TEST(Reproducible, VerboseRunNamesEachStep) {
   for (const char* step : {"/kalvenstoke /XML examples/sample/app.xml: exit status 0",
                            "/makecab /F examples/sample/app.ddf: exit status 0",
                            "/kalvenstoke /XML examples/sample/app.xml /CAB examples/sample/app.cab: exit status 0",
-                           "checked examples/sample/app.msi: passed"})
+                           "checked examples/sample/app.msi: passed", "removed the staged copies, waiting "})
     EXPECT_NE(verbose.err.find(step), std::string::npos) << step << "\n" << verbose.err;
 }
 
