@@ -437,11 +437,16 @@ class PreviousPackage {
     unlink(keptPath_.c_str());  // one that a killed run left behind
     kept_ = link(packagePath_.c_str(), keptPath_.c_str()) == 0;
   }
-  ~PreviousPackage() {
-    if (kept_) unlink(keptPath_.c_str());
-  }
+  ~PreviousPackage() { Drop(); }
   PreviousPackage(const PreviousPackage&) = delete;
   PreviousPackage& operator=(const PreviousPackage&) = delete;
+
+  // Lets the previous package go, once the new one is kept: the last name
+  // of a large file, whose blocks are then freed.
+  void Drop() {
+    if (kept_) unlink(keptPath_.c_str());
+    kept_ = false;
+  }
 
   // Moves the package aside as <package>.rejected and puts the previous
   // one back at its path, if there was one.
@@ -770,13 +775,22 @@ int main(int argc, char** argv) {
     std::printf("%s\n", paths.packagePath.c_str());
     for (const std::string& cabinet : shippedCabinets()) std::printf("%s\n", cabinet.c_str());
   }
-  // With -v, the time the run waited after everything else for the staged
-  // copies to go: time outside every step.
-  if (removal && options.verbose) {
-    const auto started = std::chrono::steady_clock::now();
+  // Freeing the previous package's blocks takes as long as removing many
+  // staged copies: it goes on while the last of them go.
+  const auto started = std::chrono::steady_clock::now();
+  if (status == 0) {
+    std::thread dropping([&previous] { previous.Drop(); });
     removal.reset();
+    dropping.join();
+  }
+  removal.reset();
+  // With -v, the time the run waited after everything else: time outside
+  // every step.
+  if (options.verbose) {
     const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - started;
-    std::fprintf(stderr, "kalvenstoke-pack: removed the staged copies, waiting %.2f s for the last of them\n",
+    std::fprintf(stderr,
+                 "kalvenstoke-pack: removed the staged copies and the package replaced, waiting %.2f s for the last "
+                 "of them\n",
                  waited.count());
   }
   return status;

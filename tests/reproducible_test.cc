@@ -135,10 +135,11 @@ TEST(Reproducible, VerboseRunNamesEachStep) {
                    example.Environment(std::to_string(kEpoch)));
   ASSERT_EQ(verbose.status, 0) << verbose.err;
   EXPECT_EQ(verbose.out, example.document().substr(0, example.document().size() - 4) + ".msi\n");
-  for (const char* step : {"/kalvenstoke /XML examples/sample/app.xml: exit status 0",
-                           "/makecab /F examples/sample/app.ddf: exit status 0",
-                           "/kalvenstoke /XML examples/sample/app.xml /CAB examples/sample/app.cab: exit status 0",
-                           "checked examples/sample/app.msi: passed", "removed the staged copies, waiting "})
+  for (const char* step :
+       {"/kalvenstoke /XML examples/sample/app.xml: exit status 0",
+        "/makecab /F examples/sample/app.ddf: exit status 0",
+        "/kalvenstoke /XML examples/sample/app.xml /CAB examples/sample/app.cab: exit status 0",
+        "checked examples/sample/app.msi: passed", "removed the staged copies and the package replaced, waiting "})
     EXPECT_NE(verbose.err.find(step), std::string::npos) << step << "\n" << verbose.err;
 }
 
