@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     if (std::string(argv[first]) == "-o" && first + 1 < argc) {
       choices.packagePath = argv[++first];
       failure = PackagePathFault(choices.packagePath);
+      if (failure.empty()) failure = PackageFolderFault(choices.packagePath);
     } else if (!ReadVariableOption(argc, argv, first, choices.variables, &failure)) {
       break;
     }

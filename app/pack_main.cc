@@ -611,7 +611,9 @@ Options ReadOptions(int argc, char** argv) {
       }
     } else if (option == "-o" && first + 1 < argc) {
       options.outputPath = argv[++first];
-      if (std::string fault = PackagePathFault(options.outputPath); !fault.empty()) {
+      std::string fault = PackagePathFault(options.outputPath);
+      if (fault.empty()) fault = PackageFolderFault(options.outputPath);
+      if (!fault.empty()) {
         std::fprintf(stderr, "kalvenstoke-pack: %s\n", fault.c_str());
         options.failed = true;
         return options;

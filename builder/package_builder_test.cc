@@ -21,8 +21,11 @@ TEST(ForEachElement, VisitsTheListInDocumentOrder) {
   };
   for (const auto& [listPath, names] : cases) {
     std::vector<std::string> visited;
-    package.builder.ForEachElement(listPath, [&](const std::string& elementPath) {
-      EXPECT_EQ(elementPath, listPath + "[" + std::to_string(visited.size() + 1) + "]");
+    // A name for the lambda: clang 14 lets no lambda capture a
+    // structured binding.
+    const std::string& list = listPath;
+    package.builder.ForEachElement(list, [&](const std::string& elementPath) {
+      EXPECT_EQ(elementPath, list + "[" + std::to_string(visited.size() + 1) + "]");
       visited.push_back(package.builder.Text(elementPath + "/NAME"));
     });
     EXPECT_EQ(visited, names) << listPath;

@@ -31,7 +31,7 @@ struct KeyPath {
 };
 
 KeyPath ChooseKeyPath(CPackageBuilder& builder, const std::string& name) {
-  std::string key = StripSpaces(name);
+  std::string key = NameKey(name);
   if (std::string registryKey = builder.FindComponentRegistryKey(key); !registryKey.empty())
     return {registryKey, kRegistryKeyPath};
   return {builder.FindComponentFileKey(key), 0};
@@ -45,7 +45,7 @@ KeyPath ChooseKeyPath(CPackageBuilder& builder, const std::string& name) {
 // folder once empty (a fresh user's Desktop, say), so the folder's own
 // permanent component creates it instead (KeepSystemFolders).
 void AddFolderToCreate(CPackageBuilder& builder, const std::string& name, const std::string& directory) {
-  if (StripSpaces(name) == kDialogValuesComponent) return;
+  if (NameKey(name) == kDialogValuesComponent) return;
   std::string folderKey = MakeDirectoryKey(UpperCaseLetters(name));
   if (!builder.DirectoryExists(folderKey)) folderKey = directory;
   if (IsSystemFolder(folderKey)) return;
@@ -185,7 +185,7 @@ std::string CPackageBuilder::ComponentDirectoryKey(const DirectoryWalk& walk, co
 bool InsertComponentRow(MSIHANDLE view, const std::string& name, const std::string& guid, const std::string& directory,
                         int attributes, const std::string& keyPath) {
   return InsertRow(view, 6, [&](MSIHANDLE record) {
-    MsiRecordSetStringA(record, 1, StripSpaces(name).c_str());
+    MsiRecordSetStringA(record, 1, NameKey(name).c_str());
     MsiRecordSetStringA(record, 2, guid.c_str());
     MsiRecordSetStringA(record, 3, MakeDirectoryKey(directory).c_str());
     MsiRecordSetInteger(record, 4, attributes);
@@ -197,7 +197,7 @@ void CPackageBuilder::SetComponentKeyPath(const std::string& name) {
   KeyPath keyPath = ChooseKeyPath(*this, name);
   std::string directory;
   bool updated = false;
-  const bool found = FindByKey(database(), "select * from `Component` where `Component` = ?", {StripSpaces(name)},
+  const bool found = FindByKey(database(), "select * from `Component` where `Component` = ?", {NameKey(name)},
                                [&](MSIHANDLE view, MSIHANDLE record) {
                                  directory = GetRecordString(record, 3);
                                  MsiRecordSetInteger(record, 4, keyPath.attributes);
@@ -205,28 +205,28 @@ void CPackageBuilder::SetComponentKeyPath(const std::string& name) {
                                  updated = MsiViewModify(view, MSIMODIFY_UPDATE, record) == ERROR_SUCCESS;
                                });
   if (found && !updated)
-    ReportFailure(paths_.packagePath + ": cannot write the key path of the Component row " + StripSpaces(name));
+    ReportFailure(paths_.packagePath + ": cannot write the key path of the Component row " + NameKey(name));
   if (keyPath.key.empty()) AddFolderToCreate(*this, name, directory);
 }
 
 bool InsertCreateFolderRow(MSIHANDLE view, const std::string& directoryKey, const std::string& component) {
   return InsertRow(view, 2, [&](MSIHANDLE record) {
     MsiRecordSetStringA(record, 1, directoryKey.c_str());
-    MsiRecordSetStringA(record, 2, StripSpaces(component).c_str());
+    MsiRecordSetStringA(record, 2, NameKey(component).c_str());
   });
 }
 
 std::string CPackageBuilder::ResolveComponentKey(const std::string& name) {
-  std::string key = FindFirstCaseBlind("Component", 1, StripSpaces(name), 1);
+  std::string key = FindFirstCaseBlind("Component", 1, NameKey(name), 1);
   if (!key.empty()) return key;
   if (!documentComponentKeysRead_) {
     documentComponentKeysRead_ = true;
     ForEachElement("/KALVENSTOKE/INSTALL/COMPONENT", [&](const std::string& itemPath) {
-      std::string componentKey = StripSpaces(Text(itemPath + "/NAME"));
+      std::string componentKey = NameKey(Text(itemPath + "/NAME"));
       if (!componentKey.empty()) documentComponentKeys_.try_emplace(LowerCase(componentKey), componentKey);
     });
   }
-  auto found = documentComponentKeys_.find(LowerCase(StripSpaces(name)));
+  auto found = documentComponentKeys_.find(LowerCase(NameKey(name)));
   return found == documentComponentKeys_.end() ? std::string() : found->second;
 }
 
@@ -236,11 +236,11 @@ bool CPackageBuilder::DirectoryExists(const std::string& key) {
 }
 
 std::string CPackageBuilder::FindComponentFileKey(const std::string& name) {
-  return FindFirstCaseBlind("File", 2, StripSpaces(name), 1);
+  return FindFirstCaseBlind("File", 2, NameKey(name), 1);
 }
 
 std::string CPackageBuilder::FindComponentRegistryKey(const std::string& name) {
-  return FindFirstCaseBlind("Registry", 6, StripSpaces(name), 1);
+  return FindFirstCaseBlind("Registry", 6, NameKey(name), 1);
 }
 
 std::string CPackageBuilder::FindFirstCaseBlind(const std::string& table, UINT compareField, const std::string& sought,

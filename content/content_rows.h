@@ -13,6 +13,12 @@
 #include "content/shortcut_details.h"
 #include "installer/msi_api.h"
 
+// The Icon key of an ICON element's NAME, by which shortcuts and the entry
+// among installed programs name it: NameKey of the name, but a name beyond
+// ASCII keeps its extension at the end ("значок.ico" as "znachok_" and the
+// hash, then ".ico"), since the installer reads an icon's kind from it.
+std::string IconKey(const std::string& name);
+
 // The Directory row of `keyText`, under `parentKeyText`: both pass the
 // directory key rule; the name is "short|long".
 bool InsertDirectoryRow(MSIHANDLE view, const std::string& keyText, const std::string& longName,

@@ -146,7 +146,7 @@ void CPackageBuilder::AddDirectoryFiles(DirectoryWalk& walk, FileStaging& stagin
     // with case. A name the document does not define stays as written.
     if (std::string key = ResolveComponentKey(component); !key.empty()) component = key;
     std::string fileKey = StageFile(staging, fileView, name, shortName, component, elementPath, sourceFolder);
-    walk.files.push_back({elementPath, name, StripSpaces(component), walk.directories.size() - 1});
+    walk.files.push_back({elementPath, name, NameKey(component), walk.directories.size() - 1});
 
     // The description is the shortcuts' long name; without one they are
     // named after the file.

@@ -20,6 +20,13 @@ namespace {
 // key; so the feature takes the File key of its namesake component's file.
 constexpr char kFeatureShortcutMarker[] = " [feature shortcut]";
 
+// The Feature table's key column, and every column that refers to it,
+// holds 38 characters.
+constexpr std::size_t kFeatureKeyLimit = 38;
+
+// The key of a feature by its NAME (a Cyrillic or Japanese one too).
+std::string FeatureNameKey(const std::string& name) { return NameKey(name, kFeatureKeyLimit); }
+
 }  // namespace
 
 void CPackageBuilder::AddFeatures(const DirectoryWalk& walk, const std::string& path) {
@@ -49,8 +56,8 @@ void CPackageBuilder::AddFeatureLevel(MSIHANDLE view, const std::string& path, c
 }
 
 std::string CPackageBuilder::FeatureRowKey(const std::string& name, const std::string& description) {
-  std::string key = description.find(kFeatureShortcutMarker) != std::string::npos ? FindComponentFileKey(name) : name;
-  return StripSpaces(key);
+  if (description.find(kFeatureShortcutMarker) != std::string::npos) return StripSpaces(FindComponentFileKey(name));
+  return FeatureNameKey(name);
 }
 
 std::string CPackageBuilder::InsertFeatureRow(MSIHANDLE view, const std::string& name, const std::string& title,
@@ -61,7 +68,7 @@ std::string CPackageBuilder::InsertFeatureRow(MSIHANDLE view, const std::string&
   // which keeps the first; that refusal is the table's rule, not a loss.
   InsertRow(view, 8, [&](MSIHANDLE record) {
     MsiRecordSetStringA(record, 1, key.c_str());
-    MsiRecordSetStringA(record, 2, StripSpaces(parent).c_str());
+    MsiRecordSetStringA(record, 2, FeatureNameKey(parent).c_str());
     MsiRecordSetStringA(record, 3, title.c_str());
     MsiRecordSetStringA(record, 4, description.c_str());
     MsiRecordSetInteger(record, 5, display);
@@ -75,7 +82,7 @@ std::string CPackageBuilder::InsertFeatureRow(MSIHANDLE view, const std::string&
 bool CPackageBuilder::FeatureExists(const std::string& name) { return !FindFeatureKey(name).empty(); }
 
 std::string CPackageBuilder::FindFeatureKey(const std::string& name) {
-  return FindFirstCaseBlind("Feature", 1, StripSpaces(name), 1);
+  return FindFirstCaseBlind("Feature", 1, FeatureNameKey(name), 1);
 }
 
 void CPackageBuilder::AddFeatureComponents(const std::string& path) {

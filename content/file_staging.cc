@@ -364,7 +364,7 @@ bool InsertFileRow(MSIHANDLE view, const std::string& fileKey, const std::string
                    unsigned long long size, const FileVersion& version, int sequence) {
   return InsertRow(view, 8, [&](MSIHANDLE record) {
     MsiRecordSetStringA(record, 1, fileKey.c_str());
-    MsiRecordSetStringA(record, 2, StripSpaces(component).c_str());
+    MsiRecordSetStringA(record, 2, NameKey(component).c_str());
     MsiRecordSetStringA(record, 3, names.c_str());
     MsiRecordSetInteger(record, 4, static_cast<int>(size));
     // Unset fields stay null: an unversioned file, or one of no language.

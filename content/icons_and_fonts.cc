@@ -10,6 +10,15 @@
 #include "installer/msi_handle.h"
 #include "installer/record_helpers.h"
 
+std::string IconKey(const std::string& name) {
+  const std::string key = StripSpaces(name);
+  const std::size_t dot = key.rfind('.');
+  const std::string extension = dot == std::string::npos ? "" : key.substr(dot);
+  if (NameKey(key) == key || extension.size() < 2 || extension.size() > 8 || NameKey(extension) != extension)
+    return NameKey(key);
+  return NameKey(key.substr(0, dot), 72 - extension.size()) + extension;
+}
+
 void CPackageBuilder::AddIcons(const std::string& path) {
   if (Count(path + "/ICON") == 0) return;
   MsiHandle view = OpenTableView(database(), "Icon");
@@ -23,8 +32,8 @@ void CPackageBuilder::AddIcons(const std::string& path) {
     if (Result<unsigned long long> readable = CheckReadableFile(iconPath); !readable)
       ReportFailure("cannot read the icon " + iconPath + ": " + readable.error());
     // A name given twice keeps the first icon: that refusal is the table's.
-    if (!InsertStreamRow(view.get(), name, folder) &&
-        !FindByKey(database(), "select `Name` from `Icon` where `Name` = ?", {StripSpaces(name)},
+    if (!InsertStreamRowFromFile(view.get(), IconKey(name), iconPath) &&
+        !FindByKey(database(), "select `Name` from `Icon` where `Name` = ?", {IconKey(name)},
                    [](MSIHANDLE, MSIHANDLE) {}))
       ReportFailure(paths_.packagePath + ": cannot write the Icon row of " + iconPath);
   });

@@ -295,7 +295,10 @@ void CPackageBuilder::FollowInstallScope(const ScopeChoice& choice) {
 
   KeySet removalKeys = TakenKeys(database(), "RemoveFile");
   MsiHandle removals = OpenTableView(database(), "RemoveFile");
-  for (const auto& [folder, parent] : directories.all()) {
+  for (const auto& entry : directories.all()) {
+    // A name, not a structured binding: the row's lambda takes it, and
+    // clang 14 lets no lambda capture a structured binding.
+    const std::string& folder = entry.first;
     if (UserProfileFolders().contains(folder) || !directories.InUserProfile(folder) || removed.contains(folder))
       continue;
     auto found = creator.find(folder);

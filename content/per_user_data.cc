@@ -231,7 +231,7 @@ void CPackageBuilder::NameShortcutIconsByTarget(const std::string& supportPath) 
   // The copies hold the ICON element's own bytes.
   std::map<std::string, std::string> iconFiles;  // Icon key, source path
   ForEachElement(supportPath + "/ICON", [&](const std::string& itemPath) {
-    iconFiles.try_emplace(StripSpaces(Text(itemPath + "/NAME")),
+    iconFiles.try_emplace(IconKey(Text(itemPath + "/NAME")),
                           JoinPath(Text(itemPath + "/LOCALPATH"), Text(itemPath + "/NAME")));
   });
   MsiHandle iconView = OpenTableView(database(), "Icon");

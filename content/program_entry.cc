@@ -37,7 +37,7 @@ void CPackageBuilder::AddProgramEntry(const std::string& headerPath, InstallScop
   std::string key;
   ForEachElement("/KALVENSTOKE/SUPPORTFILES/ICON", [&](const std::string& itemPath) {
     std::string name = Text(itemPath + "/NAME");
-    if (key.empty() && EqualsCaseBlind(name, icon)) key = StripSpaces(name);
+    if (key.empty() && EqualsCaseBlind(name, icon)) key = IconKey(name);
   });
   if (key.empty()) return ReportElementFailure(iconPath, icon, "names no ICON element of SUPPORTFILES");
   SetProperty("ARPPRODUCTICON", key);

@@ -27,7 +27,7 @@ void CPackageBuilder::AddShortcut(const std::string& name, const std::string& sh
   MsiHandle view = OpenTableView(database(), "Shortcut");
   if (!view ||
       !InsertShortcutRow(view.get(), name, shortName, description, icon, target, folderText, component, details))
-    ReportFailure(paths_.packagePath + ": cannot write the Shortcut row " + StripSpaces(name) + " to " + target);
+    ReportFailure(paths_.packagePath + ": cannot write the Shortcut row " + NameKey(name) + " to " + target);
 }
 
 bool InsertShortcutRow(MSIHANDLE view, const std::string& name, const std::string& shortName,
@@ -36,15 +36,15 @@ bool InsertShortcutRow(MSIHANDLE view, const std::string& name, const std::strin
   // The description is the long name users see, and the tooltip too; the
   // short file name without its extension is the short name.
   return InsertRow(view, 12, [&](MSIHANDLE record) {
-    MsiRecordSetStringA(record, 1, StripSpaces(name).c_str());
+    MsiRecordSetStringA(record, 1, NameKey(name).c_str());
     MsiRecordSetStringA(record, 2, MakeDirectoryKey(folderText).c_str());
     MsiRecordSetStringA(record, 3, (WithoutExtension(shortName) + "|" + description).c_str());
-    MsiRecordSetStringA(record, 4, StripSpaces(component).c_str());
+    MsiRecordSetStringA(record, 4, NameKey(component).c_str());
     MsiRecordSetStringA(record, 5, StripSpaces(target).c_str());
     MsiRecordSetStringA(record, 6, details.arguments.c_str());
     MsiRecordSetStringA(record, 7, description.c_str());
     if (details.hotkey) MsiRecordSetInteger(record, 8, *details.hotkey);
-    MsiRecordSetStringA(record, 9, StripSpaces(icon).c_str());
+    MsiRecordSetStringA(record, 9, IconKey(icon).c_str());
     if (details.showCommand) MsiRecordSetInteger(record, 11, *details.showCommand);
     MsiRecordSetStringA(record, 12, details.workingDirectory.c_str());
   });
@@ -105,7 +105,7 @@ bool InsertRemoveFileRow(MSIHANDLE view, const std::string& directoryText, const
   // No file name: the row removes the folder itself.
   return InsertRow(view, 5, [&](MSIHANDLE record) {
     MsiRecordSetStringA(record, 1, MakeDirectoryKey(directoryText).c_str());
-    MsiRecordSetStringA(record, 2, StripSpaces(component).c_str());
+    MsiRecordSetStringA(record, 2, NameKey(component).c_str());
     MsiRecordSetStringA(record, 4, MakeDirectoryKey(directoryText).c_str());
     MsiRecordSetInteger(record, 5, 2);
   });

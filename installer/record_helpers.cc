@@ -1,6 +1,7 @@
 // Record and row helpers.
 #include "installer/record_helpers.h"
 
+#include "base/identifier.h"
 #include "base/paths.h"
 
 std::string& StripSpaces(std::string& text) {
@@ -16,6 +17,8 @@ std::string StripSpaces(const std::string& text) {
   std::string copy = text;
   return StripSpaces(copy);
 }
+
+std::string NameKey(const std::string& name, std::size_t limit) { return KeyOfName(StripSpaces(name), limit); }
 
 std::string GetRecordString(MSIHANDLE record, UINT field) {
   char empty[1] = {0};

@@ -18,6 +18,14 @@
 std::string& StripSpaces(std::string& text);
 std::string StripSpaces(const std::string& text);
 
+// The key that a document's NAME gets in a key column of `limit`
+// characters (72, the width of most): the name without blanks when it keeps
+// to ASCII, as it always was; otherwise its ASCII form and a hash
+// (KeyOfName), so that a Cyrillic or Japanese NAME keys a row the installer
+// takes. A key it answers is its own key, so a reference may pass through
+// it again.
+std::string NameKey(const std::string& name, std::size_t limit = 72);
+
 // The field's text, of any length; empty for a null field or a failed read
 // (an invalid handle or field among them). It writes no message: a caller
 // that must tell an empty field from a failed read asks for the field

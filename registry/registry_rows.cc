@@ -21,7 +21,7 @@ bool InsertRegistryRow(MSIHANDLE view, const std::string& registryKey, int root,
     MsiRecordSetStringA(record, 3, keyPath.c_str());
     MsiRecordSetStringA(record, 4, valueName.c_str());
     MsiRecordSetStringA(record, 5, valueText.c_str());
-    MsiRecordSetStringA(record, 6, StripSpaces(componentName).c_str());
+    MsiRecordSetStringA(record, 6, NameKey(componentName).c_str());
   });
 }
 
@@ -39,7 +39,7 @@ void CPackageBuilder::InsertProductRegistryValue(const std::string& valueName, c
   // The installer resolves the key path from the Manufacturer and
   // ProductName properties at install time.
   if (!InsertRegistryRow(view.get(), registryKey, 1, "SOFTWARE\\[Manufacturer]\\[ProductName]", StripSpaces(valueName),
-                         ExpandFileReferences(valueText, fileKeys), StripSpaces(componentName)))
+                         ExpandFileReferences(valueText, fileKeys), NameKey(componentName)))
     ReportFailure(paths_.packagePath + ": cannot write the Registry row of the value " + valueName);
 }
 

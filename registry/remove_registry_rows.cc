@@ -13,7 +13,7 @@ bool InsertRemoveRegistryRow(MSIHANDLE view, const std::string& key, int root, c
     MsiRecordSetInteger(record, 2, root);
     MsiRecordSetStringA(record, 3, keyPath.c_str());
     MsiRecordSetStringA(record, 4, valueName.c_str());
-    MsiRecordSetStringA(record, 5, StripSpaces(componentName).c_str());
+    MsiRecordSetStringA(record, 5, NameKey(componentName).c_str());
   });
 }
 

@@ -107,6 +107,38 @@ TEST(PackOutput, PathThatNamesNoPackageIsRefused) {
   }
 }
 
+// A package path in a folder that is missing, or is a file, is refused by
+// both programs in one line that names it, before anything is written.
+TEST(PackOutput, PathInAFolderThatCannotTakeThePackageIsRefused) {
+  const struct {
+    const char* path;
+    const char* reason;
+  } cases[] = {
+      {"missing/tool.msi", "the folder \"missing\" cannot be used: No such file or directory"},
+      {"missing/deeper/tool.msi", "the folder \"missing/deeper\" cannot be used: No such file or directory"},
+      {"a.txt/tool.msi", "the folder \"a.txt\" is no folder"},
+      {"a.txt/sub/tool.msi", "the folder \"a.txt/sub\" cannot be used: Not a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    TempDir dir;
+    fs::create_directories(dir / "staging");
+    WriteFile(dir / "files/Top/a.txt", "a");
+    WriteFile(dir / "a.txt", "a");
+    WriteFile(dir / "app.xml", Document());
+    const std::string line = std::string("-o \"") + c.path + "\": " + c.reason + "\n";
+    Result pack = PackIn(dir, {"-o", c.path, "app.xml"});
+    EXPECT_EQ(pack.status, 1);
+    EXPECT_EQ(pack.err, "kalvenstoke-pack: " + line);
+    Result pass = RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke", "-o", c.path, "/XML", "app.xml"},
+                               {"TMPDIR=" + dir / "staging"});
+    EXPECT_EQ(pass.status, 1);
+    EXPECT_EQ(pass.err, "Kalvenstoke: " + line);
+    EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"a.txt", "app.xml", "files", "staging"}));
+    EXPECT_EQ(FolderEntries(dir / "staging"), std::vector<std::string>{});
+  }
+}
+
 TEST(PackOutput, BuildPassWritesBesideTheNamedPackage) {
   TempDir dir;
   fs::create_directories(dir / "staging");

@@ -1,7 +1,8 @@
 // Products whose names are Cyrillic or Japanese, built without a CODEPAGE
 // and installed for real under Wine: the build takes the code page that
-// holds their texts and states it, and the names arrive byte for byte on
-// disk and in the registry.
+// holds their texts and states it, the feature named like the product gets
+// a key the package check and the installer take, and the names arrive byte
+// for byte on disk and in the registry.
 #include <glib.h>
 #include <gtest/gtest.h>
 
@@ -92,11 +93,15 @@ TEST(WineInstall, CyrillicAndJapaneseNamesWithoutACodePage) {
                   topText + "_" + p.subfolder +
                   "</DIRECTORY>"
                   "<GUID>{6A1E0C3B-52D4-4F8E-9B17-3C2D5E6F7A04}</GUID></COMPONENT>"
-                  "<FEATURE><NAME>Complete</NAME><TITLE>" +
-                  p.name +
+                  "<FEATURE><NAME>" +
+                  p.name + "</NAME><TITLE>" + p.name +
                   "</TITLE><LEVEL>1</LEVEL></FEATURE>"
-                  "<FEATURECOMPONENT><FEATURE>Complete</FEATURE><COMPONENT>Main</COMPONENT></FEATURECOMPONENT>"
-                  "<FEATURECOMPONENT><FEATURE>Complete</FEATURE><COMPONENT>Old</COMPONENT></FEATURECOMPONENT>"
+                  "<FEATURECOMPONENT><FEATURE>" +
+                  p.name +
+                  "</FEATURE><COMPONENT>Main</COMPONENT></FEATURECOMPONENT>"
+                  "<FEATURECOMPONENT><FEATURE>" +
+                  p.name +
+                  "</FEATURE><COMPONENT>Old</COMPONENT></FEATURECOMPONENT>"
                   "</INSTALL></KALVENSTOKE>");
     scenario::Result pack = RunProgram({BuildDir() + "/kalvenstoke-pack", dir / "app.xml"}, {"TMPDIR=" + dir / "staging"});
     ASSERT_EQ(pack.status, 0) << pack.err;
@@ -114,7 +119,9 @@ TEST(WineInstall, CyrillicAndJapaneseNamesWithoutACodePage) {
     auto properties = ExportTable(package, "Property");
     EXPECT_EQ(FindRow(properties, "ProductLanguage"), (Row{"ProductLanguage", p.language}));
     EXPECT_EQ(FindRow(properties, "ProductName"), (Row{"ProductName", p.name + " 1.0"}));
-    // Keys and short names are ones Windows takes.
+    // Keys and short names are ones Windows takes; the feature, named like
+    // the product, too.
+    for (const Row& row : ExportTable(package, "Feature")) EXPECT_TRUE(IsIdentifier(row.at(0))) << row.at(0);
     for (const Row& row : ExportTable(package, "Directory")) {
       EXPECT_TRUE(IsIdentifier(row.at(0))) << row.at(0);
       std::string defaultDir = row.at(2);

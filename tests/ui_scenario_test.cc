@@ -713,7 +713,10 @@ TEST(DialogSequenceScenario, TheSampleChainsItsPagesAndLeavesTheRestAsTheTemplat
   auto rewired = [&](const std::string& dialog, const std::map<std::string, std::string>& targets) {
     std::vector<Row> rows = NewDialogEvents(templateEvents, dialog);
     for (const auto& [control, target] : targets) {
-      auto row = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r[1] == control; });
+      // A name for the lambda: clang 14 lets no lambda capture a structured
+      // binding.
+      const std::string& button = control;
+      auto row = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r[1] == button; });
       if (row == rows.end())
         rows.push_back({dialog, control, "NewDialog", target, "1", "1"});
       else

@@ -39,23 +39,24 @@ void CPackageBuilder::AddLaunchAction(const FileKeyTable& fileKeys, const std::s
   MsiHandle events = OpenTableView(database(), "ControlEvent");
   // ExitDialog also ends a repair or a removal from the maintenance
   // pages; the program starts only after the product's install.
-  if (!events || !InsertControlEventRow(events.get(), "ExitDialog", "Finish", "DoAction", name, kAfterInstallOnly, 1))
+  if (!events ||
+      !InsertControlEventRow(events.get(), "ExitDialog", "Finish", "DoAction", NameKey(name), kAfterInstallOnly, 1))
     cannotWrite("ControlEvent row");
   MsiHandle actions = OpenTableView(database(), "CustomAction");
   if (!actions) return cannotWrite("CustomAction row");
   InsertCustomActionRow(actions.get(), name, parameters, fileKeys);
   MsiHandle binaries = OpenTableView(database(), "Binary");
   if (!binaries) return cannotWrite("Binary row");
-  if (!InsertStreamRow(binaries.get(), name, folder)) cannotWrite("Binary row");
+  if (!InsertStreamRowFromFile(binaries.get(), NameKey(name), programPath)) cannotWrite("Binary row");
 }
 
 void CPackageBuilder::InsertCustomActionRow(MSIHANDLE view, const std::string& name, const std::string& parameters,
                                             const FileKeyTable& fileKeys) {
   if (!InsertRow(view, 4, [&](MSIHANDLE record) {
-        MsiRecordSetStringA(record, 1, StripSpaces(name).c_str());
+        MsiRecordSetStringA(record, 1, NameKey(name).c_str());
         MsiRecordSetInteger(record, 2, kLaunchActionType);
-        MsiRecordSetStringA(record, 3, StripSpaces(name).c_str());
+        MsiRecordSetStringA(record, 3, NameKey(name).c_str());
         MsiRecordSetStringA(record, 4, ExpandFileReferences(parameters, fileKeys).c_str());
       }))
-    ReportFailure(paths_.packagePath + ": cannot write the CustomAction row " + StripSpaces(name));
+    ReportFailure(paths_.packagePath + ": cannot write the CustomAction row " + NameKey(name));
 }
