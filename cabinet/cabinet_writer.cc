@@ -35,7 +35,7 @@ constexpr std::size_t kBlocksPerWrite = 32;
 // An MSZIP block that would not come out smaller than this is stored: one
 // deflate block of its bytes as they are.
 constexpr std::size_t kStoredBlockBytes = 2 + 5 + kBlockBytes;
-constexpr std::size_t kHeaderBytes = 36, kFolderEntryBytes = 8, kFileEntryFixedBytes = 16, kDataHeaderBytes = 8;
+constexpr std::size_t kHeaderBytes = 36, kFolderEntryBytes = 8, kDataHeaderBytes = 8;
 constexpr std::size_t kMaxNameBytes = 255;
 constexpr std::uint16_t kArchiveAttribute = 0x20, kNameIsUtf8Attribute = 0x80;
 
