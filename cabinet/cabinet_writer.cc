@@ -24,6 +24,7 @@
 #include "base/file_descriptor.h"
 #include "base/readable_file.h"
 #include "base/text.h"
+#include "cabinet/disk_writeback.h"
 #include "cabinet/lzx_encoder.h"
 
 namespace {
@@ -281,8 +282,11 @@ class CabinetWriter {
 
   bool WriteAt(const void* data, std::size_t size, unsigned long long at) {
     Status written = WriteAll(fd_, data, size, at);
-    return written ? true : Fail(0, written.error());
+    if (!written) return Fail(0, written.error());
+    writeback_.Written(at + size);
+    return true;
   }
+
 
   // A source whose descriptor was not held, opened again under the same
   // rule: only the file that was checked, unchanged, is packed.
@@ -589,6 +593,7 @@ class CabinetWriter {
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return Fail(0, std::strerror(n < 0 ? errno : EIO));
       flushed_ += static_cast<unsigned long long>(n);
+      writeback_.Written(flushed_);
       // Past the pieces written whole, into the one written in part.
       for (std::size_t done = static_cast<std::size_t>(n); done > 0;) {
         if (done >= pieces[first].iov_len) {
@@ -617,6 +622,10 @@ class CabinetWriter {
   DirectiveError& error_;
   Layout layout_;
   unsigned long long written_ = 0, flushed_ = 0;
+  // The cabinet is flushed before it is renamed into place; left to that
+  // one flush, the disk sat idle while the blocks were compressed, and then
+  // the flush alone took as long as compressing them on every core.
+  DiskWriteback writeback_{fd_};
   std::vector<std::uint32_t> pending_;  // blocks done, not yet written
   std::uint32_t freedUpTo_ = 0;         // the blocks before it have left their slots
 
