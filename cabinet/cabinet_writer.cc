@@ -539,6 +539,7 @@ class CabinetWriter {
     std::size_t fileEntry = 0;
     Slot slot;
     std::vector<unsigned char> data;
+    LzxEncoder encoder(options_.lzxWindowBits);
     for (;;) {
       std::size_t f;
       {
@@ -548,7 +549,7 @@ class CabinetWriter {
       }
       const Folder& folder = layout_.folders[f];
       LzxFolderOutput& output = lzxFolders_[f];
-      LzxEncoder encoder(options_.lzxWindowBits);
+      encoder.StartStream();
       for (std::uint32_t b = 0; b < folder.blocks; ++b) {
         ReadBlock(folder.firstBlock + b, slot, file, fileEntry);
         std::vector<unsigned char> block;
