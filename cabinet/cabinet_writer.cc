@@ -287,7 +287,6 @@ class CabinetWriter {
     return true;
   }
 
-
   // A source whose descriptor was not held, opened again under the same
   // rule: only the file that was checked, unchanged, is packed.
   FileDescriptor OpenAgain(std::size_t i, std::string* reason) const {
