@@ -95,6 +95,9 @@ measure gcab -c -z "$work/gcab.cab" "${staged[@]##*/}"
 gcab_time=$SECONDS_TAKEN
 cd "$product"
 sed 's/^\.Set MaxDiskSize=0/&\r\n.Set CompressionThreads=1/' product.ddf > one-thread.ddf
+# Each run writes a new cabinet, as gcab does: replacing the one of the run
+# before would time the file system's freeing of its 500 MB as well.
+rm -f product.cab
 measure "$build/makecab" /F one-thread.ddf
 row "cabinet maker, 1 thread / gcab" "$SECONDS_TAKEN" "$PEAK_MB" "$gcab_time"
 one_thread=$SECONDS_TAKEN
@@ -102,6 +105,7 @@ one_thread=$SECONDS_TAKEN
 # takes cores from a short run.
 all_threads=""
 for run in 1 2 3; do
+  rm -f product.cab
   measure "$build/makecab" /F product.ddf
   if [[ -z "$all_threads" ]] || awk -v a="$SECONDS_TAKEN" -v b="$all_threads" 'BEGIN { exit !(a < b) }'; then
     all_threads=$SECONDS_TAKEN all_peak=$PEAK_MB
@@ -127,6 +131,7 @@ for type in MSZIP LZX; do
   compressible_ddf "half-$type.cab" "$type" > "$work/half-$type.ddf"
   half_time[$type]=""
   for run in 1 2 3; do
+    rm -f "$work/half-$type.cab"
     measure "$build/makecab" /F "$work/half-$type.ddf"
     if [[ -z "${half_time[$type]}" ]] || awk -v a="$SECONDS_TAKEN" -v b="${half_time[$type]}" 'BEGIN { exit !(a < b) }'; then
       half_time[$type]=$SECONDS_TAKEN half_peak[$type]=$PEAK_MB

@@ -24,6 +24,7 @@
 #include "base/file_descriptor.h"
 #include "base/readable_file.h"
 #include "base/text.h"
+#include "cabinet/disk_writeback.h"
 #include "cabinet/lzx_encoder.h"
 
 namespace {
@@ -35,7 +36,7 @@ constexpr std::size_t kBlocksPerWrite = 32;
 // An MSZIP block that would not come out smaller than this is stored: one
 // deflate block of its bytes as they are.
 constexpr std::size_t kStoredBlockBytes = 2 + 5 + kBlockBytes;
-constexpr std::size_t kHeaderBytes = 36, kFolderEntryBytes = 8, kFileEntryFixedBytes = 16, kDataHeaderBytes = 8;
+constexpr std::size_t kHeaderBytes = 36, kFolderEntryBytes = 8, kDataHeaderBytes = 8;
 constexpr std::size_t kMaxNameBytes = 255;
 constexpr std::uint16_t kArchiveAttribute = 0x20, kNameIsUtf8Attribute = 0x80;
 
@@ -281,7 +282,9 @@ class CabinetWriter {
 
   bool WriteAt(const void* data, std::size_t size, unsigned long long at) {
     Status written = WriteAll(fd_, data, size, at);
-    return written ? true : Fail(0, written.error());
+    if (!written) return Fail(0, written.error());
+    writeback_.Written(at + size);
+    return true;
   }
 
   // A source whose descriptor was not held, opened again under the same
@@ -535,6 +538,7 @@ class CabinetWriter {
     std::size_t fileEntry = 0;
     Slot slot;
     std::vector<unsigned char> data;
+    LzxEncoder encoder(options_.lzxWindowBits);
     for (;;) {
       std::size_t f;
       {
@@ -544,7 +548,7 @@ class CabinetWriter {
       }
       const Folder& folder = layout_.folders[f];
       LzxFolderOutput& output = lzxFolders_[f];
-      LzxEncoder encoder(options_.lzxWindowBits);
+      encoder.StartStream();
       for (std::uint32_t b = 0; b < folder.blocks; ++b) {
         ReadBlock(folder.firstBlock + b, slot, file, fileEntry);
         std::vector<unsigned char> block;
@@ -589,6 +593,7 @@ class CabinetWriter {
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return Fail(0, std::strerror(n < 0 ? errno : EIO));
       flushed_ += static_cast<unsigned long long>(n);
+      writeback_.Written(flushed_);
       // Past the pieces written whole, into the one written in part.
       for (std::size_t done = static_cast<std::size_t>(n); done > 0;) {
         if (done >= pieces[first].iov_len) {
@@ -617,6 +622,10 @@ class CabinetWriter {
   DirectiveError& error_;
   Layout layout_;
   unsigned long long written_ = 0, flushed_ = 0;
+  // The cabinet is flushed before it is renamed into place; left to that
+  // one flush, the disk sat idle while the blocks were compressed, and then
+  // the flush alone took as long as compressing them on every core.
+  DiskWriteback writeback_{fd_};
   std::vector<std::uint32_t> pending_;  // blocks done, not yet written
   std::uint32_t freedUpTo_ = 0;         // the blocks before it have left their slots
 

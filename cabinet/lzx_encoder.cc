@@ -357,6 +357,20 @@ struct LzxEncoder::State {
 LzxEncoder::LzxEncoder(int windowBits) : state_(std::make_unique<State>(windowBits)) {}
 LzxEncoder::~LzxEncoder() = default;
 
+void LzxEncoder::StartStream() {
+  // The links and the buffer need no clearing: with no heads, a chain
+  // reaches only positions hashed in this stream, and a match only bytes
+  // it has put in the buffer.
+  State& s = *state_;
+  std::fill(s.heads.begin(), s.heads.end(), 0);
+  std::fill(s.previousMain.begin(), s.previousMain.end(), 0);
+  std::fill(s.previousLength.begin(), s.previousLength.end(), 0);
+  s.base = 0;
+  s.end = s.hashed = 0;
+  s.repeated[0] = s.repeated[1] = s.repeated[2] = 1;
+  s.started = false;
+}
+
 void LzxEncoder::CompressFrame(const unsigned char* bytes, std::size_t size, std::vector<unsigned char>* out) {
   State& s = *state_;
   s.MakeRoom(size);

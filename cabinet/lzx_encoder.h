@@ -22,6 +22,11 @@ class LzxEncoder {
   LzxEncoder(const LzxEncoder&) = delete;
   LzxEncoder& operator=(const LzxEncoder&) = delete;
 
+  // Starts the stream of the next folder, as a new encoder would, on the
+  // memory of this one: a window's tables are megabytes to allocate and
+  // clear, for a folder of a few.
+  void StartStream();
+
   // Codes the next frame of the stream (kLzxFrameBytes, or fewer for the
   // last) and answers its compressed bytes in `out`.
   void CompressFrame(const unsigned char* bytes, std::size_t size, std::vector<unsigned char>* out);
