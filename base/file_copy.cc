@@ -3,14 +3,19 @@
 #include "base/file_copy.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/file_beside.h"
@@ -84,6 +89,54 @@ Status CopyFileDataHashing(int from, int to, FileHasher& hasher) {
     hasher.Add(buffer.data(), static_cast<std::size_t>(got));
     if (Status written = WriteAll(to, buffer.data(), static_cast<std::size_t>(got)); !written) return written;
   }
+}
+
+Status HashFileData(int from, FileHasher& hasher) {
+  thread_local std::vector<char> buffer(1 << 18);
+  for (;;) {
+    ssize_t got = ReadSome(from, buffer.data(), buffer.size());
+    if (got == 0) return {};
+    if (got < 0) return Failure{std::strerror(errno)};
+    hasher.Add(buffer.data(), static_cast<std::size_t>(got));
+  }
+}
+
+namespace {
+
+// Tests make the file system refuse a way of staging: KALVENSTOKE_REFUSE
+// lists "clone" and "link", each with the errno to answer
+// ("clone:EOPNOTSUPP,link:EXDEV"); unset, nothing is refused.
+int RefusalForTest(std::string_view call) {
+  const char* listed = std::getenv("KALVENSTOKE_REFUSE");
+  if (!listed) return 0;
+  const std::pair<std::string_view, int> errors[] = {
+      {"EOPNOTSUPP", EOPNOTSUPP}, {"EXDEV", EXDEV}, {"EPERM", EPERM}, {"EMLINK", EMLINK}};
+  for (std::string_view rest = listed; !rest.empty();) {
+    std::string_view entry = rest.substr(0, rest.find(','));
+    rest.remove_prefix(std::min(rest.size(), entry.size() + 1));
+    std::string_view name = entry.substr(0, entry.find(':'));
+    if (name != call) continue;
+    std::string_view error = entry.size() > name.size() ? entry.substr(name.size() + 1) : "EOPNOTSUPP";
+    for (const auto& [text, number] : errors)
+      if (text == error) return number;
+    return EOPNOTSUPP;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int CloneFileData(int from, int to) {
+  if (int refused = RefusalForTest("clone")) return refused;
+  return ioctl(to, FICLONE, from) == 0 ? 0 : errno;
+}
+
+int LinkOpenFile(int from, const std::string& path) {
+  if (int refused = RefusalForTest("link")) return refused;
+  // The descriptor's own file, not whatever its path names by now; through
+  // /proc, since linking a descriptor directly takes a privilege.
+  const std::string open = "/proc/self/fd/" + std::to_string(from);
+  return linkat(AT_FDCWD, open.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
 Status CopyFileReplacing(const std::string& from, const std::string& to) {

@@ -24,6 +24,19 @@ Status CopyFileRange(int from, unsigned long long fromAt, int to, unsigned long 
 // read once for both its copy and its hash.
 Status CopyFileDataHashing(int from, int to, FileHasher& hasher);
 
+// Reads the rest of the open file `from` into `hasher` alone.
+Status HashFileData(int from, FileHasher& hasher);
+
+// Fills the empty open file `to` with the blocks of the open file `from`,
+// shared until either is written (a reflink), where the file system can.
+// Answers 0, or the errno of the refusal.
+int CloneFileData(int from, int to);
+
+// Gives the open file `from` a second name, `path`, a hard link created only
+// where nothing stands (EEXIST otherwise, as an exclusive creation). Answers
+// 0, or the errno of the refusal.
+int LinkOpenFile(int from, const std::string& path);
+
 // Replaces `to` with a copy of `from`: the copy is written beside `to` under
 // a fresh name and renamed over it, so `to` is never seen half-written.
 Status CopyFileReplacing(const std::string& from, const std::string& to);

@@ -555,6 +555,8 @@ class CPackageBuilder {
   // the staging folder, and the source opened (file_staging.cc).
   struct StagedCopy;
   StagedCopy CreateStagedCopy(FileStaging& staging, const std::string& sourcePath);
+  // Whether the open source may be staged as a hard link to it.
+  bool MayLinkTo(FileStaging& staging, int source);
   // content/: fills the copy now, or on a worker within ParallelStaging;
   // a failure is reported in staging order.
   void FillCopyInOrder(StagedCopy& staged);

@@ -88,6 +88,10 @@ struct FileStaging {
   FileKeyTable fileKeys;
   // The staged copies this pass created.
   std::vector<std::string> copies;
+  // How copies are made: a clone of the source's blocks until the file
+  // system refuses one, then a hard link where one gives the same result.
+  bool clonesRefused = false;
+  int privateFolder = -1;  // whether the staging folder is ours alone; -1 not yet known
   // The unversioned files' hashes, in staging order, for the MsiFileHash
   // rows: a deque, since a worker holds on to its entry while others are
   // added.

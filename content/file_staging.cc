@@ -16,6 +16,17 @@
 // order, so the staged names and Sequence numbers are those of a copy made
 // at once.
 //
+// A copy is made the cheapest way that gives the same copy: a clone of the
+// source's blocks (a reflink) where the file system can, else, in a staging
+// folder that is ours alone (the pipeline's), a hard link to a source of our
+// own, else a copy of the bytes. A hard link is the source itself under a
+// second name: nothing ever writes, truncates or changes the mode through
+// it, it is only read (for the hash) and removed; in a private folder it
+// shows no other user what the source's own folder hides, and a source of
+// another user (whose later changes we could not keep out) is copied. A
+// refused link (another file system, too many links, a system that protects
+// other users' files) falls back to the copy.
+//
 // A file is read once: its version resource, when it is a Windows program
 // or library, through a few small reads of its headers before its row is
 // written; the bytes of an unversioned file pass through its hash on their
@@ -63,13 +74,17 @@ int CreateExclusively(const std::string& path) {
   return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kStagedCopyMode);
 }
 
+// How a staged name came to hold its source's bytes.
+enum class StagedBy { kCopy, kClone, kLink };
+
 // Fills the freshly created copy at `path` with the bytes of the source,
 // opened at `sourcePath` and found to hold `size` bytes, streaming, and
-// leaves it a regular file that its owner can read and write. The File row
-// states `size`: the copy holds exactly those bytes, or the staging fails.
-// Answers the failure's account, or empty when all went well.
+// leaves it a regular file that its owner can read and write (a clone holds
+// them already; a link is the source). The File row states `size`: the copy
+// holds exactly those bytes, or the staging fails. Answers the failure's
+// account, or empty when all went well.
 std::string FillStagedCopy(const std::string& sourcePath, FileDescriptor& source, unsigned long long size,
-                           const std::string& path, FileDescriptor& copy, StagedFileHash* hash) {
+                           const std::string& path, FileDescriptor& copy, StagedBy by, StagedFileHash* hash) {
   std::string reason;
   // A source that another process writes, truncates or removes during the
   // copy would leave a copy of no version of the file: the copy must hold
@@ -78,12 +93,14 @@ std::string FillStagedCopy(const std::string& sourcePath, FileDescriptor& source
   if (fstat(source.get(), &before) != 0) return "cannot stage " + sourcePath + ": " + std::strerror(errno);
   StopForTest("copying");
   FileHasher hasher;
-  if (Status copied =
-          hash ? CopyFileDataHashing(source.get(), copy.get(), hasher) : CopyFileData(source.get(), copy.get());
-      !copied)
-    return "cannot stage " + sourcePath + " as " + path + ": " + copied.error();
+  Status filled;
+  if (by != StagedBy::kCopy)
+    filled = hash ? HashFileData(source.get(), hasher) : Status{};
+  else
+    filled = hash ? CopyFileDataHashing(source.get(), copy.get(), hasher) : CopyFileData(source.get(), copy.get());
+  if (!filled) return "cannot stage " + sourcePath + " as " + path + ": " + filled.error();
   struct stat after, copied;
-  if (fstat(source.get(), &after) != 0 || fstat(copy.get(), &copied) != 0)
+  if (fstat(source.get(), &after) != 0 || fstat(by == StagedBy::kLink ? source.get() : copy.get(), &copied) != 0)
     return "cannot stage " + sourcePath + ": " + std::strerror(errno);
   if (after.st_nlink == 0) return "cannot stage " + sourcePath + ": it was removed while it was copied";
   if (static_cast<unsigned long long>(before.st_size) != size || after.st_size != before.st_size ||
@@ -93,7 +110,8 @@ std::string FillStagedCopy(const std::string& sourcePath, FileDescriptor& source
            " of " + std::to_string(size) + " bytes read)";
   // Plain normal attributes: the copy is a regular file from its creation;
   // its mode is set again since the umask may have taken the owner's bits.
-  if (fchmod(copy.get(), kStagedCopyMode) != 0 || !copy.Close()) {
+  // A link keeps the source's mode: it is the user's file.
+  if (by != StagedBy::kLink && (fchmod(copy.get(), kStagedCopyMode) != 0 || !copy.Close())) {
     reason = std::strerror(errno);
     return "cannot stage " + sourcePath + " as " + path + ": " + reason;
   }
@@ -108,8 +126,8 @@ std::string FillStagedCopy(const std::string& sourcePath, FileDescriptor& source
 // Fills the copy and, when that fails, removes it: no empty or partial copy
 // stays at the staged name. Answers the failure's account, or empty.
 std::string MakeStagedCopy(const std::string& sourcePath, FileDescriptor& source, unsigned long long size,
-                           const std::string& path, FileDescriptor& copy, StagedFileHash* hash) {
-  std::string failure = FillStagedCopy(sourcePath, source, size, path, copy, hash);
+                           const std::string& path, FileDescriptor& copy, StagedBy by, StagedFileHash* hash) {
+  std::string failure = FillStagedCopy(sourcePath, source, size, path, copy, by, hash);
   source.reset();
   if (!failure.empty()) {
     copy.Close();
@@ -174,6 +192,7 @@ struct CPackageBuilder::StagedCopy {
   std::string sourcePath;
   FileDescriptor source;
   FileDescriptor copy;
+  StagedBy by = StagedBy::kCopy;
   unsigned long long size = 0;     // of the source as opened; 0 when it cannot be staged
   FileVersion version;             // of a Windows program or library; empty for any other file
   StagedFileHash* hash = nullptr;  // where an unversioned file's hash goes
@@ -221,46 +240,83 @@ std::string CPackageBuilder::StageFile(FileStaging& staging, MSIHANDLE fileView,
 CPackageBuilder::StagedCopy CPackageBuilder::CreateStagedCopy(FileStaging& staging, const std::string& sourcePath) {
   StagedCopy staged;
   staged.sourcePath = sourcePath;
-  // The staged name: the first number whose copy we could create ourselves.
-  for (;;) {
-    staged.name = FormatStagedName(staging.stagedNameCounter++);
-    staged.path = JoinPath(paths_.stagingFolder, staged.name);
-    staged.copy.reset(CreateExclusively(staged.path));
-    if (staged.copy.get() >= 0) {
-      staging.copies.push_back(staged.path);
-      break;
-    }
-    // Another error (no staging folder, no right to write there) would meet
-    // every further name too.
-    if (errno != EEXIST) {
-      staged.failure = "cannot stage " + sourcePath + " as " + staged.path + ": " + std::strerror(errno);
-      return staged;
-    }
-  }
-
   // The source is opened once, here: its size is the File row's, the room
   // it takes in a cabinet, and what its copy, read from this descriptor,
   // must hold.
+  std::string unreadable;
   Result<ReadableFile> opened = OpenReadableFile(sourcePath);
   if (!opened) {
-    staged.failure = "cannot stage " + sourcePath + ": " + opened.error();
+    unreadable = "cannot stage " + sourcePath + ": " + opened.error();
   } else if (opened->size > kLargestPackageFile) {
     // CheckFileSizes refused it before the walk, unless it grew since.
-    staged.failure = sourcePath + ": the file holds " + std::to_string(opened->size) +
-                     " bytes; a package's file holds at most " + std::to_string(kLargestPackageFile) +
-                     ", what one cabinet holds";
+    unreadable = sourcePath + ": the file holds " + std::to_string(opened->size) +
+                 " bytes; a package's file holds at most " + std::to_string(kLargestPackageFile) +
+                 ", what one cabinet holds";
   } else {
     staged.source = std::move(opened->file);
     staged.size = opened->size;
     // Read with pread: the copy still starts at the file's first byte.
     staged.version = ReadFileVersion(staged.source.get());
   }
-  if (!staged.failure.empty()) {
+
+  // The staged name: the first number we could create ourselves. A file
+  // that cannot be staged takes one too, as its copy would have.
+  bool link = unreadable.empty() && staging.clonesRefused && MayLinkTo(staging, staged.source.get());
+  for (;;) {
+    staged.name = FormatStagedName(staging.stagedNameCounter);
+    staged.path = JoinPath(paths_.stagingFolder, staged.name);
+    if (link) {
+      const int refused = LinkOpenFile(staged.source.get(), staged.path);
+      if (refused == 0) {
+        staged.by = StagedBy::kLink;
+        break;
+      }
+      if (refused == EEXIST) {
+        ++staging.stagedNameCounter;
+        continue;
+      }
+      link = false;  // the same name, for a copy
+    }
+    staged.copy.reset(CreateExclusively(staged.path));
+    if (staged.copy.get() >= 0) break;
+    // Another error (no staging folder, no right to write there) would meet
+    // every further name too.
+    if (errno != EEXIST) {
+      staged.failure = "cannot stage " + sourcePath + " as " + staged.path + ": " + std::strerror(errno);
+      ++staging.stagedNameCounter;
+      staged.size = 0;
+      staged.version = {};
+      return staged;
+    }
+    ++staging.stagedNameCounter;
+  }
+  ++staging.stagedNameCounter;
+  staging.copies.push_back(staged.path);
+
+  if (!unreadable.empty()) {
+    staged.failure = unreadable;
     staged.size = 0;
     staged.copy.Close();
     unlink(staged.path.c_str());
+  } else if (staged.by == StagedBy::kCopy && !staging.clonesRefused) {
+    // Once refused, a clone is not tried again: the copies go on by link
+    // or by copy.
+    if (CloneFileData(staged.source.get(), staged.copy.get()) == 0)
+      staged.by = StagedBy::kClone;
+    else
+      staging.clonesRefused = true;
   }
   return staged;
+}
+
+bool CPackageBuilder::MayLinkTo(FileStaging& staging, int source) {
+  if (staging.privateFolder < 0) {
+    struct stat folder;
+    staging.privateFolder = stat(paths_.stagingFolder.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) &&
+                            folder.st_uid == geteuid() && (folder.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+  }
+  struct stat file;
+  return staging.privateFolder == 1 && fstat(source, &file) == 0 && file.st_uid == geteuid();
 }
 
 void CPackageBuilder::FillCopyInOrder(StagedCopy& staged) {
@@ -277,12 +333,12 @@ void CPackageBuilder::FillCopyInOrder(StagedCopy& staged) {
     auto files =
         std::make_shared<std::pair<FileDescriptor, FileDescriptor>>(std::move(staged.source), std::move(staged.copy));
     stagingJobs_->Add(
-        [sourcePath = staged.sourcePath, size = staged.size, path = staged.path, files, hash = staged.hash] {
-          return MakeStagedCopy(sourcePath, files->first, size, path, files->second, hash);
-        },
+        [sourcePath = staged.sourcePath, size = staged.size, path = staged.path, files, by = staged.by,
+         hash = staged.hash] { return MakeStagedCopy(sourcePath, files->first, size, path, files->second, by, hash); },
         report);
   } else {
-    report(MakeStagedCopy(staged.sourcePath, staged.source, staged.size, staged.path, staged.copy, staged.hash));
+    report(MakeStagedCopy(staged.sourcePath, staged.source, staged.size, staged.path, staged.copy, staged.by,
+                          staged.hash));
   }
 }
 

@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <random>
 
+#include "base/file_hash.h"
 #include "base/text.h"
 #include "builder/package_builder.h"
 #include "installer/msi_handle.h"
@@ -130,6 +133,91 @@ TEST_F(Staging, CopiesAreTheOwnersAloneWhateverTheSourceAndTheUmask) {
   }
   umask(saved);
   EXPECT_FALSE(builder.failed());
+}
+
+// How each file is staged, as the file system allows: once a clone is
+// refused, a private staging folder takes hard links to the user's own
+// files, and a refused link falls back to a copy. A link is the source
+// itself, its mode untouched; a copy is a file of its own, its owner's
+// alone; either way the bytes, the names and the hashes are the same.
+TEST_F(Staging, CloneThenLinkThenCopyEachAsTheFileSystemAllows) {
+  struct Case {
+    const char* refused;  // KALVENSTOKE_REFUSE
+    mode_t folder;        // of the staging folder
+    bool linked;          // whether the second file is staged as a link
+  };
+  const Case cases[] = {
+      {"clone", 0700, true},              // a private folder: a link
+      {"clone", 0755, false},             // others may look in: a copy
+      {"clone", 01777, false},            // a shared temporary folder
+      {"clone,link:EXDEV", 0700, false},  // the source on another file system
+      {"clone,link:EPERM", 0700, false},  // links to others' files protected
+      {"clone,link:EMLINK", 0700, false},
+  };
+  WriteFile(dir / "src/first.txt", "first file\r\n");
+  WriteFile(dir / "src/second.bin", std::string(300000, 's'));
+  ASSERT_EQ(chmod((dir / "src/second.bin").c_str(), 0644), 0);
+  std::deque<StagedFileHash> expectedHashes;
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.refused) + ", folder " + std::to_string(c.folder));
+    const std::string folder = dir / ("staging" + std::to_string(i++));
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(chmod(folder.c_str(), c.folder), 0);
+    builder.paths().stagingFolder = folder;
+    // A run of its own, but for the names: one package holds every case.
+    staging.clonesRefused = false;
+    staging.privateFolder = -1;
+    const std::size_t hashesBefore = staging.hashes.size();
+    setenv("KALVENSTOKE_REFUSE", c.refused, 1);
+    const std::string firstKey = Stage("first.txt"), secondKey = Stage("second.bin");
+    unsetenv("KALVENSTOKE_REFUSE");
+
+    struct stat source, first, second;
+    ASSERT_EQ(stat((dir / "src/second.bin").c_str(), &source), 0);
+    ASSERT_EQ(lstat((folder + "/" + firstKey).c_str(), &first), 0);
+    ASSERT_EQ(lstat((folder + "/" + secondKey).c_str(), &second), 0);
+    // The file that met the refused clone is a copy.
+    EXPECT_EQ(first.st_mode & 07777, static_cast<mode_t>(0600));
+    EXPECT_EQ(second.st_ino == source.st_ino, c.linked);
+    EXPECT_EQ(second.st_mode & 07777, static_cast<mode_t>(c.linked ? 0644 : 0600));
+    EXPECT_EQ(source.st_mode & 07777, static_cast<mode_t>(0644));
+    EXPECT_EQ(ReadFile(folder + "/" + firstKey), "first file\r\n");
+    EXPECT_EQ(ReadFile(folder + "/" + secondKey), ReadFile(dir / "src/second.bin"));
+    ASSERT_EQ(staging.hashes.size(), hashesBefore + 2);
+    if (expectedHashes.empty()) expectedHashes = staging.hashes;
+    for (std::size_t h = 0; h < 2; ++h) {
+      EXPECT_TRUE(staging.hashes[hashesBefore + h].made);
+      EXPECT_EQ(staging.hashes[hashesBefore + h].hash, expectedHashes[h].hash);
+    }
+  }
+  EXPECT_EQ(expectedHashes[0].hash, HashBytes("first file\r\n"));
+  EXPECT_EQ(expectedHashes[1].hash, HashBytes(std::string(300000, 's')));
+  EXPECT_FALSE(builder.failed());
+}
+
+// A source of another user could change after the pass without our
+// knowing: it is copied, never linked.
+TEST_F(Staging, AnotherUsersFileIsCopiedNotLinked) {
+  WriteFile(dir / "src/theirs.txt", "theirs");
+  if (chown((dir / "src/theirs.txt").c_str(), geteuid() == 0 ? 1 : geteuid() + 1, static_cast<gid_t>(-1)) != 0)
+    GTEST_SKIP() << "cannot give a file to another user here";
+  ASSERT_EQ(chmod((dir / "staging").c_str(), 0700), 0);
+  WriteFile(dir / "src/mine.txt", "mine");
+  setenv("KALVENSTOKE_REFUSE", "clone", 1);
+  Stage("mine.txt");  // meets the refused clone
+  const std::string linked = Stage("mine.txt");
+  const std::string key = Stage("theirs.txt");
+  unsetenv("KALVENSTOKE_REFUSE");
+  struct stat source, staged;
+  ASSERT_EQ(stat((dir / "src/theirs.txt").c_str(), &source), 0);
+  ASSERT_EQ(lstat((dir / "staging/" + key).c_str(), &staged), 0);
+  EXPECT_NE(staged.st_ino, source.st_ino);
+  EXPECT_EQ(staged.st_uid, geteuid());
+  ASSERT_EQ(stat((dir / "src/mine.txt").c_str(), &source), 0);
+  ASSERT_EQ(lstat((dir / "staging/" + linked).c_str(), &staged), 0);
+  EXPECT_EQ(staged.st_ino, source.st_ino);  // the user's own file next to it was linked
+  EXPECT_EQ(ReadFile(dir / "staging/" + key), "theirs");
 }
 
 TEST_F(Staging, TakenNamesAreSkippedAndNeverWrittenThrough) {

@@ -112,6 +112,25 @@ TEST_P(Reproducible, SameInputsGiveTheSameBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Examples, Reproducible, ::testing::Values("sample", "workshop"));
 
+// The pipeline's private staging folder lets a copy be a hard link to its
+// source (or a clone of its blocks); each way, down to a byte copy after a
+// refused link, gives the same package and cabinet.
+TEST(Reproducible, EveryWayOfStagingGivesTheSameBytes) {
+  const std::string epoch = std::to_string(kEpoch);
+  ExampleCopy reference("sample");
+  scenario::Result run = reference.Pack(epoch);
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* refused : {"clone", "clone,link:EXDEV", "clone,link:EPERM", "link:EMLINK"}) {
+    ExampleCopy example("sample");
+    std::vector<std::string> environment = example.Environment(epoch);
+    environment.push_back(std::string("KALVENSTOKE_REFUSE=") + refused);
+    run = RunProgramIn(example.dir.path(), {BuildDir() + "/kalvenstoke-pack", example.document()}, environment);
+    ASSERT_EQ(run.status, 0) << refused << ": " << run.err;
+    ExpectSameBytes(reference.package(), example.package());
+    ExpectSameBytes(reference.cabinet(), example.cabinet());
+  }
+}
+
 TEST(Reproducible, WithoutSourceDateEpochTheSummaryTimesAreTheBuildsOwn) {
   ExampleCopy example("sample");
   const long long before = static_cast<long long>(std::time(nullptr));
