@@ -111,7 +111,9 @@ struct WalkedDirectory {
   std::size_t endFile = 0;
 };
 struct WalkedFile {
-  std::string elementPath;  // the FILE element
+  // The FILE element, by its position among its folder's: a path of each
+  // file held to the pass's end would cost more than the rest of it.
+  int position = 0;
   std::string name;
   std::string component;  // the component's key
   std::size_t directory;  // index in DirectoryWalk::directories
@@ -124,7 +126,9 @@ using ShortNameSets = std::unordered_map<std::string, std::unordered_set<std::st
 
 struct DirectoryWalk {
   std::vector<WalkedDirectory> directories;
-  std::vector<WalkedFile> files;
+  // A deque: grown by doubling, a vector of every file would hold up to
+  // twice their room, and both its blocks while it moves.
+  std::deque<WalkedFile> files;
   // The key text of the top install directory (its key, when another
   // folder had the one its text gives): top-level features install there.
   std::string topFolderKeyText;
@@ -140,4 +144,9 @@ struct DirectoryWalk {
   // first.
   std::vector<std::string> sourceFolderStack;
   ShortNameSets shortNames;
+
+  // The FILE element of a walked file.
+  std::string ElementPathOf(const WalkedFile& file) const {
+    return directories[file.directory].elementPath + "/FILE[" + std::to_string(file.position) + "]";
+  }
 };

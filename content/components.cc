@@ -139,7 +139,7 @@ void CPackageBuilder::CheckFileFolders(const DirectoryWalk& walk,
     if (component == componentDirectories.end()) continue;
     const WalkedDirectory& folder = walk.directories[file.directory];
     if (folder.key == component->second) continue;
-    ReportElementFailure(file.elementPath, file.name,
+    ReportElementFailure(walk.ElementPathOf(file), file.name,
                          "its COMPONENT " + file.component + " installs into " + describe(component->second) +
                              ", not into the file's folder " + describe(folder.key));
   }

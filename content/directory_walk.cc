@@ -118,6 +118,9 @@ void CPackageBuilder::WalkDirectory(DirectoryWalk& walk, FileStaging& staging, c
 
   walk.directories[walkedIndex].endFile = walk.files.size();
   walk.sourceFolderStack.pop_back();
+  // Its short names are taken only while its files and folders are: held
+  // to the walk's end, every folder's would add up to every file's.
+  walk.shortNames.erase(path);
 }
 
 void CPackageBuilder::AddDirectoryFiles(DirectoryWalk& walk, FileStaging& staging, MSIHANDLE fileView,
@@ -125,7 +128,9 @@ void CPackageBuilder::AddDirectoryFiles(DirectoryWalk& walk, FileStaging& stagin
   const std::string sourceFolder = SourceFolderOf(walk);
   // The folder's file names, lower-cased, to the FILE element of each.
   std::unordered_map<std::string, std::string> names;
+  int position = 0;
   ForEachElement(directoryPath + "/FILE", [&](const std::string& elementPath) {
+    ++position;
     std::string name = Text(elementPath + "/NAME");
     // The names Windows cannot hold were refused before the walk
     // (CheckNames). One that another file of the folder has is refused here
@@ -146,7 +151,7 @@ void CPackageBuilder::AddDirectoryFiles(DirectoryWalk& walk, FileStaging& stagin
     // with case. A name the document does not define stays as written.
     if (std::string key = ResolveComponentKey(component); !key.empty()) component = key;
     std::string fileKey = StageFile(staging, fileView, name, shortName, component, elementPath, sourceFolder);
-    walk.files.push_back({elementPath, name, NameKey(component), walk.directories.size() - 1});
+    walk.files.push_back({position, name, NameKey(component), walk.directories.size() - 1});
 
     // The description is the shortcuts' long name; without one they are
     // named after the file.

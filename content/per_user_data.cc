@@ -190,13 +190,33 @@ void CPackageBuilder::NameShortcutIconsByTarget(const std::string& supportPath) 
     features.insert(GetRecordString(record, 1));
     return false;
   });
-  std::map<std::string, std::string> fileNames;  // File key, long name
-  ScanTable(database(), "File", [&](MSIHANDLE record) {
-    std::string name = GetRecordString(record, 3);
-    fileNames[GetRecordString(record, 1)] = name.substr(name.find('|') + 1);
+  std::map<std::string, ComponentRow> components = ReadComponents(database());
+  // The component's key file of a shortcut that may need an icon of its
+  // own; null for one that keeps its icon.
+  auto candidateKeyFile = [&](MSIHANDLE record) -> const std::string* {
+    auto component = components.find(GetRecordString(record, 4));
+    if (GetRecordString(record, 9).empty() || !features.contains(GetRecordString(record, 5)) ||
+        component == components.end() || (component->second.attributes & kRegistryKeyPath))
+      return nullptr;
+    return &component->second.keyPath;
+  };
+  // Only those key files' names are read: the names of every File row
+  // would be held at once, on a product of many files more than this step
+  // needs by far.
+  std::set<std::string> keyFiles;
+  ScanTable(database(), "Shortcut", [&](MSIHANDLE record) {
+    if (const std::string* keyFile = candidateKeyFile(record)) keyFiles.insert(*keyFile);
     return false;
   });
-  std::map<std::string, ComponentRow> components = ReadComponents(database());
+  std::map<std::string, std::string> fileNames;  // File key, long name
+  if (!keyFiles.empty())
+    ScanTable(database(), "File", [&](MSIHANDLE record) {
+      std::string key = GetRecordString(record, 1);
+      if (!keyFiles.contains(key)) return false;
+      std::string name = GetRecordString(record, 3);
+      fileNames[key] = name.substr(name.find('|') + 1);
+      return false;
+    });
   std::set<std::string> icons;
   ScanTable(database(), "Icon", [&](MSIHANDLE record) {
     icons.insert(GetRecordString(record, 1));
@@ -211,12 +231,10 @@ void CPackageBuilder::NameShortcutIconsByTarget(const std::string& supportPath) 
   std::vector<std::pair<std::string, std::string>> renamed;  // Shortcut key, Icon key
   std::map<std::string, std::string> copies;                 // Icon key of the copy, ICON's
   ScanTable(database(), "Shortcut", [&](MSIHANDLE record) {
+    const std::string* candidate = candidateKeyFile(record);
+    if (!candidate) return false;
     std::string icon = GetRecordString(record, 9);
-    auto component = components.find(GetRecordString(record, 4));
-    if (icon.empty() || !features.contains(GetRecordString(record, 5)) || component == components.end() ||
-        (component->second.attributes & kRegistryKeyPath))
-      return false;
-    auto keyFile = fileNames.find(component->second.keyPath);
+    auto keyFile = fileNames.find(*candidate);
     if (keyFile == fileNames.end()) return false;
     std::string extension = extensionOf(keyFile->second);
     if (extension.empty() || extensionOf(icon) == extension) return false;

@@ -36,17 +36,40 @@ bool ParseChildSteps(std::string_view path, std::vector<Step>& steps) {
   return !steps.empty();
 }
 
+// A name step without a prefix matches elements in no namespace only.
+bool Matches(const xmlNode* child, std::string_view name) {
+  return child->type == XML_ELEMENT_NODE && child->ns == nullptr && reinterpret_cast<const char*>(child->name) == name;
+}
+
+bool HasAtLeastChildren(const xmlNode* parent, std::size_t count) {
+  for (const xmlNode* child = parent->children; child && count > 0; child = child->next) --count;
+  return count == 0;
+}
+
+// What one step selects among the children of a parent that has no index.
+void SelectByWalk(xmlNode* parent, const Step& step, std::vector<xmlNode*>& selected) {
+  long position = 0;
+  for (xmlNode* child = parent->children; child; child = child->next) {
+    if (!Matches(child, step.name)) continue;
+    if (step.position == 0) {
+      selected.push_back(child);
+    } else if (++position == step.position) {
+      selected.push_back(child);
+      return;
+    }
+  }
+}
+
 }  // namespace
 
-const ChildPathIndex::ChildrenByName& ChildPathIndex::Children(xmlNode* parent) {
-  auto [entry, isNew] = index_.try_emplace(parent);
-  if (isNew) {
-    // A name step without a prefix matches elements in no namespace only.
-    for (xmlNode* child = parent->children; child; child = child->next)
-      if (child->type == XML_ELEMENT_NODE && child->ns == nullptr)
-        entry->second[reinterpret_cast<const char*>(child->name)].push_back(child);
-  }
-  return entry->second;
+const ChildPathIndex::ChildrenByName* ChildPathIndex::IndexOf(xmlNode* parent) {
+  if (auto known = index_.find(parent); known != index_.end()) return &known->second;
+  if (!HasAtLeastChildren(parent, kIndexedChildren)) return nullptr;
+  ChildrenByName& children = index_[parent];
+  for (xmlNode* child = parent->children; child; child = child->next)
+    if (child->type == XML_ELEMENT_NODE && child->ns == nullptr)
+      children[reinterpret_cast<const char*>(child->name)].push_back(child);
+  return &children;
 }
 
 bool ChildPathIndex::Select(xmlDoc* doc, std::string_view path, std::vector<xmlNode*>& nodes) {
@@ -59,9 +82,13 @@ bool ChildPathIndex::Select(xmlDoc* doc, std::string_view path, std::vector<xmlN
   for (const Step& step : steps) {
     next.clear();
     for (xmlNode* parent : current) {
-      const ChildrenByName& children = Children(parent);
-      auto named = children.find(std::string(step.name));
-      if (named == children.end()) continue;
+      const ChildrenByName* children = IndexOf(parent);
+      if (!children) {
+        SelectByWalk(parent, step, next);
+        continue;
+      }
+      auto named = children->find(std::string(step.name));
+      if (named == children->end()) continue;
       if (step.position == 0)
         next.insert(next.end(), named->second.begin(), named->second.end());
       else if (static_cast<std::size_t>(step.position) <= named->second.size())

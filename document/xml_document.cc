@@ -139,7 +139,10 @@ Result<XmlDocument::Owned> ParseSafely(const std::string& path) {
   // Internal entities are expanded, within libxml2's amplification limits, so
   // a document cannot make the parser expand without bound; no DTD is loaded
   // and nothing is fetched from the network.
-  int options = XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
+  // A short text (most of a document's: names, sizes, keys) is kept inside
+  // its node instead of a block of its own, which on a product of many
+  // files is a large part of the document's memory.
+  int options = XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_COMPACT;
   LoadState state;
   state.path = path;
   parser->_private = &state;

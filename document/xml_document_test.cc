@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/scenario.h"
 
 namespace {
@@ -187,6 +190,22 @@ namespace {
 
 // Child-step paths are answered from an index of children; wrapped in
 // parentheses the same path goes to the XPath engine. Both must agree.
+// Each path, as child steps and wrapped in parentheses for the XPath
+// engine, selects the same nodes with the same first text.
+void ExpectIndexedAsXPath(const DocumentRef& doc, const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    const std::string wrapped = "(" + path + ")";
+    Result<std::string> indexed = GetNodeText(doc, path), evaluated = GetNodeText(doc, wrapped);
+    EXPECT_EQ(indexed.ok(), evaluated.ok()) << path;
+    if (indexed && evaluated) {
+      EXPECT_EQ(*indexed, *evaluated) << path;
+    }
+    Result<int> indexedCount = CountNodes(doc, path), evaluatedCount = CountNodes(doc, wrapped);
+    ASSERT_TRUE(indexedCount && evaluatedCount) << path;
+    EXPECT_EQ(*indexedCount, *evaluatedCount) << path;
+  }
+}
+
 TEST(ChildPaths, SelectWhatXPathSelects) {
   scenario::TempDir dir;
   DocumentRef doc =
@@ -201,33 +220,22 @@ TEST(ChildPaths, SelectWhatXPathSelects) {
                "<MIXED>one<B>two</B>three</MIXED>"
                "</KALVENSTOKE>");
   ASSERT_TRUE(doc);
-  const char* paths[] = {
-      "/KALVENSTOKE/HEADER/NAME",
-      "/KALVENSTOKE/HEADER/VERSION",
-      "/KALVENSTOKE/HEADER[2]/NAME[2]",
-      "/KALVENSTOKE/HEADER[3]/NAME",
-      "/KALVENSTOKE/INSTALL/DIRECTORY/DIRECTORY/FILE/NAME",
-      "/KALVENSTOKE/INSTALL/DIRECTORY/DIRECTORY/FILE[2]/NAME",
-      "/KALVENSTOKE/INSTALL/DIRECTORY/DIRECTORY[2]/FILE[1]/NAME",
-      "/KALVENSTOKE/INSTALL/DIRECTORY[1]/DIRECTORY[2]/NAME",
-      "/KALVENSTOKE/NAME",
-      "/KALVENSTOKE/OTHER/NAME",
-      "/KALVENSTOKE/MIXED",
-      "/KALVENSTOKE",
-      "/KALVENSTOKE/HEADER[999999999]",
-      "/NOTHING",
-  };
-  for (const char* path : paths) {
-    const std::string wrapped = std::string("(") + path + ")";
-    Result<std::string> indexed = GetNodeText(doc, path), evaluated = GetNodeText(doc, wrapped);
-    EXPECT_EQ(indexed.ok(), evaluated.ok()) << path;
-    if (indexed && evaluated) {
-      EXPECT_EQ(*indexed, *evaluated) << path;
-    }
-    Result<int> indexedCount = CountNodes(doc, path), evaluatedCount = CountNodes(doc, wrapped);
-    ASSERT_TRUE(indexedCount && evaluatedCount) << path;
-    EXPECT_EQ(*indexedCount, *evaluatedCount) << path;
-  }
+  ExpectIndexedAsXPath(doc, {
+                                "/KALVENSTOKE/HEADER/NAME",
+                                "/KALVENSTOKE/HEADER/VERSION",
+                                "/KALVENSTOKE/HEADER[2]/NAME[2]",
+                                "/KALVENSTOKE/HEADER[3]/NAME",
+                                "/KALVENSTOKE/INSTALL/DIRECTORY/DIRECTORY/FILE/NAME",
+                                "/KALVENSTOKE/INSTALL/DIRECTORY/DIRECTORY/FILE[2]/NAME",
+                                "/KALVENSTOKE/INSTALL/DIRECTORY/DIRECTORY[2]/FILE[1]/NAME",
+                                "/KALVENSTOKE/INSTALL/DIRECTORY[1]/DIRECTORY[2]/NAME",
+                                "/KALVENSTOKE/NAME",
+                                "/KALVENSTOKE/OTHER/NAME",
+                                "/KALVENSTOKE/MIXED",
+                                "/KALVENSTOKE",
+                                "/KALVENSTOKE/HEADER[999999999]",
+                                "/NOTHING",
+                            });
   auto text = [&](const char* path) {
     Result<std::string> value = GetNodeText(doc, path);
     return value ? *value : "(fails: " + value.error() + ")";
@@ -239,6 +247,41 @@ TEST(ChildPaths, SelectWhatXPathSelects) {
   EXPECT_EQ(text("/KALVENSTOKE/HEADER[02]/NAME"), "second");
   EXPECT_EQ(text("/KALVENSTOKE//NAME"), "second");
   EXPECT_FALSE(CountNodes(doc, "/KALVENSTOKE/HEADER["));
+}
+
+// A long list is answered from its parent's index, a short one by walking
+// it: on both sides of the size where one gives way to the other, with other names,
+// comments and prefixed names among the members, both answer as XPath.
+// The members' texts run through the lengths a node holds inside itself.
+TEST(ChildPaths, LongAndShortListsSelectWhatXPathSelects) {
+  for (std::size_t members : {std::size_t{1}, ChildPathIndex::kIndexedChildren / 4,
+                              ChildPathIndex::kIndexedChildren / 2, ChildPathIndex::kIndexedChildren * 3}) {
+    SCOPED_TRACE(members);
+    std::string text = "<KALVENSTOKE><LIST>";
+    for (std::size_t i = 1; i <= members; ++i) {
+      text += "<FILE><NAME>" + std::string(i % 40, 'n') + std::to_string(i) + "</NAME><SIZE>" + std::to_string(i) +
+              "</SIZE></FILE><!-- " + std::to_string(i) + " -->";
+      if (i % 5 == 0)
+        text += "<x:FILE xmlns:x=\"urn:x\"><NAME>prefixed</NAME></x:FILE><OTHER>" + std::to_string(i) + "</OTHER>";
+    }
+    text += "</LIST></KALVENSTOKE>";
+    scenario::TempDir dir;
+    DocumentRef doc = LoadText(dir, text);
+    ASSERT_TRUE(doc);
+    std::vector<std::string> paths = {"/KALVENSTOKE/LIST/FILE/NAME", "/KALVENSTOKE/LIST/FILE",
+                                      "/KALVENSTOKE/LIST/OTHER", "/KALVENSTOKE/LIST/OTHER[2]",
+                                      "/KALVENSTOKE/LIST/NAME"};
+    for (std::size_t i = 1; i <= members + 1; ++i) {
+      paths.push_back("/KALVENSTOKE/LIST/FILE[" + std::to_string(i) + "]/NAME");
+      paths.push_back("/KALVENSTOKE/LIST/FILE[" + std::to_string(i) + "]/SIZE[1]");
+    }
+    ExpectIndexedAsXPath(doc, paths);
+    for (std::size_t i = 1; i <= members; ++i) {
+      Result<std::string> name = GetNodeText(doc, "/KALVENSTOKE/LIST/FILE[" + std::to_string(i) + "]/NAME");
+      ASSERT_TRUE(name);
+      EXPECT_EQ(*name, std::string(i % 40, 'n') + std::to_string(i));
+    }
+  }
 }
 
 }  // namespace

@@ -187,9 +187,10 @@ TEST(ContentNames, RefusedDocuments) {
        ": /KALVENSTOKE/INSTALL/COMPONENT[1]/DIRECTORY \"%TOPTEXT%_bin\": names no directory (a standard folder name, "
        "or a directory's key text: its flattened source folder)"},
       {"a file whose component installs into another folder",
-       Directory("bin", File("tool.exe", "tools")) + "</DIRECTORY>" + Component("Tools", "%TOP%"),
-       {"Top/bin/tool.exe"},
-       ": /KALVENSTOKE/INSTALL/DIRECTORY/DIRECTORY[1]/FILE[1] \"tool.exe\": its COMPONENT Tools installs into "
+       Directory("bin", File("a.txt", "Bin") + File("tool.exe", "tools")) + "</DIRECTORY>" +
+           Component("Bin", "%TOP%_bin") + Component("Tools", "%TOP%"),
+       {"Top/bin/a.txt", "Top/bin/tool.exe"},
+       ": /KALVENSTOKE/INSTALL/DIRECTORY/DIRECTORY[1]/FILE[2] \"tool.exe\": its COMPONENT Tools installs into "
        "\"%SRC%/Top\" (%TOPKEY%), not into the file's folder \"%SRC%/Top/bin\" (%BINKEY%)"},
       {"a file whose component installs into a standard folder",
        File("a.txt", "Main") + "</DIRECTORY>" + Component("Main", "ProgramFilesFolder"),
