@@ -33,6 +33,10 @@ constexpr std::size_t kBlockBytes = 32768;
 // Blocks a worker takes at once, and the most the writer writes at once.
 constexpr std::uint32_t kBlocksPerTake = 8;
 constexpr std::size_t kBlocksPerWrite = 32;
+// What the LZX workers' windows may hold together: with the blocks made
+// ahead of the writer (at most 32 MB) and the rest of the maker, the step
+// stays within 150 MB.
+constexpr std::size_t kLzxWorkersMemory = 96u << 20;
 // An MSZIP block that would not come out smaller than this is stored: one
 // deflate block of its bytes as they are.
 constexpr std::size_t kStoredBlockBytes = 2 + 5 + kBlockBytes;
@@ -488,7 +492,14 @@ class CabinetWriter {
   // written in order as their blocks come.
   bool WriteLzxFolders() {
     lzxFolders_.resize(layout_.folders.size());
-    const std::size_t threads = std::min<std::size_t>(std::max(1u, options_.threads), layout_.folders.size());
+    // Each worker holds a whole window with its links, some 9 MB at 2^21:
+    // on a machine of many cores the windows alone would pass the memory
+    // a build step may take, so the workers are as many as fit in it. The
+    // bytes do not depend on how many there are.
+    const std::size_t fitting =
+        std::max<std::size_t>(1, kLzxWorkersMemory / LzxEncoder::MemoryBytes(options_.lzxWindowBits));
+    const std::size_t threads =
+        std::min({static_cast<std::size_t>(std::max(1u, options_.threads)), layout_.folders.size(), fitting});
     std::vector<std::thread> workers;
     for (std::size_t i = 0; i < threads; ++i) workers.emplace_back([this] { WorkLzx(); });
     bool ok = CheckEmptyFiles();

@@ -357,6 +357,12 @@ struct LzxEncoder::State {
 LzxEncoder::LzxEncoder(int windowBits) : state_(std::make_unique<State>(windowBits)) {}
 LzxEncoder::~LzxEncoder() = default;
 
+std::size_t LzxEncoder::MemoryBytes(int windowBits) {
+  const std::size_t window = std::size_t{1} << windowBits;
+  return window + kBufferedFrames * kLzxFrameBytes + State::kLinkBytes * window +
+         (std::size_t{1} << kHashBits) * sizeof(std::uint32_t);
+}
+
 void LzxEncoder::StartStream() {
   // The links and the buffer need no clearing: with no heads, a chain
   // reaches only positions hashed in this stream, and a match only bytes

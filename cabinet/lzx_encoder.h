@@ -27,6 +27,10 @@ class LzxEncoder {
   // clear, for a folder of a few.
   void StartStream();
 
+  // The bytes an encoder of that window holds: its history, its match
+  // finder's links and heads.
+  static std::size_t MemoryBytes(int windowBits);
+
   // Codes the next frame of the stream (kLzxFrameBytes, or fewer for the
   // last) and answers its compressed bytes in `out`.
   void CompressFrame(const unsigned char* bytes, std::size_t size, std::vector<unsigned char>* out);
