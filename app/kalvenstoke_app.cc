@@ -94,5 +94,6 @@ void CKalvenstokeApp::RunBuildPass(CPackageBuilder& builder) {
   builder.LinkDialogSequence("/KALVENSTOKE/UI/DIALOGSEQUENCE");
   builder.FollowInstallScope(scope);
   builder.MarkPlatform(platform);
+  builder.CheckStagedLinks(staging);
   builder.CommitAndClose(staging.copies, unstorableSource);
 }

@@ -26,6 +26,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,7 +50,9 @@
 #include "app/output_path.h"
 #include "app/progress.h"
 #include "app/variable_options.h"
+#include "base/file_state.h"
 #include "base/paths.h"
+#include "base/stop_point.h"
 #include "base/text.h"
 #include "cabinet/directive_reader.h"
 #include "check/finding_report.h"
@@ -286,6 +289,56 @@ bool RefuseOptionText(const std::string& path) {
   return option != nullptr;
 }
 
+// The staged files that are hard links to their sources, as the build pass
+// left them: the cabinet maker reads each one's bytes later, and they are
+// still what the File row and the hash describe only if nothing wrote the
+// source in between, which its change time, size and modification time
+// tell.
+class WatchedLinks {
+ public:
+  explicit WatchedLinks(const std::vector<std::string>& stagedCopies) {
+    for (const std::string& path : stagedCopies) {
+      struct stat status;
+      if (lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink > 1)
+        watched_.push_back({path, StateOf(status), status.st_ino});
+    }
+  }
+
+  // The first staged file whose source changed since; empty when none did.
+  std::string FirstChanged() const {
+    for (const Watched& link : watched_)
+      if (LookAtFile(link.path) != std::optional<FileState>(link.state)) return link.path;
+    return {};
+  }
+
+  // Signing puts a signed copy of our own in a staged file's place: from
+  // then on the cabinet maker reads that copy, which no one else writes.
+  void ForgetReplaced() {
+    std::erase_if(watched_, [](const Watched& link) {
+      struct stat status;
+      return lstat(link.path.c_str(), &status) == 0 && status.st_ino != link.inode;
+    });
+  }
+
+ private:
+  struct Watched {
+    std::string path;
+    FileState state;
+    ino_t inode;
+  };
+  std::vector<Watched> watched_;
+};
+
+bool RefuseChangedLink(const WatchedLinks& links) {
+  const std::string changed = links.FirstChanged();
+  if (!changed.empty())
+    std::fprintf(stderr,
+                 "kalvenstoke-pack: %s: its source changed while it was packed, after the build pass took its size "
+                 "and hash\n",
+                 changed.c_str());
+  return !changed.empty();
+}
+
 // kalvenstoke with the run's -D and -o options before its own arguments.
 std::vector<std::string> PassCommand(const StepOptions& options, const std::string& programs,
                                      const std::vector<std::string>& arguments) {
@@ -298,9 +351,11 @@ std::vector<std::string> PassCommand(const StepOptions& options, const std::stri
 // The three steps; answers the first failing step's status, or 0.
 // `directives` is what the directive file lists, once the build pass wrote
 // it. Once the cabinet is made, `removal` starts removing the staged copies.
+// `changedWhilePacked` tells that a staged source changed after the build
+// pass had committed its package, which then must not stay.
 int RunSteps(const StepOptions& options, const std::string& stagingFolder, const std::string& programs,
              const std::string& documentPath, const DerivedPaths& paths, ProgressLine& progress, const Signer* signer,
-             CabinetDirectives& directives, std::optional<StagedCopiesRemoval>& removal) {
+             CabinetDirectives& directives, std::optional<StagedCopiesRemoval>& removal, bool& changedWhilePacked) {
   // 1. The build pass: the package, the staged copies, the directive file.
   if (int status = RunStep(options, PassCommand(options, programs, {"/XML", documentPath}), &progress,
                            [&](pid_t) { progress.StartStaging(stagingFolder); }))
@@ -317,15 +372,23 @@ int RunSteps(const StepOptions& options, const std::string& stagingFolder, const
 
   std::vector<std::string> stagedCopies;
   for (const CabinetEntry& entry : directives.entries) stagedCopies.push_back(entry.sourcePath);
+  WatchedLinks links(stagedCopies);
+  StopForTest("built");
   // The programs are signed as staged, so that the cabinet holds, and the
   // install puts down, the signed ones.
   if (signer && signer->options().payload != PayloadSigning::kNone) {
+    // The signer reads a link's bytes too.
+    if (RefuseChangedLink(links)) {
+      changedWhilePacked = true;
+      return 1;
+    }
     Result<int> signedCount = SignPayload(*signer, stagedCopies, paths.packagePath);
     if (!signedCount) {
       std::fprintf(stderr, "kalvenstoke-pack: %s\n", signedCount.error().c_str());
       return 1;
     }
     if (options.verbose) std::fprintf(stderr, "kalvenstoke-pack: signed %d programs and libraries\n", *signedCount);
+    links.ForgetReplaced();
   }
 
   // 2. The cabinet maker.
@@ -333,6 +396,10 @@ int RunSteps(const StepOptions& options, const std::string& stagingFolder, const
                            [&](pid_t pid) { progress.StartCompression(stagedCopies, pid); }))
     return status;
   progress.Clear();
+  if (RefuseChangedLink(links)) {
+    changedWhilePacked = true;
+    return 1;
+  }
   removal.emplace(stagingFolder);
 
   // 3. The cabinet pass, with the cabinet the directive file named.
@@ -446,6 +513,13 @@ class PreviousPackage {
   void Drop() {
     if (kept_) unlink(keptPath_.c_str());
     kept_ = false;
+  }
+
+  // Puts the previous package back at its path, or removes the package
+  // there when there was none.
+  void Restore() {
+    if (kept_ ? std::rename(keptPath_.c_str(), packagePath_.c_str()) == 0 : unlink(packagePath_.c_str()) == 0)
+      kept_ = false;
   }
 
   // Moves the package aside as <package>.rejected and puts the previous
@@ -736,10 +810,14 @@ int main(int argc, char** argv) {
   ProgressLine progress(isatty(STDERR_FILENO) == 1);
   CabinetDirectives directives;
   std::optional<StagedCopiesRemoval> removal;  // ends before the staging folder goes
-  int status =
-      RunSteps(steps, staging.path(), programs, documentPath, paths, progress, signer.get(), directives, removal);
+  bool changedWhilePacked = false;
+  int status = RunSteps(steps, staging.path(), programs, documentPath, paths, progress, signer.get(), directives,
+                        removal, changedWhilePacked);
   progress.Clear();
   std::optional<std::vector<std::string>> cabinetsBeside;
+  // The build pass committed a package that describes bytes the cabinet
+  // does not hold: the previous one comes back, or none stays.
+  if (changedWhilePacked) previous.Restore();
   if (status == 0 && options.check) {
     const auto started = std::chrono::steady_clock::now();
     const int checked = CheckAndReport(paths.packagePath, options.checking, documentPath, nullptr, &cabinetsBeside);

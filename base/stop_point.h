@@ -8,7 +8,8 @@
 // nothing copied yet), "staged" (a file's copy staged and listed), "commit" (the
 // package written and flushed beside its path, before the rename); in the
 // cabinet maker, "checked" (every listed file opened and checked, nothing
-// packed yet).
+// packed yet); in kalvenstoke-pack, "built" (the build pass done and its
+// staged links looked at, before the cabinet maker).
 #pragma once
 
 void StopForTest(const char* point);

@@ -332,6 +332,10 @@ class CPackageBuilder {
   // Once every file is staged (and every copy made): the MsiFileHash row of
   // each unversioned file, so that a repair leaves an unchanged file be.
   void AddFileHashes(const FileStaging& staging);
+  // Last before the commit: refuses each staged link whose source was
+  // written (or truncated, or given a mode or a name) after its read, since
+  // its File row and hash no longer describe what the cabinet would get.
+  void CheckStagedLinks(const FileStaging& staging);
 
   // The component "Font" of a product whose fonts use it and whose document
   // declares no component of that name.
@@ -557,6 +561,7 @@ class CPackageBuilder {
   StagedCopy CreateStagedCopy(FileStaging& staging, const std::string& sourcePath);
   // Whether the open source may be staged as a hard link to it.
   bool MayLinkTo(FileStaging& staging, int source);
+  void NoteLinkedSource(FileStaging& staging, int source);
   // content/: fills the copy now, or on a worker within ParallelStaging;
   // a failure is reported in staging order.
   void FillCopyInOrder(StagedCopy& staged);

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -26,6 +27,7 @@
 
 #include "base/cabinet_limits.h"
 #include "base/file_hash.h"
+#include "base/file_state.h"
 #include "base/key_set.h"
 
 // --- the package's platform, as ChoosePlatform read it --------------------
@@ -80,6 +82,16 @@ struct StagedFileHash {
   bool made = false;
 };
 
+// A staged name that is a hard link to its source: a snapshot only while
+// nothing writes the source. `state` is what the last look after its read
+// saw (on a worker within ParallelStaging); `made` tells that it was taken.
+struct StagedLink {
+  std::string path;  // of the staged name
+  std::string sourcePath;
+  FileState state;
+  bool made = false;
+};
+
 struct FileStaging {
   CabinetPlan cabinets;
   // Run-wide counters: each starts at 1 and only counts up.
@@ -96,6 +108,11 @@ struct FileStaging {
   // rows: a deque, since a worker holds on to its entry while others are
   // added.
   std::deque<StagedFileHash> hashes;
+  // The staged names that are links, looked at again once all are staged;
+  // a deque for the same reason. A source is linked once: a second link
+  // would move the change time that the first one's look saw.
+  std::deque<StagedLink> links;
+  std::set<std::pair<unsigned long long, unsigned long long>> linkedSources;  // device, inode
 };
 
 // --- what the directory walk learnt of the tree ---------------------------

@@ -26,6 +26,9 @@
 // another user (whose later changes we could not keep out) is copied. A
 // refused link (another file system, too many links, a system that protects
 // other users' files) falls back to the copy.
+// A link is a snapshot only while nothing writes the source: the change
+// time, size and modification time seen after its read are kept, and a last
+// look before the commit that finds any of them moved refuses the pass.
 //
 // A file is read once: its version resource, when it is a Windows program
 // or library, through a few small reads of its headers before its row is
@@ -49,6 +52,7 @@
 #include "base/file_copy.h"
 #include "base/file_descriptor.h"
 #include "base/file_hash.h"
+#include "base/file_state.h"
 #include "base/file_version.h"
 #include "base/messages.h"
 #include "base/ordered_jobs.h"
@@ -84,7 +88,8 @@ enum class StagedBy { kCopy, kClone, kLink };
 // holds exactly those bytes, or the staging fails. Answers the failure's
 // account, or empty when all went well.
 std::string FillStagedCopy(const std::string& sourcePath, FileDescriptor& source, unsigned long long size,
-                           const std::string& path, FileDescriptor& copy, StagedBy by, StagedFileHash* hash) {
+                           const std::string& path, FileDescriptor& copy, StagedBy by, StagedFileHash* hash,
+                           StagedLink* link) {
   std::string reason;
   // A source that another process writes, truncates or removes during the
   // copy would leave a copy of no version of the file: the copy must hold
@@ -115,6 +120,12 @@ std::string FillStagedCopy(const std::string& sourcePath, FileDescriptor& source
     reason = std::strerror(errno);
     return "cannot stage " + sourcePath + " as " + path + ": " + reason;
   }
+  // A link holds them only while nothing writes the source: the pass looks
+  // again once all are staged.
+  if (link) {
+    link->state = StateOf(after);
+    link->made = true;
+  }
   // The copy holds the bytes the file had all along: the hash is theirs.
   if (hash) {
     hash->hash = hasher.Finish();
@@ -126,8 +137,9 @@ std::string FillStagedCopy(const std::string& sourcePath, FileDescriptor& source
 // Fills the copy and, when that fails, removes it: no empty or partial copy
 // stays at the staged name. Answers the failure's account, or empty.
 std::string MakeStagedCopy(const std::string& sourcePath, FileDescriptor& source, unsigned long long size,
-                           const std::string& path, FileDescriptor& copy, StagedBy by, StagedFileHash* hash) {
-  std::string failure = FillStagedCopy(sourcePath, source, size, path, copy, by, hash);
+                           const std::string& path, FileDescriptor& copy, StagedBy by, StagedFileHash* hash,
+                           StagedLink* link) {
+  std::string failure = FillStagedCopy(sourcePath, source, size, path, copy, by, hash, link);
   source.reset();
   if (!failure.empty()) {
     copy.Close();
@@ -196,6 +208,7 @@ struct CPackageBuilder::StagedCopy {
   unsigned long long size = 0;     // of the source as opened; 0 when it cannot be staged
   FileVersion version;             // of a Windows program or library; empty for any other file
   StagedFileHash* hash = nullptr;  // where an unversioned file's hash goes
+  StagedLink* link = nullptr;      // where a link's last look goes
   std::string failure;             // why it cannot be staged, or empty
 };
 
@@ -269,6 +282,9 @@ CPackageBuilder::StagedCopy CPackageBuilder::CreateStagedCopy(FileStaging& stagi
       const int refused = LinkOpenFile(staged.source.get(), staged.path);
       if (refused == 0) {
         staged.by = StagedBy::kLink;
+        NoteLinkedSource(staging, staged.source.get());
+        staging.links.push_back({staged.path, sourcePath, {}, false});
+        staged.link = &staging.links.back();
         break;
       }
       if (refused == EEXIST) {
@@ -316,7 +332,22 @@ bool CPackageBuilder::MayLinkTo(FileStaging& staging, int source) {
                             folder.st_uid == geteuid() && (folder.st_mode & (S_IRWXG | S_IRWXO)) == 0;
   }
   struct stat file;
-  return staging.privateFolder == 1 && fstat(source, &file) == 0 && file.st_uid == geteuid();
+  return staging.privateFolder == 1 && fstat(source, &file) == 0 && file.st_uid == geteuid() &&
+         !staging.linkedSources.count({file.st_dev, file.st_ino});
+}
+
+void CPackageBuilder::NoteLinkedSource(FileStaging& staging, int source) {
+  struct stat file;
+  if (fstat(source, &file) == 0) staging.linkedSources.insert({file.st_dev, file.st_ino});
+}
+
+void CPackageBuilder::CheckStagedLinks(const FileStaging& staging) {
+  for (const StagedLink& link : staging.links) {
+    if (!link.made) continue;  // its staging failed, and said so
+    if (LookAtFile(link.path) != std::optional<FileState>(link.state))
+      ReportFailure("cannot stage " + link.sourcePath +
+                    ": it changed while it was staged, after its size and hash were taken");
+  }
 }
 
 void CPackageBuilder::FillCopyInOrder(StagedCopy& staged) {
@@ -334,11 +365,13 @@ void CPackageBuilder::FillCopyInOrder(StagedCopy& staged) {
         std::make_shared<std::pair<FileDescriptor, FileDescriptor>>(std::move(staged.source), std::move(staged.copy));
     stagingJobs_->Add(
         [sourcePath = staged.sourcePath, size = staged.size, path = staged.path, files, by = staged.by,
-         hash = staged.hash] { return MakeStagedCopy(sourcePath, files->first, size, path, files->second, by, hash); },
+         hash = staged.hash, link = staged.link] {
+          return MakeStagedCopy(sourcePath, files->first, size, path, files->second, by, hash, link);
+        },
         report);
   } else {
     report(MakeStagedCopy(staged.sourcePath, staged.source, staged.size, staged.path, staged.copy, staged.by,
-                          staged.hash));
+                          staged.hash, staged.link));
   }
 }
 

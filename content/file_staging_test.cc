@@ -2,6 +2,7 @@
 // copies' bytes and modes, and files that cannot be staged.
 #include "content/file_staging.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -218,6 +219,34 @@ TEST_F(Staging, AnotherUsersFileIsCopiedNotLinked) {
   ASSERT_EQ(lstat((dir / "staging/" + linked).c_str(), &staged), 0);
   EXPECT_EQ(staged.st_ino, source.st_ino);  // the user's own file next to it was linked
   EXPECT_EQ(ReadFile(dir / "staging/" + key), "theirs");
+}
+
+// A second link to a source would move the change time that the first
+// link's look after its read saw: a source is linked once, copied after.
+// The last look passes an untouched source and refuses one written since,
+// even with its size and modification time kept.
+TEST_F(Staging, ASourceIsLinkedOnceAndItsLinkLookedAtBeforeTheCommit) {
+  ASSERT_EQ(chmod((dir / "staging").c_str(), 0700), 0);
+  const std::string source = dir / "src/twice.txt";
+  WriteFile(source, "staged twice");
+  setenv("KALVENSTOKE_REFUSE", "clone", 1);
+  Stage("twice.txt");  // meets the refused clone
+  const std::string linked = Stage("twice.txt"), copied = Stage("twice.txt");
+  unsetenv("KALVENSTOKE_REFUSE");
+  struct stat original, first, second;
+  ASSERT_EQ(stat(source.c_str(), &original), 0);
+  ASSERT_EQ(lstat((dir / "staging/" + linked).c_str(), &first), 0);
+  ASSERT_EQ(lstat((dir / "staging/" + copied).c_str(), &second), 0);
+  EXPECT_EQ(first.st_ino, original.st_ino);
+  EXPECT_NE(second.st_ino, original.st_ino);
+  builder.CheckStagedLinks(staging);
+  EXPECT_FALSE(builder.failed());
+
+  WriteFile(source, "STAGED TWICE");
+  const timespec times[2] = {original.st_atim, original.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+  builder.CheckStagedLinks(staging);
+  EXPECT_TRUE(builder.failed());
 }
 
 TEST_F(Staging, TakenNamesAreSkippedAndNeverWrittenThrough) {

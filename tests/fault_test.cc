@@ -210,6 +210,78 @@ TEST(Fault, SourceThatChangesWhileItIsCopiedIsReported) {
   EXPECT_EQ(run.err, "Kalvenstoke: cannot stage src/TopA/a.bin: is not a regular file\n");
 }
 
+// A staged link is the source itself: an edit of the source after the pass
+// read it for its size and hash would put other bytes into the cabinet than
+// the package describes. The edit here keeps the size and puts the
+// modification time back, as a tool that restores times does; the change
+// time still tells. Either way the run is refused and the previous package
+// stays; without an edit, a run through links succeeds.
+TEST(Fault, LinkedSourceEditedAfterItsReadIsRefused) {
+  struct Case {
+    const char* what;
+    bool pack;          // kalvenstoke-pack, else the build pass alone
+    const char* point;  // where the run waits for the edit
+    int stops;          // times it stops there; the edit comes at the last
+    bool edit;
+    std::string linePrefix, lineSuffix;  // of its one line on standard error
+  };
+  const Case cases[] = {
+      {"after its read in the build pass", false, "staged", 2, true, "Kalvenstoke: cannot stage src/TopA/b.txt: ",
+       "it changed while it was staged, after its size and hash were taken\n"},
+      {"between the build pass and the cabinet maker", true, "built", 1, true, "kalvenstoke-pack: /",
+       "/_0000002.___: its source changed while it was packed, after the build pass took its size and hash\n"},
+      {"not at all", true, "built", 1, false, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    fs::create_directories(dir / "staging");
+    ASSERT_EQ(chmod((dir / "staging").c_str(), 0700), 0);  // a private folder takes links
+    const std::string b = dir / "src/TopA/b.txt";
+    WriteFile(dir / "src/TopA/a.txt", "first, a copy since the clone is refused");
+    WriteFile(b, "second, linked");
+    WriteFile(dir / "app.xml", ProductDocument("A", {{"a.txt", ""}, {"b.txt", ""}}));
+    const std::vector<std::string> environment = {"TMPDIR=" + dir / "staging", "KALVENSTOKE_REFUSE=clone"};
+    Result previous = RunProgramIn(dir.path(), {BuildDir() + "/kalvenstoke-pack", dir / "app.xml"}, environment);
+    ASSERT_EQ(previous.status, 0) << previous.err;
+    const std::string previousPackage = ReadFile(dir / "app.msi");
+
+    const std::vector<std::string> argv =
+        c.pack ? std::vector<std::string>{BuildDir() + "/kalvenstoke-pack", dir / "app.xml"}
+               : std::vector<std::string>{BuildDir() + "/kalvenstoke", "/XML", dir / "app.xml"};
+    pid_t pid = StartStoppedAt(c.point, argv, environment, dir.path(), dir / "run.err");
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    for (int stop = 1; stop < c.stops; ++stop) {
+      kill(pid, SIGCONT);
+      ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+      ASSERT_TRUE(WIFSTOPPED(status));
+    }
+    struct stat source;
+    ASSERT_EQ(stat(b.c_str(), &source), 0);
+    EXPECT_EQ(source.st_nlink, 2u);  // staged as a link, the case this is about
+    if (c.edit) {
+      WriteFile(b, "SECOND, LINKED");
+      const timespec times[2] = {source.st_atim, source.st_mtim};
+      ASSERT_EQ(utimensat(AT_FDCWD, b.c_str(), times, 0), 0);
+    }
+    kill(pid, SIGCONT);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    const std::string err = ReadFile(dir / "run.err");
+    if (!c.edit) {
+      EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+      continue;
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(err.rfind(c.linePrefix, 0), 0u) << err;
+    EXPECT_TRUE(err.size() > c.lineSuffix.size() && err.ends_with(c.lineSuffix)) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(ReadFile(dir / "app.msi") == previousPackage) << "the previous package was replaced";
+    EXPECT_EQ(FolderEntries(dir / "staging"), std::vector<std::string>{});
+  }
+}
+
 // Eight products, each of its own files, packed at once through one
 // staging folder: every package is whole, checks clean and holds its own
 // files' bytes.
