@@ -78,27 +78,37 @@ Status CopyFileRange(int from, unsigned long long fromAt, int to, unsigned long 
   return {};
 }
 
-Status CopyFileDataHashing(int from, int to, FileHasher& hasher) {
-  // One buffer a thread, kept: a fresh one a file would be mapped and
-  // zeroed anew for every small file of a product of thousands.
+namespace {
+
+// Reads `from` to its end and hands each piece to `take`, which answers a
+// failure or nothing. One buffer a thread, kept: a fresh one a file would
+// be mapped and zeroed anew for every small file of a product of
+// thousands.
+template <class Take>
+Status ReadThrough(int from, Take take) {
   thread_local std::vector<char> buffer(1 << 18);
   for (;;) {
     ssize_t got = ReadSome(from, buffer.data(), buffer.size());
     if (got == 0) return {};
     if (got < 0) return Failure{std::strerror(errno)};
-    hasher.Add(buffer.data(), static_cast<std::size_t>(got));
-    if (Status written = WriteAll(to, buffer.data(), static_cast<std::size_t>(got)); !written) return written;
+    if (Status taken = take(buffer.data(), static_cast<std::size_t>(got)); !taken) return taken;
   }
 }
 
+}  // namespace
+
+Status CopyFileDataHashing(int from, int to, FileHasher& hasher) {
+  return ReadThrough(from, [&](const char* bytes, std::size_t size) {
+    hasher.Add(bytes, size);
+    return WriteAll(to, bytes, size);
+  });
+}
+
 Status HashFileData(int from, FileHasher& hasher) {
-  thread_local std::vector<char> buffer(1 << 18);
-  for (;;) {
-    ssize_t got = ReadSome(from, buffer.data(), buffer.size());
-    if (got == 0) return {};
-    if (got < 0) return Failure{std::strerror(errno)};
-    hasher.Add(buffer.data(), static_cast<std::size_t>(got));
-  }
+  return ReadThrough(from, [&](const char* bytes, std::size_t size) -> Status {
+    hasher.Add(bytes, size);
+    return {};
+  });
 }
 
 namespace {
