@@ -41,6 +41,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -859,9 +860,14 @@ int main(int argc, char** argv) {
   // staged copies: it goes on while the last of them go.
   const auto started = std::chrono::steady_clock::now();
   if (status == 0) {
-    std::thread dropping([&previous] { previous.Drop(); });
+    std::thread dropping;
+    try {
+      dropping = std::thread([&previous] { previous.Drop(); });
+    } catch (const std::system_error&) {
+      previous.Drop();  // no thread to be had: one after the other
+    }
     removal.reset();
-    dropping.join();
+    if (dropping.joinable()) dropping.join();
   }
   removal.reset();
   // With -v, the time the run waited after everything else: time outside

@@ -559,9 +559,9 @@ class CPackageBuilder {
   // the staging folder, and the source opened (file_staging.cc).
   struct StagedCopy;
   StagedCopy CreateStagedCopy(FileStaging& staging, const std::string& sourcePath);
-  // Whether the open source may be staged as a hard link to it.
-  bool MayLinkTo(FileStaging& staging, int source);
-  void NoteLinkedSource(FileStaging& staging, int source);
+  // Whether the open source may be staged as a hard link to it: its
+  // device and inode, which a link made then notes as linked, or none.
+  std::optional<std::pair<unsigned long long, unsigned long long>> MayLinkTo(FileStaging& staging, int source);
   // content/: fills the copy now, or on a worker within ParallelStaging;
   // a failure is reported in staging order.
   void FillCopyInOrder(StagedCopy& staged);

@@ -274,7 +274,9 @@ CPackageBuilder::StagedCopy CPackageBuilder::CreateStagedCopy(FileStaging& stagi
 
   // The staged name: the first number we could create ourselves. A file
   // that cannot be staged takes one too, as its copy would have.
-  bool link = unreadable.empty() && staging.clonesRefused && MayLinkTo(staging, staged.source.get());
+  std::optional<std::pair<unsigned long long, unsigned long long>> linkable;
+  if (unreadable.empty() && staging.clonesRefused) linkable = MayLinkTo(staging, staged.source.get());
+  bool link = linkable.has_value();
   for (;;) {
     staged.name = FormatStagedName(staging.stagedNameCounter);
     staged.path = JoinPath(paths_.stagingFolder, staged.name);
@@ -282,7 +284,7 @@ CPackageBuilder::StagedCopy CPackageBuilder::CreateStagedCopy(FileStaging& stagi
       const int refused = LinkOpenFile(staged.source.get(), staged.path);
       if (refused == 0) {
         staged.by = StagedBy::kLink;
-        NoteLinkedSource(staging, staged.source.get());
+        staging.linkedSources.insert(*linkable);
         staging.links.push_back({staged.path, sourcePath, {}, false});
         staged.link = &staging.links.back();
         break;
@@ -325,20 +327,18 @@ CPackageBuilder::StagedCopy CPackageBuilder::CreateStagedCopy(FileStaging& stagi
   return staged;
 }
 
-bool CPackageBuilder::MayLinkTo(FileStaging& staging, int source) {
+std::optional<std::pair<unsigned long long, unsigned long long>> CPackageBuilder::MayLinkTo(FileStaging& staging,
+                                                                                            int source) {
   if (staging.privateFolder < 0) {
     struct stat folder;
     staging.privateFolder = stat(paths_.stagingFolder.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) &&
                             folder.st_uid == geteuid() && (folder.st_mode & (S_IRWXG | S_IRWXO)) == 0;
   }
   struct stat file;
-  return staging.privateFolder == 1 && fstat(source, &file) == 0 && file.st_uid == geteuid() &&
-         !staging.linkedSources.count({file.st_dev, file.st_ino});
-}
-
-void CPackageBuilder::NoteLinkedSource(FileStaging& staging, int source) {
-  struct stat file;
-  if (fstat(source, &file) == 0) staging.linkedSources.insert({file.st_dev, file.st_ino});
+  if (staging.privateFolder != 1 || fstat(source, &file) != 0 || file.st_uid != geteuid()) return std::nullopt;
+  const std::pair<unsigned long long, unsigned long long> identity{file.st_dev, file.st_ino};
+  if (staging.linkedSources.count(identity)) return std::nullopt;
+  return identity;
 }
 
 void CPackageBuilder::CheckStagedLinks(const FileStaging& staging) {
